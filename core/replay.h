@@ -1,0 +1,37 @@
+#pragma once
+// The in-memory replay: an ordered list of presses and releases with the time step they were
+// made under.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class BotMode : int32_t {
+  Disabled = 0,  // the bot only passes the game's calls on
+  Record = 1,    // the player's presses and releases are appended to the current Replay
+  Playback = 2,  // the bot presses and releases the buttons from the current Replay
+};
+
+// One press or release; 16 bytes, stored contiguously.
+struct Input {
+  int32_t frame;     // frame counter at which it happens (0 in a position replay until played)
+  float xPosition;   // player one's x at which it happens; only position replay files fill it
+  int32_t reserved;  // always 1; nothing reads it
+  bool pressed;      // true for a press, false for a release
+  bool playerFlag;   // the game's player selector, as the game passed it
+};
+static_assert(sizeof(Input) <= 16, "inputs must stay small: replays hold millions of them");
+
+// A zero-filled Input with reserved = 1 and the given values.
+Input makeInput(int32_t frame, bool pressed, bool playerFlag, float xPosition = 0.0f);
+
+struct Replay {
+  std::vector<Input> inputs;   // in order of recording or of the file; never sorted
+  float frameInterval = 0.0f;  // seconds per game frame
+  std::string name;            // shown in the overlay; the base name of its file
+  float speed = 0.0f;          // factor on frameInterval: the fixed step is speed * frameInterval
+  bool positionMode = false;   // playback times inputs by xPosition instead of frame
+};
+
+// Removes every Input whose frame is at or after `frame` (signed comparison); the rest keep
+// their order.
+void truncateInputs(Replay& replay, int32_t frame);

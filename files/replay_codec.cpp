@@ -1,0 +1,54 @@
+#include "files/replay_codec.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr size_t headerSize = 8;  // frameInterval, speed: two little-endian floats
+constexpr size_t recordSize = 6;  // int32 frame or float x, then two ASCII flag bytes
+
+// Only whole records are read: a partial record at the end of a damaged file carries no
+// defined flags, so it is dropped rather than turned into an invented input.
+template <typename TimeField>
+std::unique_ptr<Replay> decode(const uint8_t* data, size_t size, TimeField setTime) {
+  if (size < headerSize + recordSize) return nullptr;
+  auto replay = std::make_unique<Replay>();
+  std::memcpy(&replay->frameInterval, data, 4);
+  std::memcpy(&replay->speed, data + 4, 4);
+  const size_t count = (size - headerSize) / recordSize;
+  replay->inputs.reserve(count);
+  for (const uint8_t* record = data + headerSize; count > replay->inputs.size(); record += recordSize) {
+    Input input = makeInput(0, record[4] != '0', record[5] != '0');
+    setTime(input, record);
+    replay->inputs.push_back(input);
+  }
+  return replay;
+}
+
+}  // namespace
+
+std::vector<uint8_t> encodeFrameReplay(const Replay& replay) {
+  std::vector<uint8_t> bytes(headerSize + recordSize * replay.inputs.size());
+  std::memcpy(bytes.data(), &replay.frameInterval, 4);
+  std::memcpy(bytes.data() + 4, &replay.speed, 4);
+  uint8_t* record = bytes.data() + headerSize;
+  for (const Input& input : replay.inputs) {
+    std::memcpy(record, &input.frame, 4);
+    record[4] = input.pressed ? '1' : '0';
+    record[5] = input.playerFlag ? '1' : '0';
+    record += recordSize;
+  }
+  return bytes;
+}
+
+std::unique_ptr<Replay> decodeFrameReplay(const uint8_t* data, size_t size) {
+  return decode(data, size, [](Input& input, const uint8_t* record) { std::memcpy(&input.frame, record, 4); });
+}
+
+std::unique_ptr<Replay> decodePositionReplay(const uint8_t* data, size_t size) {
+  auto replay = decode(data, size, [](Input& input, const uint8_t* record) {
+    std::memcpy(&input.xPosition, record, 4);
+  });
+  if (replay) replay->positionMode = true;
+  return replay;
+}

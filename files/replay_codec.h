@@ -1,0 +1,17 @@
+#pragma once
+// The bytes of the two replay file formats, without any file system: the loaders, the saver,
+// the fuzz targets and the replay tool all go through these.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/replay.h"
+
+// The frame replay file (".qfr") of a Replay: header and one record per Input.
+std::vector<uint8_t> encodeFrameReplay(const Replay& replay);
+
+// A Replay from the bytes of a frame replay file (".qfr") or a position replay file (".dava"),
+// or nullptr when the bytes hold no record. The name is left empty.
+std::unique_ptr<Replay> decodeFrameReplay(const uint8_t* data, size_t size);
+std::unique_ptr<Replay> decodePositionReplay(const uint8_t* data, size_t size);

@@ -1,0 +1,1 @@
+// Resolved from libcocos2d.dll; written with the engine seam.

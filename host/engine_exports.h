@@ -1,0 +1,22 @@
+#pragma once
+// The decorated names under which libcocos2d.dll exports what the bot calls, with the engine's
+// calling conventions (MSVC: Q = public member, U = virtual, S = static; AE = thiscall).
+// The stand-in engine exports exactly these names.
+
+// static CCDirector* __cdecl CCDirector::sharedDirector()
+constexpr const char* sharedDirectorExport = "?sharedDirector@CCDirector@cocos2d@@SAPAV12@XZ";
+// double __thiscall CCDirector::getAnimationInterval()
+constexpr const char* getAnimationIntervalExport = "?getAnimationInterval@CCDirector@cocos2d@@QAENXZ";
+// virtual void __thiscall CCDirector::setAnimationInterval(double)
+constexpr const char* setAnimationIntervalExport = "?setAnimationInterval@CCDirector@cocos2d@@UAEXN@Z";
+// void __thiscall CCDirector::setDeltaTime(float)
+constexpr const char* setDeltaTimeExport = "?setDeltaTime@CCDirector@cocos2d@@QAEXM@Z";
+// virtual CCScheduler* __thiscall CCDirector::getScheduler()
+constexpr const char* getSchedulerExport = "?getScheduler@CCDirector@cocos2d@@UAEPAVCCScheduler@2@XZ";
+// float __thiscall CCScheduler::getTimeScale()
+constexpr const char* getTimeScaleExport = "?getTimeScale@CCScheduler@cocos2d@@QAEMXZ";
+// virtual CCTouchDispatcher* __thiscall CCDirector::getTouchDispatcher()
+constexpr const char* getTouchDispatcherExport =
+    "?getTouchDispatcher@CCDirector@cocos2d@@UAEPAVCCTouchDispatcher@2@XZ";
+// void __thiscall CCTouchDispatcher::setDispatchEvents(bool)
+constexpr const char* setDispatchEventsExport = "?setDispatchEvents@CCTouchDispatcher@cocos2d@@QAEX_N@Z";

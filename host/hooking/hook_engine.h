@@ -1,0 +1,26 @@
+#pragma once
+// The trampoline hooking engine: a 5-byte jump at a target leads to a replacement, and a
+// trampoline (the target's first instructions, relocated, then a jump back) still reaches the
+// target's own code. Hooks are created disabled and enabled later, one or all at once.
+#include <cstdint>
+
+enum class HookStatus : int {
+  Ok = 0,
+  NotInitialised,   // hookInitialise has not run
+  AlreadyCreated,   // a hook on this target exists already
+  NotCreated,       // no hook on this target
+  CannotRelocate,   // the target's first instructions cannot be moved (too short, unknown, ...)
+  NoMemory,         // no executable memory within reach of the target
+  MemoryProtect,    // the target's bytes could not be made writable
+  BadArgument,      // a null target, replacement or trampoline place
+};
+
+HookStatus hookInitialise();
+// Makes a disabled hook and stores the trampoline in *trampoline. On failure *trampoline is
+// left untouched (empty) and the target is not changed.
+HookStatus hookCreate(void* target, void* replacement, void** trampoline);
+HookStatus hookEnable(void* target);
+HookStatus hookEnableAll();
+HookStatus hookDisableAll();
+// Disables every hook and frees the trampolines; the engine can be initialised again.
+HookStatus hookUninitialise();

@@ -1,0 +1,3 @@
+#include "overlay/overlay_state.h"
+
+OverlayState overlay;

@@ -1,0 +1,1 @@
+// Removed once the overlay windows have sources of their own.
