@@ -1,0 +1,33 @@
+#pragma once
+// The OS seam for code: protection, writes into code, executable memory near a target, module
+// and symbol look-up, and the threads of the process. One implementation per platform:
+// os_code_win32.cpp (VirtualProtect, VirtualAlloc, GetModuleHandleA, ...) and
+// os_code_posix.cpp (mprotect, mmap, and a registry of fake modules for the native tests).
+#include <cstddef>
+#include <cstdint>
+
+// Makes [address, address + size) writable and executable, copies the bytes, restores the
+// previous protection and flushes the instruction cache. False when it could not write.
+bool osWriteCode(void* address, const void* bytes, size_t size);
+
+// Executable memory within ±2 GB of target (for rel32 jumps both ways), or nullptr.
+void* osAllocateExecutableNear(const void* target, size_t size);
+void osFreeExecutable(void* block, size_t size);
+
+// The base of the game executable (GetModuleHandleA with no name). Natively: the base set by
+// osSetMainModuleBase, an image of game code that a test owns.
+uintptr_t osMainModuleBase();
+// A loaded module by name, never loading it (GetModuleHandleA), or nullptr.
+void* osFindModule(const char* name);
+// An exported symbol of a module (GetProcAddress), or nullptr.
+void* osFindSymbol(void* module, const char* name);
+// The calling thread, for the clock transactions.
+void* osCurrentThread();
+
+#ifndef _WIN32
+// Native test doubles: the game image's base, and fake modules with named symbols.
+void osSetMainModuleBase(uintptr_t base);
+void osRegisterModule(const char* name, void* handle);
+void osRegisterSymbol(void* handle, const char* name, void* address);
+void osClearModules();
+#endif
