@@ -14,6 +14,10 @@ void installClockHooks();
 // 1.0 removes the replacements; another positive finite speed (re)installs them at that rate.
 void applyClockSpeed(float speed);
 
+// The real performance counter, unscaled, whether or not the replacements are attached: for
+// code of the bot's own that must keep real time (the overlay's frame time).
+int64_t realPerformanceCounter();
+
 uint32_t DAVA_STDCALL scaledGetTickCount();
 uint64_t DAVA_STDCALL scaledGetTickCount64();
 int DAVA_STDCALL scaledQueryPerformanceCounter(int64_t* count);
