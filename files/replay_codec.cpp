@@ -7,17 +7,21 @@ namespace {
 constexpr size_t headerSize = 8;  // frameInterval, speed: two little-endian floats
 constexpr size_t recordSize = 6;  // int32 frame or float x, then two ASCII flag bytes
 
-// Only whole records are read: a partial record at the end of a damaged file carries no
-// defined flags, so it is dropped rather than turned into an invented input.
-template <typename TimeField>
-std::unique_ptr<Replay> decode(const uint8_t* data, size_t size, TimeField setTime) {
+// Only whole records are read. A tail shorter than a record (a file cut off while it was being
+// copied, say) has no defined flags, and for fewer than 4 bytes not even a time: turning it
+// into an input would invent a press or release that was never recorded, so it is dropped.
+// The records are counted from the size first, so nothing is read past the bytes given and at
+// most size / 6 inputs are allocated.
+template <typename SetTime>
+std::unique_ptr<Replay> decode(const uint8_t* data, size_t size, SetTime setTime) {
   if (size < headerSize + recordSize) return nullptr;
+  const size_t count = (size - headerSize) / recordSize;
   auto replay = std::make_unique<Replay>();
   std::memcpy(&replay->frameInterval, data, 4);
   std::memcpy(&replay->speed, data + 4, 4);
-  const size_t count = (size - headerSize) / recordSize;
   replay->inputs.reserve(count);
-  for (const uint8_t* record = data + headerSize; count > replay->inputs.size(); record += recordSize) {
+  const uint8_t* record = data + headerSize;
+  for (size_t i = 0; i < count; ++i, record += recordSize) {
     Input input = makeInput(0, record[4] != '0', record[5] != '0');
     setTime(input, record);
     replay->inputs.push_back(input);

@@ -12,6 +12,7 @@
 std::vector<uint8_t> encodeFrameReplay(const Replay& replay);
 
 // A Replay from the bytes of a frame replay file (".qfr") or a position replay file (".dava"),
-// or nullptr when the bytes hold no record. The name is left empty.
+// or nullptr when the bytes hold no whole record. A partial record at the end is dropped. The
+// name is left empty; positionMode is set for the position format only.
 std::unique_ptr<Replay> decodeFrameReplay(const uint8_t* data, size_t size);
 std::unique_ptr<Replay> decodePositionReplay(const uint8_t* data, size_t size);

@@ -1,0 +1,101 @@
+// The file seam on POSIX files, for the native build: the same one-step replace as on Windows
+// (a temporary file beside the target, then rename over it).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+#include <string>
+
+#include "host/os_files.h"
+#include "host/os_files_native.h"
+
+NativeFiles nativeFiles;
+
+namespace {
+
+// Replay paths use a backslash as their one separator (names cannot hold one).
+std::string posixPath(const char* path) {
+  std::string converted(path);
+  std::replace(converted.begin(), converted.end(), '\\', '/');
+  return converted;
+}
+
+bool writeAll(int fd, const uint8_t* bytes, size_t size) {
+  size_t allowed = nativeFiles.writeLimit;
+  while (size > 0) {
+    if (allowed == 0) return false;  // the simulated disk is full
+    const size_t chunk = std::min(size, allowed);
+    const ssize_t written = write(fd, bytes, chunk);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes += written;
+    size -= static_cast<size_t>(written);
+    allowed -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool osEnsureDirectory(const char* path) {
+  return mkdir(posixPath(path).c_str(), 0777) == 0 || errno == EEXIST;
+}
+
+bool osReadFile(const char* path, std::vector<uint8_t>& bytes) {
+  // Non-blocking, so that a pipe of that name cannot hold the game; only regular files are read.
+  const int fd = open(posixPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
+            static_cast<unsigned long long>(info.st_size) <= bytes.max_size();
+  if (ok) {
+    try {
+      bytes.resize(static_cast<size_t>(info.st_size));
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
+  }
+  size_t done = 0;
+  while (ok && done < bytes.size()) {
+    const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) ok = false;
+    if (got <= 0) break;  // the file shrank meanwhile: keep what it still held
+    done += static_cast<size_t>(got);
+  }
+  close(fd);
+  if (!ok) {
+    bytes.clear();
+    return false;
+  }
+  bytes.resize(done);
+  return true;
+}
+
+bool osReplaceFile(const char* path, const uint8_t* bytes, size_t size) {
+  const std::string target = posixPath(path);
+  const std::string temporary = target + ".tmp";
+  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = writeAll(fd, bytes, size);
+  ok = close(fd) == 0 && ok;
+  ok = ok && rename(temporary.c_str(), target.c_str()) == 0;
+  if (!ok) unlink(temporary.c_str());
+  return ok;
+}
+
+void osShowMessage(const char* caption, const char* text) {
+  ++nativeFiles.messageCount;
+  nativeFiles.messageCaption = caption;
+  nativeFiles.messageText = text;
+}
+
+void osOpenInShell(const char* path) {
+  ++nativeFiles.shellOpenCount;
+  nativeFiles.shellOpenPath = path;
+}
