@@ -1,0 +1,10 @@
+// The position replay file (".dava"): read only; its Inputs are timed by player one's x.
+#include "files/replay_codec.h"
+#include "files/replay_file_reader.h"
+#include "files/replay_files.h"
+
+std::unique_ptr<Replay> loadPositionReplay(const std::string& name) {
+  auto replay = readReplayFile(name, ".dava", decodePositionReplay);
+  if (replay) replay->positionMode = true;
+  return replay;
+}

@@ -1,0 +1,15 @@
+#pragma once
+// What the two loaders share: the folder, the path, one read of the file, the decoding and the
+// name cut at the extension.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/replay.h"
+
+using ReplayDecoder = std::unique_ptr<Replay> (*)(const uint8_t* data, size_t size);
+
+// The Replay in "replays\" + name + extension, named after `name` cut at the last occurrence of
+// the extension, or nullptr when there is no folder, no path, no readable file or no record.
+std::unique_ptr<Replay> readReplayFile(const std::string& name, const char* extension, ReplayDecoder decode);
