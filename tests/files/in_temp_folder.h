@@ -40,6 +40,7 @@ class InTempFolder : public ::testing::Test {
     std::filesystem::remove_all(folder_, ignored);
   }
 
+ public:
   static void writeFile(const std::string& path, const Bytes& bytes) {
     const auto parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent);

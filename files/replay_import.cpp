@@ -1,0 +1,50 @@
+// The operations through which replay files meet the user and the running game: import by
+// name, renaming, and the automatic save when a level is completed.
+#include <cstring>
+
+#include "core/bot_state.h"
+#include "files/replay_files.h"
+#include "host/engine.h"
+#include "host/os_files.h"
+#include "overlay/overlay_state.h"
+
+namespace {
+
+// The interval to put back is taken before a replay can impose its own; during a playback the
+// one taken earlier still stands.
+void keepIntervalToRestore() {
+  if (bot.mode != BotMode::Playback) bot.intervalToRestore = engineGetAnimationInterval();
+}
+
+}  // namespace
+
+void importReplay(const char* name) {
+  const std::string wanted = name ? name : "";
+  if (auto replay = loadFrameReplay(wanted)) {
+    keepIntervalToRestore();
+    bot.currentReplay = std::move(replay);
+    return;
+  }
+  if (auto replay = loadPositionReplay(wanted)) {
+    keepIntervalToRestore();
+    bot.mode = BotMode::Playback;
+    bot.currentReplay = std::move(replay);
+    if (bot.levelActive) {
+      const float step = bot.currentReplay->speed * bot.currentReplay->frameInterval;
+      engineSetAnimationInterval(static_cast<double>(step));
+    }
+    return;
+  }
+  osShowMessage("Replay file not found", "ERROR");
+}
+
+void overrideReplayName(const char* text) {
+  if (!bot.currentReplay) return;
+  bot.currentReplay->name = text ? text : "";  // before emptying: text may be that very field
+  std::memset(overlay.overrideName, 0, sizeof overlay.overrideName);
+}
+
+void saveOnLevelComplete() {
+  if (!bot.currentReplay) return;
+  if (bot.currentReplay->positionMode || bot.mode == BotMode::Record) saveReplay();
+}

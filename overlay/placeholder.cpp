@@ -1,1 +1,0 @@
-// Removed once the overlay windows have sources of their own.
