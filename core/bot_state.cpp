@@ -1,5 +1,7 @@
 #include "core/bot_state.h"
 
+#include "host/engine.h"
+
 BotState bot;
 
 float replayTime(const Input& input) {
@@ -16,4 +18,12 @@ float currentTime() {
 void recordInput(bool pressed, bool playerFlag) {
   if (!bot.currentReplay) return;
   bot.currentReplay->inputs.push_back(makeInput(bot.frameCounter, pressed, playerFlag));
+}
+
+std::unique_ptr<Replay> makeLevelReplay(float speed) {
+  auto replay = std::make_unique<Replay>();
+  replay->frameInterval = static_cast<float>(engineGetAnimationInterval());
+  replay->speed = speed;
+  if (bot.currentLevel) replay->name = levelName(bot.currentLevel);
+  return replay;
 }

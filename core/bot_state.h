@@ -9,11 +9,11 @@
 
 // Copies of the Player fields a practice checkpoint puts back, bit for bit.
 struct PlayerSnapshot {
-  double snapshotDouble;
-  float snapshotFloat1;
-  float snapshotFloat2;
-  float snapshotFloat3;
-  float snapshotFloat4;
+  double snapshotDouble;  // Player 0x628
+  float snapshotFloat1;   // Player 0x20
+  float snapshotFloat2;   // Player 0x24
+  float snapshotFloat3;   // Player 0x35C
+  float snapshotFloat4;   // Player 0x644
 };
 
 struct CheckPoint {
@@ -51,3 +51,7 @@ float currentTime();
 
 // Appends a press or release at the present frame to the current Replay, if there is one.
 void recordInput(bool pressed, bool playerFlag);
+
+// A new empty Replay for the current level: the engine's animation interval narrowed to float,
+// the given speed, the level's name (empty before any level entry), not in position mode.
+std::unique_ptr<Replay> makeLevelReplay(float speed);

@@ -51,5 +51,6 @@ inline std::string levelName(const LevelInfo* level) {
     const char* inlineChars = reinterpret_cast<const char*>(level) + hostfield::levelNameChars;
     return std::string(inlineChars, length < capacity ? length : capacity);
   }
-  return std::string(readField<const char*>(level, hostfield::levelNameChars), length);
+  const char* chars = readField<const char*>(level, hostfield::levelNameChars);
+  return chars ? std::string(chars, length) : std::string();
 }

@@ -1,0 +1,73 @@
+// The handlers of a level's life that every mode shares: entry, the frame step, stop,
+// completion and leaving.
+#include <cmath>
+
+#include "core/bot_state.h"
+#include "core/handlers.h"
+#include "core/playback.h"
+#include "files/replay_files.h"
+#include "host/engine.h"
+#include "host/game_functions.h"
+#include "time/fixed_step.h"
+
+int DAVA_THISCALL onOpenLevel(LevelLayer* layer, LevelInfo* level) {
+  bot.levelActive = true;
+  bot.practiceMode = false;
+  bot.held[0] = bot.held[1] = false;
+
+  bot.currentLayer = layer;
+  bot.intervalToRestore = engineGetAnimationInterval();
+  bot.currentLevel = level;
+  bot.frameCounter = 0;
+
+  if (bot.mode == BotMode::Record) bot.currentReplay = makeLevelReplay(1.0f);
+  if (bot.mode == BotMode::Playback) {
+    bot.nextInput = 0;
+    if (fixedStepUsable()) engineSetAnimationInterval(fixedStep());
+  }
+  bot.previousX = 0.0f;
+  return gameOpenLevel(layer, level);
+}
+
+void DAVA_THISCALL onStepFrame(LevelLayer* layer, float step) {
+  bot.currentLayer = layer;
+  bot.playerOne = layer ? layerPlayerOne(layer) : nullptr;
+
+  if (bot.mode == BotMode::Playback && bot.levelActive) {
+    bot.checkpoints.clear();
+    playDueInputs(layer, true);
+  }
+  if (stepLocked()) step = fixedStep();
+  if (!bot.frameAdvance || bot.stepRequested) gameStepFrame(layer, step);
+
+  // A restart inside the game's step may have replaced the player: read it afresh.
+  if (bot.playerOne) {
+    const float x = playerX(bot.playerOne);
+    if (!(x == bot.previousX)) ++bot.frameCounter;  // a NaN on either side counts as a move
+    bot.previousX = x;
+  }
+  bot.stepRequested = false;
+}
+
+int DAVA_THISCALL onStopLevel(void* object) {
+  bot.levelActive = false;
+  return gameStopLevel(object);
+}
+
+int DAVA_THISCALL onFinishLevel(LevelLayer* layer) {
+  saveOnLevelComplete();
+  bot.nextInput = 0;
+  bot.held[0] = bot.held[1] = false;
+  bot.mode = BotMode::Disabled;
+  restoreFrameRate(true);
+  bot.practiceMode = false;
+  bot.checkpoints.clear();
+  return gameFinishLevel(layer);
+}
+
+int DAVA_THISCALL onLeaveLevel(LevelLayer* layer) {
+  if (bot.mode == BotMode::Record) bot.mode = BotMode::Disabled;
+  restoreFrameRate(false);
+  bot.levelActive = false;
+  return gameLeaveLevel(layer);
+}
