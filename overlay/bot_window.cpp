@@ -1,0 +1,83 @@
+#include <cstdio>
+
+#include "core/bot_state.h"
+#include "files/replay_files.h"
+#include "imgui.h"
+#include "overlay/mode_selection.h"
+#include "overlay/overlay_state.h"
+#include "overlay/overlay_windows.h"
+
+namespace {
+
+const ImVec4 titleColour(1.00f, 0.78f, 0.17f, 1.00f);
+const ImVec4 subtitleColour(0.30f, 0.30f, 0.30f, 1.00f);
+const ImVec4 cyan(0.0f, 1.0f, 1.0f, 1.0f);
+const ImVec4 red(1.0f, 0.0f, 0.0f, 1.0f);
+
+// Rows 3 to 6: the current Replay's name, literally, and its frame rate.
+void drawReplaySummary(const Replay& replay) {
+  ImGui::TextUnformatted("Current Replay Name: ");
+  ImGui::SameLine();
+  ImGui::PushStyleColor(ImGuiCol_Text, replay.positionMode ? red : cyan);
+  ImGui::TextUnformatted(replay.name.c_str(), replay.name.c_str() + replay.name.size());
+  ImGui::PopStyleColor();
+
+  ImGui::TextUnformatted("Replay FPS: ");
+  ImGui::SameLine();
+  const float rate = 1.0f / (replay.speed * replay.frameInterval);  // infinite for a zero step
+  ImGui::TextColored(cyan, "%f", static_cast<double>(rate));
+}
+
+void drawModeSelector() {
+  if (ImGui::RadioButton("Disable", bot.mode == BotMode::Disabled)) selectDisabledMode();
+  ImGui::SameLine();
+  if (ImGui::RadioButton("Record", bot.mode == BotMode::Record)) selectRecordMode();
+  ImGui::SameLine();
+  if (ImGui::RadioButton("Playback", bot.mode == BotMode::Playback)) selectPlaybackMode();
+}
+
+void drawImport() {
+  ImGui::NewLine();
+  ImGui::TextUnformatted("Import Replay by name\n(must be in replays folder)");
+  ImGui::InputText("", overlay.importName, sizeof overlay.importName);
+  if (ImGui::Button("Import")) importReplay(overlay.importName);
+  ImGui::SameLine();
+  if (ImGui::Button("Open Replays Folder")) openReplaysFolder();
+}
+
+// Rows 15 to 22, while a Replay exists.
+void drawReplayTools() {
+  ImGui::NewLine();
+  ImGui::TextUnformatted("Override Recording Name");
+  ImGui::InputText(" ", overlay.overrideName, sizeof overlay.overrideName);
+  if (ImGui::Button("Apply")) overrideReplayName(overlay.overrideName);
+  ImGui::SameLine();
+  if (ImGui::Button("Manually Save to File")) saveReplay();
+  ImGui::NewLine();
+  ImGui::Checkbox("Make playback inaccurate but less laggy", &bot.inaccuratePlayback);
+  ImGui::Checkbox("Ignore user input on playback", &bot.ignoreUserInput);
+}
+
+}  // namespace
+
+void drawBotWindow() {
+  ImGui::SetNextWindowSize(ImVec2(350, 525), ImGuiCond_Once);
+  ImGui::SetNextWindowPos(ImVec2(10, 10), ImGuiCond_Once, ImVec2(0, 0));
+  ImGui::Begin("info", nullptr, overlayWindowFlags);
+
+  ImGui::PushFont(overlay.titleFont);  // none: the library's default font
+  ImGui::TextColored(titleColour, "Dava");
+  ImGui::SameLine();
+  ImGui::TextColored(subtitleColour, "Revev Ezez");
+  ImGui::PopFont();
+
+  ImGui::PushFont(overlay.bodyFont);
+  if (bot.currentReplay) drawReplaySummary(*bot.currentReplay);
+  drawModeSelector();
+  drawImport();
+  // Tested again: a Replay made by the buttons above shows its tools in this same frame.
+  if (bot.currentReplay) drawReplayTools();
+  ImGui::PopFont();
+
+  ImGui::End();
+}

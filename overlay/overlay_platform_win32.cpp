@@ -1,0 +1,58 @@
+// The Windows overlay host: subclasses the game window, draws with an OpenGL context of its
+// own on the game's device context, and runs the UI library's Win32 and OpenGL 2 back ends.
+#include <windows.h>
+
+#include "imgui.h"
+#include "imgui_impl_opengl2.h"
+#include "imgui_impl_win32.h"
+#include "overlay/frame_time.h"
+#include "overlay/overlay_platform.h"
+#include "overlay/overlay_state.h"
+#include "overlay/overlay_style.h"
+#include "overlay/overlay_wndproc.h"
+#include "time/clock_speed.h"
+
+extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND, UINT, WPARAM, LPARAM);
+
+LRESULT WINAPI overlayWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (ImGui_ImplWin32_WndProcHandler(window, message, wParam, lParam)) return 1;
+  const auto gameProc = reinterpret_cast<WNDPROC>(overlay.gameWndProc);
+  if (!gameProc) return DefWindowProcA(window, message, wParam, lParam);
+  return CallWindowProcA(gameProc, window, message, wParam, lParam);
+}
+
+// In this order; no result is examined: a window, context or back end that cannot be set up
+// leaves an overlay that draws nothing or gets no input, and the game's frames go on.
+void overlayPlatformSetUp(void* deviceContext) {
+  const auto dc = static_cast<HDC>(deviceContext);
+  const HWND window = WindowFromDC(dc);
+  overlay.gameWindow = window;
+  overlay.gameWndProc = reinterpret_cast<void*>(
+      SetWindowLongA(window, GWL_WNDPROC, reinterpret_cast<LONG>(&overlayWndProc)));
+  overlay.overlayContext = wglCreateContext(dc);
+  ImGui::CreateContext();
+  ImGui_ImplWin32_Init(window);
+  ImGui_ImplOpenGL2_Init();
+  setupOverlayStyle();
+}
+
+void* overlayPlatformBeginFrame(void* deviceContext) {
+  const auto dc = static_cast<HDC>(deviceContext);
+  const HGLRC gameContext = wglGetCurrentContext();
+  wglMakeCurrent(dc, static_cast<HGLRC>(overlay.overlayContext));
+  ImGui_ImplOpenGL2_NewFrame();
+  ImGui_ImplWin32_NewFrame();
+  // The back end timed the frame with QueryPerformanceCounter, which runs at the speedhack's
+  // rate: the real counter (its frequency is never scaled) gives the real time instead.
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  const int64_t now = realPerformanceCounter();
+  ImGui::GetIO().DeltaTime = realFrameSeconds(now, overlay.lastFrameCounter, frequency.QuadPart);
+  overlay.lastFrameCounter = now;
+  return gameContext;
+}
+
+void overlayPlatformEndFrame(void* deviceContext, void* previousContext) {
+  ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+  wglMakeCurrent(static_cast<HDC>(deviceContext), static_cast<HGLRC>(previousContext));
+}
