@@ -14,7 +14,7 @@ bool osEnsureDirectory(const char* path);
 bool osReadFile(const char* path, std::vector<uint8_t>& bytes);
 // Writes bytes to the temporary file path + ".tmp" beside path, then replaces path with it in
 // one step. False, with the previous file untouched and the temporary file removed, when any
-// step fails.
+// step fails. A read-only target is never replaced.
 bool osReplaceFile(const char* path, const uint8_t* bytes, size_t size);
 // A modal message box with no owner and an OK button (natively: recorded for the tests).
 void osShowMessage(const char* caption, const char* text);

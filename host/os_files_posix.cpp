@@ -80,6 +80,9 @@ bool osReadFile(const char* path, std::vector<uint8_t>& bytes) {
 bool osReplaceFile(const char* path, const uint8_t* bytes, size_t size) {
   const std::string target = posixPath(path);
   const std::string temporary = target + ".tmp";
+  // Writing into a read-only file fails; a rename over it would not, so it is refused here.
+  struct stat info;
+  if (stat(target.c_str(), &info) == 0 && (info.st_mode & 0222) == 0) return false;
   const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   bool ok = writeAll(fd, bytes, size);

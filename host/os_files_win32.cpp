@@ -71,6 +71,9 @@ bool osReadFile(const char* path, std::vector<uint8_t>& bytes) {
 }
 
 bool osReplaceFile(const char* path, const uint8_t* bytes, size_t size) {
+  // Writing into a read-only file fails; a move over it would not always, so it is refused here.
+  const DWORD attributes = GetFileAttributesA(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
   const std::string temporary = std::string(path) + ".tmp";
   const HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -96,6 +96,8 @@ TEST_F(ReplaySave, ThatFailsKeepsThePreviousFileByteForByte) {
       {"the disk fills up after 10 bytes", [] { nativeFiles.writeLimit = 10; }},
       {"the disk is full", [] { nativeFiles.writeLimit = 0; }},
       {"the temporary file cannot be made", [] { std::filesystem::create_directory("replays/take.qfr.tmp"); }},
+      {"the file was made read-only",
+       [] { std::filesystem::permissions("replays/take.qfr", std::filesystem::perms::owner_read); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
