@@ -10,6 +10,9 @@
 // previous protection and flushes the instruction cache. False when it could not write.
 bool osWriteCode(void* address, const void* bytes, size_t size);
 
+// True when every byte of [address, address + size) is mapped executable memory.
+bool osIsExecutable(const void* address, size_t size);
+
 // Executable memory within ±2 GB of target (for rel32 jumps both ways), or nullptr.
 void* osAllocateExecutableNear(const void* target, size_t size);
 void osFreeExecutable(void* block, size_t size);
@@ -23,6 +26,14 @@ void* osFindModule(const char* name);
 void* osFindSymbol(void* module, const char* name);
 // The calling thread, for the clock transactions.
 void* osCurrentThread();
+
+// Holds every other thread of the process still until osThawThreads, and returns how many are
+// held. Between the two calls the caller must not allocate memory or take a lock that a held
+// thread might own. One freeze at a time (the hook engine's lock sees to it).
+int osFreezeOtherThreads();
+// For every held thread: its instruction pointer becomes move(ip, context).
+void osMoveFrozenThreads(uintptr_t (*move)(uintptr_t ip, void* context), void* context);
+void osThawThreads();
 
 #ifndef _WIN32
 // Native test doubles: the game image's base, and fake modules with named symbols.
