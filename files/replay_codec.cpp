@@ -19,12 +19,15 @@ std::unique_ptr<Replay> decode(const uint8_t* data, size_t size, SetTime setTime
   auto replay = std::make_unique<Replay>();
   std::memcpy(&replay->frameInterval, data, 4);
   std::memcpy(&replay->speed, data + 4, 4);
-  replay->inputs.reserve(count);
+  // Filled from one made Input, then each record's time and flags: a bulk fill, no call and no
+  // capacity check per record.
+  replay->inputs.assign(count, makeInput(0, false, false));
   const uint8_t* record = data + headerSize;
-  for (size_t i = 0; i < count; ++i, record += recordSize) {
-    Input input = makeInput(0, record[4] != '0', record[5] != '0');
+  for (Input& input : replay->inputs) {
     setTime(input, record);
-    replay->inputs.push_back(input);
+    input.pressed = record[4] != '0';
+    input.playerFlag = record[5] != '0';
+    record += recordSize;
   }
   return replay;
 }
