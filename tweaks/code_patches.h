@@ -1,14 +1,35 @@
 #pragma once
 // Three switches that change the game's own code: Fast Respawn, Disable Death Effect and
 // Practice Music.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 #include "host/calling.h"
 
+using DeathEffectFn = int(DAVA_THISCALL*)(void* object);
+
+struct TweakState {
+  bool fastRespawn = false;                       // the "Fast Respawn" switch; false at load
+  float* respawnCell = nullptr;                   // the float the game reads once redirected; made once, never freed; none at load
+  bool respawnRedirected = false;                 // the game's operand points at respawnCell; false at load
+  bool fastRespawnApplied = false;                // respawnCell holds 0.0; false at load
+  bool disableDeathEffect = false;                // the "Disable Death Effect" switch; false at load
+  std::atomic<bool> deathEffectSuppressed{false}; // read by deathEffectHook on any thread; false at load
+  DeathEffectFn realDeathEffect = nullptr;        // trampoline of the game's death effect; none at load
+  bool practiceMusic = false;                     // the "Practice Music" switch; false at load
+  bool practiceMusicPatched = false;              // the four no-operation patches are in place; false at load
+};
+
+extern TweakState tweaks;
+
 // Overwrites game code at hostBase + offset: make writable, copy, restore the protection.
-void writeHostCode(uint32_t offset, const uint8_t* bytes, size_t size);
+// False when there is no game image or the bytes could not be written.
+bool writeHostCode(uint32_t offset, const uint8_t* bytes, size_t size);
+// Points the game's respawn operand at respawnCell (made with 1.0), once.
 void redirectRespawnValue();
+// Replace the four conditional jumps by no-operations, and write them back. Each checks that
+// every site holds the bytes it expects first and writes nothing otherwise (another game build).
 void applyPracticeMusicPatch();
 void revertPracticeMusicPatch();
 
@@ -17,5 +38,6 @@ void fastRespawnClicked();
 void disableDeathEffectClicked();
 void practiceMusicClicked();
 
-using DeathEffectFn = int(DAVA_THISCALL*)(void* object);
+// Creates the (disabled) hook on the game's death effect; start-up enables it with the rest.
+void installDeathEffectHook();
 int DAVA_THISCALL deathEffectHook(void* object);

@@ -1,0 +1,265 @@
+// The clock speedhack on fake Kernel32 clocks of this test program, hooked for real by the
+// clock transactions: exact at 1.0, scaled from the moment of applying, continuous across
+// every change of speed, removed and re-attached, and never backwards under concurrent readers.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <thread>
+
+#include "fake_kernel_clocks.h"
+#include "host/hooking/hook_engine.h"
+#include "host/os_code.h"
+#include "time/clock_speed.h"
+
+namespace {
+
+constexpr size_t imageSize = 0x210000;
+
+// Calls go through volatile pointers, as every caller in the process would, so the compiler
+// cannot bypass the patched entry points.
+GetTickCountFn volatile processGetTickCount = fakeGetTickCount;
+GetTickCount64Fn volatile processGetTickCount64 = fakeGetTickCount64;
+QueryPerformanceCounterFn volatile processQueryPerformanceCounter = fakeQueryPerformanceCounter;
+
+int64_t processCounter() {
+  int64_t count = -1;
+  EXPECT_EQ(processQueryPerformanceCounter(&count), 1);
+  return count;
+}
+
+void setRealClocks(uint32_t ticks, uint64_t ticks64, int64_t counter) {
+  fakeClocks.ticks = ticks;
+  fakeClocks.ticks64 = ticks64;
+  fakeClocks.counter = counter;
+}
+
+void advanceRealClocks(uint32_t ms, int64_t counterTicks) {
+  fakeClocks.ticks += ms;
+  fakeClocks.ticks64 += ms;
+  fakeClocks.counter += counterTicks;
+}
+
+class ClockSpeed : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    image = static_cast<uint8_t*>(mmap(nullptr, imageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(image, MAP_FAILED);
+    std::memset(image, 0xCC, imageSize);
+    osSetMainModuleBase(reinterpret_cast<uintptr_t>(image));
+    osClearModules();
+    registerFakeKernel();
+    hookInitialise();
+    fakeClocks.live = false;
+    setRealClocks(5000, 1ull << 36, 1000000000);
+    std::memcpy(originalEntry, reinterpret_cast<const void*>(fakeQueryPerformanceCounter), sizeof originalEntry);
+  }
+
+  void TearDown() override {
+    removeClockHooks();
+    EXPECT_FALSE(clockSpeed.clockHooksInstalled);
+    clockSpeed.clockFactor = 1.0;
+    clockSpeed.realGetTickCount = nullptr;
+    clockSpeed.realGetTickCount64 = nullptr;
+    clockSpeed.realQueryPerformanceCounter = nullptr;
+    hookUninitialise();
+    osClearModules();
+    osSetMainModuleBase(0);
+    munmap(image, imageSize);
+  }
+
+  bool stepClampWritten() const { return image[0x202AAA] == 0xEB && image[0x202AAB] == 0x2E; }
+  bool entryRestored() const {
+    return std::memcmp(originalEntry, reinterpret_cast<const void*>(fakeQueryPerformanceCounter), sizeof originalEntry) == 0;
+  }
+
+  uint8_t* image = nullptr;
+  uint8_t originalEntry[5] = {};
+};
+
+TEST_F(ClockSpeed, InstalledAtOneTheHookedClocksAreTheRealOnesExactly) {
+  installClockHooks();
+  ASSERT_TRUE(clockSpeed.clockHooksInstalled);
+  EXPECT_FALSE(entryRestored()) << "the entry point is patched";
+  EXPECT_TRUE(stepClampWritten());
+  EXPECT_EQ(image[0x202AA9], 0xCC) << "only the two bytes are written";
+  EXPECT_EQ(image[0x202AAC], 0xCC);
+  const struct {
+    uint32_t ticks;
+    uint64_t ticks64;
+    int64_t counter;
+  } readings[] = {{5000, 1ull << 36, 1000000000}, {5001, (1ull << 36) + 1, 1000000001},
+                  {123456789, (1ull << 45) + 987, 9876543210123}, {0xFFFFFFFFu, 1ull << 52, 1ll << 52}};
+  for (const auto& reading : readings) {
+    setRealClocks(reading.ticks, reading.ticks64, reading.counter);
+    EXPECT_EQ(processGetTickCount(), reading.ticks);
+    EXPECT_EQ(processGetTickCount64(), reading.ticks64);
+    EXPECT_EQ(processCounter(), reading.counter);
+  }
+}
+
+TEST_F(ClockSpeed, TwoDoublesTheRateFromTheMomentOfApplying) {
+  installClockHooks();
+  advanceRealClocks(700, 7000);
+  applyClockSpeed(2.0f);
+  EXPECT_EQ(clockSpeed.clockFactor, 2.0);
+  EXPECT_EQ(processGetTickCount(), 5700u) << "no jump at the moment of applying";
+  EXPECT_EQ(processGetTickCount64(), (1ull << 36) + 700);
+  EXPECT_EQ(processCounter(), 1000007000);
+  advanceRealClocks(250, 10000000);
+  EXPECT_EQ(processGetTickCount(), 6200u);
+  EXPECT_EQ(processGetTickCount64(), (1ull << 36) + 1200);
+  EXPECT_EQ(processCounter(), 1020007000);
+  EXPECT_EQ(realPerformanceCounter(), 1010007000) << "the bot's own timing stays real";
+}
+
+TEST_F(ClockSpeed, OneDetachesAllThreeAndKeepsTheFactor) {
+  applyClockSpeed(2.0f);
+  ASSERT_TRUE(clockSpeed.clockHooksInstalled);
+  advanceRealClocks(100, 100);
+  applyClockSpeed(1.0f);
+  EXPECT_FALSE(clockSpeed.clockHooksInstalled);
+  EXPECT_EQ(clockSpeed.clockFactor, 2.0);
+  EXPECT_TRUE(entryRestored());
+  EXPECT_EQ(clockSpeed.realQueryPerformanceCounter, fakeQueryPerformanceCounter) << "the real address again";
+  EXPECT_EQ(clockSpeed.realGetTickCount, fakeGetTickCount);
+  EXPECT_EQ(clockSpeed.realGetTickCount64, fakeGetTickCount64);
+  advanceRealClocks(100, 100);
+  EXPECT_EQ(processGetTickCount(), 5200u);
+  EXPECT_EQ(processGetTickCount64(), (1ull << 36) + 200);
+  EXPECT_EQ(processCounter(), 1000000200);
+  EXPECT_EQ(realPerformanceCounter(), 1000000200);
+
+  applyClockSpeed(1.0f);  // nothing to do
+  EXPECT_FALSE(clockSpeed.clockHooksInstalled);
+  EXPECT_EQ(clockSpeed.clockFactor, 2.0);
+  EXPECT_TRUE(entryRestored());
+}
+
+TEST_F(ClockSpeed, ReattachingAfterOneStartsFromThePresentRealReading) {
+  applyClockSpeed(3.0f);
+  advanceRealClocks(1000, 1000);
+  applyClockSpeed(1.0f);
+  image[0x202AAA] = 0x74;  // whatever stood there: the next install writes the jump again
+  advanceRealClocks(1000, 1000);
+  applyClockSpeed(0.5f);
+  ASSERT_TRUE(clockSpeed.clockHooksInstalled);
+  EXPECT_TRUE(stepClampWritten());
+  EXPECT_EQ(processGetTickCount(), 7000u);
+  EXPECT_EQ(processCounter(), 1000002000);
+  advanceRealClocks(1000, 1001);
+  EXPECT_EQ(processGetTickCount(), 7500u);
+  EXPECT_EQ(processGetTickCount64(), (1ull << 36) + 2500);
+  EXPECT_EQ(processCounter(), 1000002500) << "truncated toward zero";
+}
+
+TEST_F(ClockSpeed, ChangingBetweenTwoSpeedsCarriesEachClockOnWithoutAJump) {
+  const struct {
+    float first, second;
+  } changes[] = {{2.0f, 0.5f}, {0.5f, 2.0f}, {4.0f, 1.5f}, {0.25f, 0.75f}};
+  for (const auto& change : changes) {
+    setRealClocks(5000, 1ull << 36, 1000000000);
+    applyClockSpeed(change.first);
+    advanceRealClocks(1000, 1000000);
+    const uint32_t ticksAtChange = processGetTickCount();
+    const uint64_t ticks64AtChange = processGetTickCount64();
+    const int64_t counterAtChange = processCounter();
+    EXPECT_EQ(ticksAtChange, 5000u + static_cast<uint32_t>(1000 * change.first));
+    applyClockSpeed(change.second);
+    EXPECT_EQ(processGetTickCount(), ticksAtChange) << change.first << " -> " << change.second;
+    EXPECT_EQ(processGetTickCount64(), ticks64AtChange);
+    EXPECT_EQ(processCounter(), counterAtChange);
+    advanceRealClocks(1000, 1000000);
+    EXPECT_EQ(processGetTickCount(), ticksAtChange + static_cast<uint32_t>(1000 * change.second));
+    EXPECT_EQ(processGetTickCount64(), ticks64AtChange + static_cast<uint64_t>(1000 * change.second));
+    EXPECT_EQ(processCounter(), counterAtChange + static_cast<int64_t>(1000000 * change.second));
+    applyClockSpeed(1.0f);
+  }
+}
+
+TEST_F(ClockSpeed, RefusesSpeedsThatWouldStopOrReverseTime) {
+  applyClockSpeed(2.0f);
+  const ClockOrigins before = currentClockOrigins();
+  for (float speed : {0.0f, -0.0f, -1.0f, -2.0f, std::numeric_limits<float>::quiet_NaN(),
+                      std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}) {
+    advanceRealClocks(10, 10);
+    applyClockSpeed(speed);
+    EXPECT_EQ(clockSpeed.clockFactor, 2.0) << speed;
+    EXPECT_TRUE(clockSpeed.clockHooksInstalled) << speed;
+    const ClockOrigins after = currentClockOrigins();
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << speed;
+  }
+  EXPECT_EQ(processGetTickCount(), 5000u + 2 * 70);
+}
+
+TEST_F(ClockSpeed, TheThirtyTwoBitCountStaysRightAcrossARealWrap) {
+  setRealClocks(0xFFFFFF00u, 0, 0);
+  installClockHooks();
+  advanceRealClocks(0x200, 0);  // the real count wraps to 0x100
+  EXPECT_EQ(processGetTickCount(), 0x100u) << "at 1.0 it wraps exactly with the real count";
+  applyClockSpeed(2.0f);
+  const uint32_t atChange = processGetTickCount();
+  EXPECT_EQ(atChange, 0x100u);
+  advanceRealClocks(0x80, 0);
+  EXPECT_EQ(processGetTickCount() - atChange, 0x100u);
+
+  applyClockSpeed(1.0f);
+  setRealClocks(0xFFFFFFF0u, 0, 0);
+  applyClockSpeed(3.0f);
+  advanceRealClocks(0x20, 0);  // across the wrap while scaled
+  EXPECT_EQ(processGetTickCount(), 0xFFFFFFF0u + 0x60u);
+}
+
+TEST_F(ClockSpeed, WithoutKernel32ItWritesTheJumpAndTriesAgainLater) {
+  osClearModules();
+  installClockHooks();
+  EXPECT_TRUE(stepClampWritten());
+  EXPECT_FALSE(clockSpeed.clockHooksInstalled);
+  applyClockSpeed(2.0f);
+  EXPECT_FALSE(clockSpeed.clockHooksInstalled);
+  EXPECT_EQ(clockSpeed.clockFactor, 2.0) << "the speed is kept for when the clocks can be hooked";
+  EXPECT_EQ(realPerformanceCounter(), 0);
+  registerFakeKernel();
+  applyClockSpeed(2.0f);
+  ASSERT_TRUE(clockSpeed.clockHooksInstalled);
+  advanceRealClocks(10, 10);
+  EXPECT_EQ(processGetTickCount(), 5020u);
+}
+
+TEST_F(ClockSpeed, ANullCounterPointerIsRefusedWithoutAWrite) {
+  EXPECT_EQ(scaledQueryPerformanceCounter(nullptr), 0);
+}
+
+// Readers on other threads while the main thread changes the speed over and over: each
+// reader's clock never goes backwards, which a torn or mixed set of origins would break.
+TEST_F(ClockSpeed, ConcurrentReadersNeverSeeAClockGoBackwards) {
+  fakeClocks.live = true;
+  installClockHooks();
+  std::atomic<bool> stop{false};
+  std::atomic<int> backwards{0};
+  std::atomic<long> reads{0};
+  auto reader = [&] {
+    int64_t lastCounter = processCounter();
+    uint64_t lastTicks64 = processGetTickCount64();
+    while (!stop) {
+      const int64_t counter = processCounter();
+      const uint64_t ticks64 = processGetTickCount64();
+      if (counter < lastCounter || ticks64 < lastTicks64) ++backwards;
+      lastCounter = counter;
+      lastTicks64 = ticks64;
+      ++reads;
+    }
+  };
+  std::thread first(reader), second(reader);
+  const float speeds[] = {3.0f, 0.25f, 7.5f, 0.5f, 1.5f, 0.1f};
+  for (int i = 0; i < 3000; ++i) applyClockSpeed(speeds[i % 6]);
+  stop = true;
+  first.join();
+  second.join();
+  EXPECT_EQ(backwards, 0);
+  EXPECT_GT(reads, 0);
+}
+
+}  // namespace

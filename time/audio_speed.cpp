@@ -1,0 +1,48 @@
+#include "time/audio_speed.h"
+
+#include "host/hooking/hook_engine.h"
+#include "host/os_code.h"
+
+AudioSpeedState audioSpeed;
+
+namespace {
+
+// Gives the last channel seen a new pitch; nothing while no channel has been seen.
+void pitchLastChannel(float pitch) {
+  void* channel = audioSpeed.lastChannel.load(std::memory_order_relaxed);
+  if (!channel) return;
+  audioSpeed.audioPitch.store(pitch, std::memory_order_relaxed);
+  if (audioSpeed.fmodSetPitch) audioSpeed.fmodSetPitch(channel, pitch);
+}
+
+}  // namespace
+
+void installAudioHook() {
+  if (audioSpeed.audioHookInstalled) return;
+  if (void* fmod = osFindModule(fmodModule)) {
+    audioSpeed.fmodSetPitch = reinterpret_cast<ChannelFloatFn>(osFindSymbol(fmod, fmodSetPitchExport));
+    if (void* setVolume = osFindSymbol(fmod, fmodSetVolumeExport))
+      hookCreate(setVolume, reinterpret_cast<void*>(pitchingSetVolume), reinterpret_cast<void**>(&audioSpeed.realSetVolume));
+  }
+  audioSpeed.audioPitch.store(1.0f, std::memory_order_relaxed);
+  audioSpeed.audioHookInstalled = true;
+}
+
+int DAVA_STDCALL pitchingSetVolume(void* channel, float volume) {
+  audioSpeed.lastChannel.store(channel, std::memory_order_relaxed);
+  const float pitch = audioSpeed.audioPitch.load(std::memory_order_relaxed);
+  ChannelFloatFn setPitch = audioSpeed.fmodSetPitch;
+  if (pitch != 1.0f && setPitch) setPitch(channel, pitch);
+  return audioSpeed.realSetVolume ? audioSpeed.realSetVolume(channel, volume) : 0;
+}
+
+void applyAudioSpeed(float appliedSpeed) {
+  if (!audioSpeed.audioSpeedEnabled) return;
+  installAudioHook();
+  pitchLastChannel(appliedSpeed);
+}
+
+void switchAudioSpeed(float appliedSpeed) {
+  installAudioHook();
+  pitchLastChannel(audioSpeed.audioSpeedEnabled ? appliedSpeed : 1.0f);
+}

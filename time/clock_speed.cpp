@@ -1,0 +1,114 @@
+#include "time/clock_speed.h"
+
+#include <cmath>
+
+#include "host/hooking/clock_transaction.h"
+#include "host/os_code.h"
+#include "tweaks/code_patches.h"
+
+ClockSpeedState clockSpeed;
+
+namespace {
+
+constexpr const char* kernelModule = "Kernel32.dll";
+
+uint32_t readRealTickCount() { return clockSpeed.realGetTickCount ? clockSpeed.realGetTickCount() : 0; }
+uint64_t readRealTickCount64() { return clockSpeed.realGetTickCount64 ? clockSpeed.realGetTickCount64() : 0; }
+int64_t readRealCounter() {
+  int64_t count = 0;
+  if (clockSpeed.realQueryPerformanceCounter) clockSpeed.realQueryPerformanceCounter(&count);
+  return count;
+}
+
+// Publishes a new rate. With `carryOn` each clock goes on from its present hooked reading;
+// without it (a fresh attach) the hooked clocks start at the real ones.
+void publishRate(double factor, bool carryOn) {
+  const ClockOrigins old = loadOrigins(clockSpeed.published);
+  beginOriginsChange(clockSpeed.published);
+  ClockOrigins next;
+  next.factor = factor;
+  next.tickBaseline = readRealTickCount();
+  next.tick64Baseline = readRealTickCount64();
+  next.counterBaseline = readRealCounter();
+  next.tickHooked = carryOn ? hookedTickCount(old, next.tickBaseline) : next.tickBaseline;
+  next.tick64Hooked = carryOn ? hookedTickCount64(old, next.tick64Baseline) : next.tick64Baseline;
+  next.counterHooked = carryOn ? hookedCounter(old, next.counterBaseline) : next.counterBaseline;
+  endOriginsChange(clockSpeed.published, next);
+}
+
+// One transaction over the clocks that were found; true when it committed.
+bool clockTransaction(long (*change)(void**, void*)) {
+  transactionBegin();
+  transactionUpdateThread(osCurrentThread());
+  if (clockSpeed.realGetTickCount)
+    change(reinterpret_cast<void**>(&clockSpeed.realGetTickCount), reinterpret_cast<void*>(scaledGetTickCount));
+  if (clockSpeed.realGetTickCount64)
+    change(reinterpret_cast<void**>(&clockSpeed.realGetTickCount64), reinterpret_cast<void*>(scaledGetTickCount64));
+  if (clockSpeed.realQueryPerformanceCounter)
+    change(reinterpret_cast<void**>(&clockSpeed.realQueryPerformanceCounter),
+           reinterpret_cast<void*>(scaledQueryPerformanceCounter));
+  return transactionCommit() == 0;
+}
+
+}  // namespace
+
+void installClockHooks() {
+  if (clockSpeed.clockHooksInstalled) return;
+  writeHostCode(stepClampOffset, stepClampJump, sizeof stepClampJump);
+  void* kernel = osFindModule(kernelModule);
+  if (!kernel) return;
+  clockSpeed.realGetTickCount = reinterpret_cast<GetTickCountFn>(osFindSymbol(kernel, "GetTickCount"));
+  clockSpeed.realGetTickCount64 = reinterpret_cast<GetTickCount64Fn>(osFindSymbol(kernel, "GetTickCount64"));
+  clockSpeed.realQueryPerformanceCounter =
+      reinterpret_cast<QueryPerformanceCounterFn>(osFindSymbol(kernel, "QueryPerformanceCounter"));
+  // The baselines are in place before the first replacement can be entered.
+  publishRate(1.0, false);
+  clockSpeed.clockHooksInstalled = clockTransaction(transactionAttach);
+}
+
+void removeClockHooks() {
+  if (!clockSpeed.clockHooksInstalled) return;
+  // A detach that failed leaves the replacements attached, and so the state installed.
+  if (clockTransaction(transactionDetach)) clockSpeed.clockHooksInstalled = false;
+}
+
+void applyClockSpeed(float speed) {
+  if (!std::isfinite(speed) || !(speed > 0.0f)) return;
+  if (speed == 1.0f) {
+    removeClockHooks();  // clockFactor keeps the previous speed
+    return;
+  }
+  installClockHooks();
+  // A fresh attach starts at the real clocks at rate 1.0; either way the new rate goes on
+  // from each clock's present hooked reading.
+  if (clockSpeed.clockHooksInstalled) publishRate(speed, true);
+  clockSpeed.clockFactor = speed;
+}
+
+ClockOrigins currentClockOrigins() { return loadOrigins(clockSpeed.published); }
+
+int64_t realPerformanceCounter() {
+  QueryPerformanceCounterFn counter = clockSpeed.realQueryPerformanceCounter;
+  if (!counter) {
+    void* kernel = osFindModule(kernelModule);
+    counter = kernel ? reinterpret_cast<QueryPerformanceCounterFn>(osFindSymbol(kernel, "QueryPerformanceCounter"))
+                     : nullptr;
+  }
+  int64_t count = 0;
+  if (counter) counter(&count);
+  return count;
+}
+
+uint32_t DAVA_STDCALL scaledGetTickCount() {
+  return readHooked(clockSpeed.published, readRealTickCount, hookedTickCount);
+}
+
+uint64_t DAVA_STDCALL scaledGetTickCount64() {
+  return readHooked(clockSpeed.published, readRealTickCount64, hookedTickCount64);
+}
+
+int DAVA_STDCALL scaledQueryPerformanceCounter(int64_t* count) {
+  if (!count) return 0;  // as the real function, nothing is written through a null pointer
+  *count = readHooked(clockSpeed.published, readRealCounter, hookedCounter);
+  return 1;
+}
