@@ -1,0 +1,99 @@
+// The graphics hook against fake modules registered with the native OS seam.
+#include "host/hooking/graphics_hook.h"
+
+#include <gtest/gtest.h>
+
+#include "host/hooking/hook_engine.h"
+#include "tests/hooking/emitted_code.h"
+
+namespace {
+
+using SwapFn = int (*)(void*);
+
+void* realSwap = nullptr;
+int swapsSeen = 0;
+int overlaySwap(void* dc) {
+  ++swapsSeen;
+  return reinterpret_cast<SwapFn>(realSwap)(dc) + 100;
+}
+
+int moduleStandIn = 0;  // the fake modules' handles: addresses of these
+int direct3dStandIn = 0;
+
+class GraphicsHook : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    graphicsHookShutdown();
+    hookUninitialise();
+    osClearModules();
+    realSwap = nullptr;
+    swapsSeen = 0;
+  }
+  EmittedCode code;
+};
+
+// int swap(void*) { return 1; } with Wine's prologue: mov edi, edi; push ebp; mov ebp, esp;
+// mov eax, 1; pop ebp; ret
+uint8_t* emitSwap(EmittedCode& code) {
+  return code.emit({0x8B, 0xFF, 0x55, 0x8B, 0xEC, 0xB8, 1, 0, 0, 0, 0x5D, 0xC3});
+}
+
+TEST_F(GraphicsHook, BindsSwapBuffersOfOpenGl) {
+  uint8_t* swap = emitSwap(code);
+  uint8_t* accum = emitSwap(code);
+  osRegisterModule("OPENGL32.dll", &moduleStandIn);
+  osRegisterSymbol(&moduleStandIn, "wglSwapBuffers", swap);
+  osRegisterSymbol(&moduleStandIn, "glAccum", accum);
+
+  ASSERT_EQ(graphicsHookInit(renderTypeAuto), graphicsHookOk);
+  EXPECT_EQ(graphicsHookRenderType(), renderTypeOpenGL);
+  EXPECT_EQ(graphicsHookMethod(swapBuffersIndex), swap);
+  EXPECT_EQ(graphicsHookMethod(0), accum);
+  EXPECT_EQ(graphicsHookMethod(1), nullptr);  // not exported by the fake
+  EXPECT_EQ(graphicsHookMethod(337), nullptr);
+
+  ASSERT_EQ(graphicsHookBind(swapBuffersIndex, &realSwap, reinterpret_cast<void*>(overlaySwap)),
+            graphicsHookOk);
+  volatile SwapFn call = reinterpret_cast<SwapFn>(swap);
+  EXPECT_EQ(call(nullptr), 101) << "bound means enabled";
+  EXPECT_EQ(swapsSeen, 1);
+  // A second bind of the same entry fails and leaves its place alone.
+  void* second = nullptr;
+  EXPECT_EQ(graphicsHookBind(swapBuffersIndex, &second, reinterpret_cast<void*>(overlaySwap)),
+            graphicsHookBindFailed);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_EQ(graphicsHookBind(1, &second, reinterpret_cast<void*>(overlaySwap)),
+            graphicsHookBadIndex);
+  EXPECT_EQ(graphicsHookBind(-1, &second, reinterpret_cast<void*>(overlaySwap)),
+            graphicsHookBadIndex);
+
+  graphicsHookShutdown();
+  EXPECT_EQ(graphicsHookRenderType(), renderTypeNone);
+  EXPECT_EQ(graphicsHookMethod(swapBuffersIndex), nullptr);
+  ASSERT_EQ(hookDisableAll(), HookStatus::Ok);
+  EXPECT_EQ(call(nullptr), 1);
+}
+
+TEST_F(GraphicsHook, WithoutOpenGlInitSucceedsAndBindDoesNothing) {
+  uint8_t* swap = emitSwap(code);
+  // None loaded; then only a Direct3D library: nothing this bot can draw with.
+  for (bool direct3d : {false, true}) {
+    if (direct3d) osRegisterModule("d3d9.dll", &direct3dStandIn);
+    EXPECT_EQ(graphicsHookInit(renderTypeAuto), graphicsHookOk);
+    EXPECT_EQ(graphicsHookRenderType(), renderTypeNone);
+    EXPECT_EQ(graphicsHookBind(swapBuffersIndex, &realSwap, reinterpret_cast<void*>(overlaySwap)),
+              graphicsHookNotInitialised);
+    EXPECT_EQ(realSwap, nullptr);
+  }
+  EXPECT_EQ(graphicsHookInit(renderTypeOpenGL), graphicsHookModuleNotFound);
+  EXPECT_EQ(graphicsHookInit(renderTypeD3D11), graphicsHookNotSupported);
+
+  // Direct3D loaded first, then opengl32: OpenGL is chosen, the API the game draws with.
+  osRegisterModule("opengl32.dll", &moduleStandIn);
+  osRegisterSymbol(&moduleStandIn, "wglSwapBuffers", swap);
+  ASSERT_EQ(graphicsHookInit(renderTypeAuto), graphicsHookOk);
+  EXPECT_EQ(graphicsHookRenderType(), renderTypeOpenGL);
+  EXPECT_EQ(graphicsHookMethod(swapBuffersIndex), swap);
+}
+
+}  // namespace
