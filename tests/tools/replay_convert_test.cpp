@@ -1,0 +1,172 @@
+// `convert` between the bot's files and GDR, both ways.
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "tool_fixture.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using ConvertTest = ToolTest;
+
+uint32_t bitsOf(float value) { return std::bit_cast<uint32_t>(value); }
+
+// The 14-byte file of a press at frame 120 by the player whose playerFlag is false, 1/60 s.
+const Bytes pressAt120 = {0x89, 0x88, 0x88, 0x3C, 0x00, 0x00, 0x80, 0x3F, 0x78, 0x00, 0x00, 0x00, 0x31, 0x30};
+
+TEST_F(ConvertTest, FrameReplayBecomesGdrWithPlayerTwoForPlayerFlagFalse) {
+  Bytes bytes = pressAt120;
+  record(bytes, 130, '0', '0');
+  record(bytes, 140, '1', '1');  // playerFlag true: player one
+  writeFile("Stereo.qfr", bytes);
+  const ToolRun run = runTool({"convert", "Stereo.qfr", "Stereo.gdr.json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const Json gdr = Json::parse(readText("Stereo.gdr.json"));
+  EXPECT_EQ(gdr["inputs"], Json::parse(R"([{"frame": 120, "btn": 1, "2p": true, "down": true},
+                                           {"frame": 130, "btn": 1, "2p": true, "down": false},
+                                           {"frame": 140, "btn": 1, "2p": false, "down": true}])"));
+  EXPECT_EQ(gdr["framerate"].get<float>(), 1.0f / (1.0f * (1.0f / 60.0f)));
+  EXPECT_DOUBLE_EQ(gdr["duration"].get<double>(), 140 / gdr["framerate"].get<double>());
+  EXPECT_EQ(gdr["level"]["name"], "Stereo");
+  EXPECT_EQ(gdr["version"], 1.0);
+  EXPECT_EQ(gdr["dava"], Json::parse(R"({"format": "qfr", "frameInterval": 1015580809, "speed": 1065353216})"));
+}
+
+TEST_F(ConvertTest, FrameReplayThroughEitherGdrFormatComesBackByteIdentical) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    float frameInterval, speed;
+  };
+  const Case headers[] = {
+      {"1/240 s", 1.0f / 240, 1.0f},        {"1/60 s at half speed", 1.0f / 60, 0.5f}, {"1/144 s fast", 1.0f / 144, 1.75f},
+      {"zero interval", 0.0f, 1.0f},        {"negative speed", 1.0f / 60, -1.0f},      {"NaN interval", nan, 1.0f},
+      {"denormal interval", 1e-45f, 1.0f},
+  };
+  for (const Case& c : headers) {
+    Bytes bytes = header(c.frameInterval, c.speed);
+    record(bytes, 0, '1', '1');
+    record(bytes, -3, '0', '1');  // out of order and negative: kept as they are
+    record(bytes, 2147483647, '1', '0');
+    record(bytes, 17, '0', '0');
+    writeFile("take.qfr", bytes);
+    for (const char* gdr : {"take.gdr.json", "take.gdr"}) {
+      ASSERT_EQ(runTool({"convert", "take.qfr", gdr}).status, 0) << c.what;
+      const ToolRun back = runTool({"convert", gdr, "back.qfr"});
+      ASSERT_EQ(back.status, 0) << c.what << ": " << back.err;
+      EXPECT_EQ(readFile("back.qfr"), bytes) << c.what << " through " << gdr;
+    }
+  }
+}
+
+TEST_F(ConvertTest, GdrFromAnotherBotTakesItsFrameRateAndMapsPlayers) {
+  // No "dava" key, no btn, no 2p on the first input, keys of other tools everywhere.
+  writeFile("other.gdr.json", std::string(R"({
+      "author": "x", "gameVersion": 2.2, "seed": 12, "coins": 3, "ldm": true, "futureKey": {"a": [1, 2]},
+      "bot": {"name": "another", "version": "9"}, "framerate": 120.0,
+      "inputs": [{"frame": 3, "down": true, "swift": 1},
+                 {"frame": 8, "btn": 1, "2p": true, "down": true},
+                 {"frame": 9, "btn": 1, "2p": false, "down": false, "correction": {"x": 1}}]})"));
+  const ToolRun run = runTool({"convert", "other.gdr.json", "other.qfr"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  Bytes expected = header(1.0f / 120.0f, 1.0f);
+  record(expected, 3, '1', '1');
+  record(expected, 8, '1', '0');
+  record(expected, 9, '0', '1');
+  EXPECT_EQ(readFile("other.qfr"), expected);
+}
+
+TEST_F(ConvertTest, GdrWithOnlyItsInputsUsesTheDefaultFrameRate) {
+  const Json minimal = Json::parse(R"({"inputs": [{"frame": 1, "down": true}]})");
+  std::vector<uint8_t> packed = Json::to_msgpack(minimal);
+  writeFile("bare.gdr", packed);
+  ASSERT_EQ(runTool({"convert", "bare.gdr", "bare.qfr"}).status, 0);
+  Bytes expected = header(1.0f / 240.0f, 1.0f);
+  record(expected, 1, '1', '1');
+  EXPECT_EQ(readFile("bare.qfr"), expected);
+}
+
+TEST_F(ConvertTest, EditedFrameRateWinsOverTheKeptHeader) {
+  writeFile("take.qfr", pressAt120);
+  ASSERT_EQ(runTool({"convert", "take.qfr", "take.gdr.json"}).status, 0);
+  Json gdr = Json::parse(readText("take.gdr.json"));
+  gdr["framerate"] = 30;
+  writeFile("take.gdr.json", gdr.dump());
+  ASSERT_EQ(runTool({"convert", "take.gdr.json", "slow.qfr"}).status, 0);
+  Bytes expected = header(1.0f / 30.0f, 1.0f);
+  record(expected, 120, '1', '0');
+  EXPECT_EQ(readFile("slow.qfr"), expected);
+}
+
+TEST_F(ConvertTest, OtherButtonsAreLeftOutWithAWarning) {
+  writeFile("platformer.gdr.json",
+            std::string(R"({"inputs": [{"frame": 1, "btn": 2, "down": true}, {"frame": 2, "btn": 1, "down": true}]})"));
+  const ToolRun run = runTool({"convert", "platformer.gdr.json", "p.qfr"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "dava-replay: warning: platformer.gdr.json: 1 input of buttons other than jump left out (the bot has only jump)\n");
+  Bytes expected = header(1.0f / 240.0f, 1.0f);
+  record(expected, 2, '1', '1');
+  EXPECT_EQ(readFile("p.qfr"), expected);
+}
+
+TEST_F(ConvertTest, GdrToGdrKeepsEveryKey) {
+  const std::string text = R"({"author": "a", "mystery": [1, {"b": null}], "inputs": [{"frame": 4, "down": true, "extra": "e"}]})";
+  writeFile("in.gdr.json", text);
+  ASSERT_EQ(runTool({"convert", "in.gdr.json", "mid.gdr"}).status, 0);
+  ASSERT_EQ(runTool({"convert", "mid.gdr", "out.gdr.json"}).status, 0);
+  EXPECT_EQ(Json::parse(readText("out.gdr.json")), Json::parse(text));
+}
+
+TEST_F(ConvertTest, PositionReplayKeepsItsPositionsThroughGdr) {
+  Bytes bytes = header(1.0f / 60, 2.0f);
+  positionRecord(bytes, 1234.5f, '1', '1');
+  positionRecord(bytes, 1240.125f, '0', '1');
+  positionRecord(bytes, std::numeric_limits<float>::infinity(), '1', '0');  // no JSON number: kept as bits
+  writeFile("jump.dava", bytes);
+  ASSERT_EQ(runTool({"convert", "jump.dava", "jump.gdr.json"}).status, 0);
+  const Json gdr = Json::parse(readText("jump.gdr.json"));
+  EXPECT_EQ(gdr["dava"]["format"], "dava");
+  EXPECT_EQ(gdr["inputs"][0], Json::parse(R"({"frame": 0, "btn": 1, "2p": false, "down": true, "x": 1234.5})"));
+  EXPECT_EQ(gdr["inputs"][1]["x"], 1240.125);
+  EXPECT_EQ(gdr["inputs"][2]["xBits"], bitsOf(std::numeric_limits<float>::infinity()));
+  EXPECT_EQ(gdr["inputs"][2]["2p"], true);
+
+  ASSERT_EQ(runTool({"convert", "jump.gdr.json", "back.dava"}).status, 0);
+  EXPECT_EQ(readFile("back.dava"), bytes);
+}
+
+TEST_F(ConvertTest, TimingsTheTargetCannotHoldAreRefusedAndNothingIsWritten) {
+  Bytes positions = header(1.0f / 60, 1);
+  positionRecord(positions, 5.0f, '1', '1');
+  writeFile("jump.dava", positions);
+  writeFile("take.qfr", pressAt120);
+  ASSERT_EQ(runTool({"convert", "jump.dava", "jump.gdr"}).status, 0);
+  const std::vector<std::string> before = filesInFolder();
+  for (const auto& [in, out] : std::vector<std::pair<std::string, std::string>>{
+           {"jump.dava", "a.qfr"}, {"jump.gdr", "b.qfr"}, {"take.qfr", "c.dava"}}) {
+    const ToolRun run = runTool({"convert", in, out});
+    EXPECT_EQ(run.status, 1) << in;
+    EXPECT_EQ(run.err.rfind("dava-replay: error: " + in + ": ", 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+  EXPECT_EQ(filesInFolder(), before);
+}
+
+TEST_F(ConvertTest, LossesFromTheBytesAreWarnedAbout) {
+  Bytes bytes = header(1.0f / 60, 1);
+  record(bytes, 7, 0, '1');                // a flag byte other than "0"/"1"
+  bytes.insert(bytes.end(), {9, 0, 0, 0});  // a record cut short
+  writeFile("odd.qfr", bytes);
+  const ToolRun run = runTool({"convert", "odd.qfr", "fixed.qfr"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "dava-replay: warning: odd.qfr: partial trailing record of 4 bytes dropped\n"
+            "dava-replay: warning: odd.qfr: 1 record with flag bytes other than \"0\"/\"1\" written as \"1\" (true)\n");
+  Bytes expected = header(1.0f / 60, 1);
+  record(expected, 7, '1', '1');
+  EXPECT_EQ(readFile("fixed.qfr"), expected);
+}
+
+}  // namespace

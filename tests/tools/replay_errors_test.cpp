@@ -1,0 +1,137 @@
+// Bad input: one clear error line naming the file, a non-zero exit status, and no output file
+// made or changed.
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include <nlohmann/json.hpp>
+
+#include "tool_fixture.h"
+
+namespace {
+
+using Json = nlohmann::json;
+using ErrorTest = ToolTest;
+
+size_t lineCount(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
+
+Bytes msgpackOf(const char* json) { return Json::to_msgpack(Json::parse(json)); }
+
+TEST_F(ErrorTest, MalformedFilesAreRefusedWithOneLineAndLeaveTheOutputAlone) {
+  Bytes truncatedMsgpack = msgpackOf(R"({"inputs": [{"frame": 1, "down": true}]})");
+  truncatedMsgpack.resize(truncatedMsgpack.size() - 3);
+  const std::string reasonPrefix = "dava-replay: error: ";
+  struct Case {
+    const char* file;
+    Bytes bytes;
+    const char* reason;  // the error line after "dava-replay: error: FILE: "
+  };
+  const auto text = [](const char* t) { return Bytes(t, t + std::strlen(t)); };
+  const Case cases[] = {
+      {"empty.qfr", {}, "empty file"},
+      {"empty.dava", {}, "empty file"},
+      {"empty.gdr.json", {}, "empty file"},
+      {"empty.gdr", {}, "empty file"},
+      {"short.qfr", {1, 2, 3}, "too short for a replay (3 bytes; the header alone is 8)"},
+      {"cut.gdr.json", text(R"({"inputs": [{"frame": 1,)"), "not valid JSON: "},
+      {"words.gdr.json", text("hello"), "not valid JSON: "},
+      {"cut.gdr", truncatedMsgpack, "not valid MessagePack: "},
+      {"junk.gdr", {0xC1}, "not valid MessagePack: "},
+      {"list.gdr", msgpackOf("[1, 2]"), "a GDR replay is an object, not array"},
+      {"number.gdr.json", text("42"), "a GDR replay is an object, not number"},
+      {"noinputs.gdr.json", text(R"({"author": "a"})"), "no \"inputs\" list"},
+      {"inputsobject.gdr.json", text(R"({"inputs": {}})"), "\"inputs\" must be a list (found object)"},
+      {"inputnumber.gdr.json", text(R"({"inputs": [3]})"), "input 0 must be an object (found number)"},
+      {"noframe.gdr.json", text(R"({"inputs": [{"frame": 1, "down": true}, {"down": true}]})"), "input 1: no \"frame\""},
+      {"textframe.gdr", msgpackOf(R"({"inputs": [{"frame": "1", "down": true}]})"),
+       "input 0: \"frame\" must be a whole number that fits 32 bits"},
+      {"hugeframe.gdr.json", text(R"({"inputs": [{"frame": 4294967296, "down": true}]})"),
+       "input 0: \"frame\" must be a whole number that fits 32 bits"},
+      {"halfframe.gdr.json", text(R"({"inputs": [{"frame": 1.5, "down": true}]})"),
+       "input 0: \"frame\" must be a whole number that fits 32 bits"},
+      {"nodown.gdr.json", text(R"({"inputs": [{"frame": 1}]})"), "input 0: no \"down\""},
+      {"textdown.gdr.json", text(R"({"inputs": [{"frame": 1, "down": "yes"}]})"), "input 0: \"down\" must be true or false"},
+      {"bad2p.gdr.json", text(R"({"inputs": [{"frame": 1, "down": true, "2p": 2}]})"), "input 0: \"2p\" must be true or false"},
+      {"zerorate.gdr.json", text(R"({"framerate": 0, "inputs": []})"),
+       "\"framerate\" must be a positive number of frames per second"},
+      {"textrate.gdr.json", text(R"({"framerate": "fast", "inputs": []})"), "\"framerate\" must be a number (found string)"},
+      {"badbits.gdr.json", text(R"({"dava": {"frameInterval": -1, "speed": 0}, "inputs": []})"),
+       "dava.frameInterval must be the 32-bit raw bits of a float"},
+      {"nox.gdr.json", text(R"({"dava": {"format": "dava", "frameInterval": 0, "speed": 0}, "inputs": [{"frame": 0, "down": true}]})"),
+       "input 0: no position \"x\" in a position replay"},
+  };
+  writeFile("keep.qfr", text("previous content"));
+  for (const Case& c : cases) {
+    writeFile(c.file, c.bytes);
+    const std::vector<std::string> before = filesInFolder();
+    for (const char* command : {"info", "dump", "convert", "plot"}) {
+      std::vector<std::string> arguments{command, c.file};
+      if (std::string(command) == "convert") arguments.push_back("keep.qfr");
+      if (std::string(command) == "plot") arguments.insert(arguments.end(), {"-o", "keep.svg"});
+      const ToolRun run = runTool(arguments);
+      EXPECT_EQ(run.status, 1) << command << " " << c.file;
+      EXPECT_EQ(run.out, "") << command << " " << c.file;
+      const std::string expected = reasonPrefix + c.file + ": " + c.reason;
+      EXPECT_EQ(run.err.substr(0, expected.size()), expected) << command << " " << c.file;
+      EXPECT_EQ(lineCount(run.err), 1u) << run.err;
+    }
+    EXPECT_EQ(filesInFolder(), before) << c.file;
+    EXPECT_EQ(readText("keep.qfr"), "previous content") << c.file;
+  }
+}
+
+TEST_F(ErrorTest, MissingFilesAndUnknownNamesAreErrors) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* error;
+  };
+  writeFile("take.qfr", header(1.0f / 60, 1));
+  std::filesystem::create_directory("folder.qfr");
+  const Case cases[] = {
+      {{"info", "missing.qfr"}, "dava-replay: error: missing.qfr: cannot open: No such file or directory\n"},
+      {{"convert", "missing.gdr", "out.qfr"}, "dava-replay: error: missing.gdr: cannot open: No such file or directory\n"},
+      {{"info", "folder.qfr"}, "dava-replay: error: folder.qfr: is a directory, not a replay file\n"},
+      {{"info", "take.txt"},
+       "dava-replay: error: take.txt: unknown replay format (the name must end in .qfr, .dava, .gdr.json or .gdr)\n"},
+      {{"convert", "take.qfr", "take.json"},
+       "dava-replay: error: take.json: unknown replay format (the name must end in .qfr, .dava, .gdr.json or .gdr)\n"},
+      {{"convert", "take.qfr", "no/such/folder/out.gdr"}, "dava-replay: error: no/such/folder/out.gdr: cannot write: No such file or directory\n"},
+      {{"plot", "take.qfr", "-o", "take.pdf"}, "dava-replay: error: take.pdf: the timeline is written as .svg or .png\n"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = runTool(c.arguments);
+    EXPECT_EQ(run.status, 1) << c.arguments[1];
+    EXPECT_EQ(run.err, c.error);
+  }
+}
+
+TEST_F(ErrorTest, BadArgumentsExitWithTwoAndOneLine) {
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {}, {"frobnicate"}, {"info"}, {"convert", "a.qfr"}, {"plot", "a.qfr"}, {"info", "a.qfr", "--bogus"}}) {
+    const ToolRun run = runTool(arguments);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(run.err.rfind("dava-replay: error: ", 0), 0u) << run.err;
+    EXPECT_EQ(lineCount(run.err), 1u) << run.err;
+  }
+}
+
+TEST_F(ErrorTest, HelpStatesThePlayerMappingAndHowPositionsAreKept) {
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--help"}, {"convert", "--help"}}) {
+    const ToolRun run = runTool(arguments);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("playerFlag is true for player ONE, so GDR \"2p\" = not playerFlag"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("each input's x position in an extra key \"x\""), std::string::npos) << run.out;
+  }
+}
+
+// The built program itself: the exit status reaches the shell and the error goes to stderr.
+TEST_F(ErrorTest, TheProgramExitsNonZeroWithTheErrorOnStderr) {
+  const std::string command = std::string("'") + DAVA_REPLAY_PROGRAM + "' info missing.qfr >out.txt 2>err.txt";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(readText("out.txt"), "");
+  EXPECT_EQ(readText("err.txt"), "dava-replay: error: missing.qfr: cannot open: No such file or directory\n");
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+// `plot`: the held stretches per player and the picture drawn from them.
+#include "core/replay.h"
+#include "tool_fixture.h"
+#include "tools/timeline_svg.h"
+
+// Test failures show a stretch as {from, to[, open]}.
+void PrintTo(const HeldSpan& span, std::ostream* out) { *out << "{" << span.from << ", " << span.to << (span.open ? ", open}" : "}"); }
+
+namespace {
+
+struct Event {
+  int32_t frame;
+  bool pressed;
+  bool playerFlag;
+};
+
+Replay replayOf(std::initializer_list<Event> events) {
+  Replay replay;
+  replay.frameInterval = 1.0f / 60;
+  replay.speed = 1;
+  for (const Event& event : events) replay.inputs.push_back(makeInput(event.frame, event.pressed, event.playerFlag));
+  return replay;
+}
+
+
+TEST(HeldSpans, FollowPressesAndReleasesOfOnePlayer) {
+  struct Case {
+    const char* what;
+    Replay replay;
+    std::vector<HeldSpan> playerOne;
+  };
+  const Case cases[] = {
+      {"press and release", replayOf({{10, true, true}, {20, false, true}}), {{10, 20, false}}},
+      {"the other player's inputs are not ours", replayOf({{10, true, false}, {15, true, true}, {20, false, false}, {30, false, true}}),
+       {{15, 30, false}}},
+      {"never released: held to the last input", replayOf({{10, true, true}, {40, true, false}}), {{10, 40, true}}},
+      {"a second press while held changes nothing", replayOf({{10, true, true}, {12, true, true}, {20, false, true}}), {{10, 20, false}}},
+      {"a release while not held changes nothing", replayOf({{5, false, true}, {10, true, true}, {20, false, true}}), {{10, 20, false}}},
+      {"inputs out of order are taken in frame order", replayOf({{20, false, true}, {10, true, true}}), {{10, 20, false}}},
+      {"press and release in one frame", replayOf({{10, true, true}, {10, false, true}}), {{10, 10, false}}},
+      {"negative frames", replayOf({{-5, true, true}, {5, false, true}}), {{-5, 5, false}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(heldSpans(c.replay, true), c.playerOne) << c.what;
+}
+
+TEST(TimelineSvg, DrawsOneBarPerStretchInItsPlayersRowUnderFrameTicks) {
+  const std::string svg = timelineSvg(replayOf({{0, true, true}, {100, false, true}, {150, true, false}, {200, false, false}}), "A & <B>");
+  EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
+  EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+  EXPECT_NE(svg.find(">A &amp; &lt;B&gt;</text>"), std::string::npos);
+  // Frames 0 to 200 over 860 px from x 110: player one's bar in row one, player two's in row two.
+  EXPECT_NE(svg.find("<rect x=\"110.00\" y=\"44.0\" width=\"430.00\" height=\"26.0\" fill=\"#3070c0\"/>"), std::string::npos) << svg;
+  EXPECT_NE(svg.find("<rect x=\"755.00\" y=\"84.0\" width=\"215.00\" height=\"26.0\" fill=\"#3070c0\"/>"), std::string::npos) << svg;
+  EXPECT_NE(svg.find(">0-100</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">150-200</text>"), std::string::npos);
+  for (const char* tick : {">0</text>", ">50</text>", ">100</text>", ">150</text>", ">200</text>"})
+    EXPECT_NE(svg.find(tick), std::string::npos) << tick;
+}
+
+TEST(TimelineSvg, AMillionShortPressesStillMakeAFewShapes) {
+  Replay replay = replayOf({});
+  for (int32_t frame = 0; frame < 1000000; frame += 2) {
+    replay.inputs.push_back(makeInput(frame, true, true));
+    replay.inputs.push_back(makeInput(frame + 1, false, true));
+  }
+  const std::string svg = timelineSvg(replay, "dense");
+  EXPECT_LT(svg.size(), 20000u);
+  EXPECT_NE(svg.find("fill=\"#3070c0\""), std::string::npos);
+}
+
+using PlotTest = ToolTest;
+
+TEST_F(PlotTest, WritesSvgAndPngFiles) {
+  Bytes bytes = header(1.0f / 60, 1);
+  record(record(bytes, 10, '1', '1'), 50, '0', '1');
+  writeFile("take.qfr", bytes);
+  ASSERT_EQ(runTool({"plot", "take.qfr", "-o", "timeline.svg"}).status, 0);
+  EXPECT_NE(readText("timeline.svg").find(">10-50</text>"), std::string::npos);
+
+  const ToolRun run = runTool({"plot", "take.qfr", "-o", "timeline.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Bytes png = readFile("timeline.png");
+  const Bytes signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  ASSERT_GE(png.size(), signature.size());
+  EXPECT_TRUE(std::equal(signature.begin(), signature.end(), png.begin()));
+  EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"take.qfr", "timeline.png", "timeline.svg"}));
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+#include "tools/replay_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string number(double value, const char* format = "%.9g") {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+std::string plural(size_t count, const char* word, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? word : many);
+}
+
+int playerNumber(const Input& input) { return input.playerFlag ? 1 : 2; }
+
+// The time of an input as `info` and `dump` show it: its frame, or its x in a position replay.
+double timeOf(const Replay& replay, const Input& input) {
+  return replay.positionMode ? static_cast<double>(input.xPosition) : static_cast<double>(input.frame);
+}
+
+std::string timeText(const Replay& replay, double time) {
+  return replay.positionMode ? number(time) : std::to_string(static_cast<int64_t>(time));
+}
+
+std::vector<std::string> suspicions(const ReplayDocument& document) {
+  const Replay& replay = document.replay;
+  const char* timeName = replay.positionMode ? "x position" : "frame";
+  std::vector<std::string> found;
+  if (replay.inputs.empty()) found.push_back("no inputs: the bot loads nothing from this file");
+  if (document.partialTailBytes != 0)
+    found.push_back("partial trailing record: " + plural(document.partialTailBytes, "byte", "bytes") +
+                    " after the last whole record (" + std::to_string(document.fileSize) + " bytes is not 8 + 6 x n); " +
+                    (document.partialTailKept ? "read as a last input" : "not read"));
+  if (!std::isfinite(replay.frameInterval)) found.push_back("frame interval is not finite (" + number(replay.frameInterval) + ")");
+  if (!std::isfinite(replay.speed)) found.push_back("speed is not finite (" + number(replay.speed) + ")");
+  const float step = replay.speed * replay.frameInterval;
+  if (std::isfinite(step) && step <= 0.0f)
+    found.push_back("speed x frame interval is " + number(step) + ": the fixed step would not move time forward");
+  if (document.oddFlagRecords != 0)
+    found.push_back(plural(document.oddFlagRecords, "record has", "records have") +
+                    " flag bytes other than \"0\"/\"1\" (read as true; writing the file again stores \"1\")");
+  if (document.otherButtonInputs != 0)
+    found.push_back(plural(document.otherButtonInputs, "input is", "inputs are") + " for buttons other than jump (left out)");
+
+  size_t outOfOrder = 0, negative = 0, notFinite = 0;
+  std::optional<size_t> firstOutOfOrder, firstNegative;
+  for (size_t i = 0; i < replay.inputs.size(); ++i) {
+    const double time = timeOf(replay, replay.inputs[i]);
+    if (!std::isfinite(time)) {
+      ++notFinite;
+      continue;
+    }
+    if (!replay.positionMode && time < 0 && !negative++) firstNegative = i;
+    if (i > 0 && time < timeOf(replay, replay.inputs[i - 1]) && !outOfOrder++) firstOutOfOrder = i;
+  }
+  if (outOfOrder != 0)
+    found.push_back(plural(outOfOrder, "input", "inputs") + " out of " + timeName + " order (first: input " +
+                    std::to_string(*firstOutOfOrder) + " at " + timeText(replay, timeOf(replay, replay.inputs[*firstOutOfOrder])) +
+                    " after " + timeText(replay, timeOf(replay, replay.inputs[*firstOutOfOrder - 1])) + ")");
+  if (negative != 0)
+    found.push_back(plural(negative, "input", "inputs") + " at negative frames (first: input " + std::to_string(*firstNegative) +
+                    " at frame " + std::to_string(replay.inputs[*firstNegative].frame) + ")");
+  if (notFinite != 0) found.push_back(plural(notFinite, "input has", "inputs have") + " an x position that is not finite");
+  return found;
+}
+
+void writeGdrLine(const GdrJson& gdr, std::ostream& out, const char* label, const char* key, const char* inner = nullptr) {
+  auto found = gdr.find(key);
+  if (found == gdr.end()) return;
+  const GdrJson* value = &*found;
+  if (inner) {
+    if (!value->is_object() || value->find(inner) == value->end()) return;
+    value = &(*value)[inner];
+  }
+  if (value->is_string() && value->get_ref<const std::string&>().empty()) return;
+  out << label << ": " << (value->is_string() ? value->get<std::string>() : value->dump(-1, ' ', false, GdrJson::error_handler_t::replace)) << '\n';
+}
+
+const char* formatKey(ReplayFormat format) {
+  switch (format) {
+    case ReplayFormat::FrameReplay: return "qfr";
+    case ReplayFormat::PositionReplay: return "dava";
+    case ReplayFormat::GdrJson: return "gdr.json";
+    case ReplayFormat::GdrMsgpack: return "gdr";
+  }
+  return "";
+}
+
+}  // namespace
+
+void writeInfo(const ReplayDocument& document, std::ostream& out) {
+  const Replay& replay = document.replay;
+  out << "file: " << document.path << " (" << document.fileSize << " bytes)\n";
+  out << "format: " << formatDescription(document.format) << (isGdr(document.format) && replay.positionMode ? ", positions kept from a .dava" : "") << '\n';
+  if (isGdr(document.format)) {
+    writeGdrLine(document.gdr, out, "level", "level", "name");
+    writeGdrLine(document.gdr, out, "author", "author");
+    writeGdrLine(document.gdr, out, "bot", "bot", "name");
+    writeGdrLine(document.gdr, out, "framerate (as stored)", "framerate");
+    out << "header: " << (document.exactHeader ? "exact floats kept under \"dava\"" : "from \"framerate\" (frame interval 1 / framerate, speed 1)") << '\n';
+  }
+  out << "frame interval: " << number(replay.frameInterval) << " s\n";
+  out << "speed: " << number(replay.speed) << '\n';
+  const float frameRate = frameRateOf(replay);
+  out << "frame rate: " << number(frameRate) << " fps (1 / (speed x frame interval))\n";
+  out << "inputs: " << replay.inputs.size() << '\n';
+  for (const bool playerFlag : {true, false}) {
+    size_t presses = 0, releases = 0;
+    for (const Input& input : replay.inputs)
+      if (input.playerFlag == playerFlag) ++(input.pressed ? presses : releases);
+    out << (playerFlag ? "player one (playerFlag true, 2p false): " : "player two (playerFlag false, 2p true): ")
+        << plural(presses, "press", "presses") << ", " << plural(releases, "release", "releases") << '\n';
+  }
+  const char* timeName = replay.positionMode ? "x" : "frame";
+  std::optional<double> first, last;
+  for (const Input& input : replay.inputs) {
+    const double time = timeOf(replay, input);
+    if (!std::isfinite(time)) continue;
+    first = first ? std::min(*first, time) : time;
+    last = last ? std::max(*last, time) : time;
+  }
+  if (first) {
+    out << "first " << timeName << ": " << timeText(replay, *first) << '\n';
+    out << "last " << timeName << ": " << timeText(replay, *last) << '\n';
+  }
+  if (replay.positionMode) out << "duration: unknown (inputs are timed by x position)\n";
+  else if (!std::isfinite(frameRate) || frameRate <= 0.0f) out << "duration: unknown (no usable frame rate)\n";
+  else out << "duration: " << number(std::max(0.0, last.value_or(0.0)) / frameRate, "%.3f") << " s\n";
+  const std::vector<std::string> found = suspicions(document);
+  if (found.empty()) out << "suspicious: none\n";
+  for (const std::string& line : found) out << "suspicious: " << line << '\n';
+}
+
+void writeDump(const ReplayDocument& document, std::ostream& out) {
+  const Replay& replay = document.replay;
+  std::string line;
+  for (size_t i = 0; i < replay.inputs.size(); ++i) {
+    const Input& input = replay.inputs[i];
+    line = std::to_string(i);
+    line += replay.positionMode ? ": x " + number(input.xPosition) : ": frame " + std::to_string(input.frame);
+    line += input.pressed ? " press player " : " release player ";
+    line += static_cast<char>('0' + playerNumber(input));
+    line += '\n';
+    out << line;
+  }
+}
+
+void writeDumpJson(const ReplayDocument& document, std::ostream& out) {
+  const Replay& replay = document.replay;
+  GdrJson dump = GdrJson::object();
+  dump["file"] = document.path;
+  dump["format"] = formatKey(document.format);
+  dump["frameInterval"] = replay.frameInterval;  // not finite: written as null
+  dump["speed"] = replay.speed;
+  dump["frameRate"] = frameRateOf(replay);
+  GdrJson inputs = GdrJson::array();
+  for (const Input& input : replay.inputs) {
+    GdrJson entry = GdrJson::object();
+    if (replay.positionMode) entry["x"] = input.xPosition;
+    else entry["frame"] = input.frame;
+    entry["down"] = input.pressed;
+    entry["playerFlag"] = input.playerFlag;
+    entry["2p"] = !input.playerFlag;
+    inputs.push_back(std::move(entry));
+  }
+  dump["inputs"] = std::move(inputs);
+  out << dump.dump(2, ' ', false, GdrJson::error_handler_t::replace) << '\n';
+}
