@@ -1,5 +1,7 @@
 // Practice checkpoints and the level's restarts: the bot's frame counter, the players' state and
 // the replay are put back in step with the game.
+#include <cstring>
+
 #include "core/bot_state.h"
 #include "core/handlers.h"
 #include "core/playback.h"
@@ -7,21 +9,35 @@
 
 namespace {
 
+// Field by field as bytes: a float passed by value through the x87 registers would turn a
+// signalling NaN quiet, and the snapshot must come back bit for bit.
+template <typename T>
+void readBytes(T& to, const Player* player, uint32_t offset) {
+  std::memcpy(&to, reinterpret_cast<const unsigned char*>(player) + offset, sizeof to);
+}
+
+template <typename T>
+void writeBytes(Player* player, uint32_t offset, const T& from) {
+  std::memcpy(reinterpret_cast<unsigned char*>(player) + offset, &from, sizeof from);
+}
+
 PlayerSnapshot takeSnapshot(const Player* player) {
-  return {readField<double>(player, hostfield::snapshotDouble),
-          readField<float>(player, hostfield::snapshotFloat1),
-          readField<float>(player, hostfield::snapshotFloat2),
-          readField<float>(player, hostfield::snapshotFloat3),
-          readField<float>(player, hostfield::snapshotFloat4)};
+  PlayerSnapshot snapshot;
+  readBytes(snapshot.snapshotDouble, player, hostfield::snapshotDouble);
+  readBytes(snapshot.snapshotFloat1, player, hostfield::snapshotFloat1);
+  readBytes(snapshot.snapshotFloat2, player, hostfield::snapshotFloat2);
+  readBytes(snapshot.snapshotFloat3, player, hostfield::snapshotFloat3);
+  readBytes(snapshot.snapshotFloat4, player, hostfield::snapshotFloat4);
+  return snapshot;
 }
 
 void restoreSnapshot(Player* player, const PlayerSnapshot& snapshot) {
   if (!player) return;
-  writeField(player, hostfield::snapshotDouble, snapshot.snapshotDouble);
-  writeField(player, hostfield::snapshotFloat1, snapshot.snapshotFloat1);
-  writeField(player, hostfield::snapshotFloat2, snapshot.snapshotFloat2);
-  writeField(player, hostfield::snapshotFloat3, snapshot.snapshotFloat3);
-  writeField(player, hostfield::snapshotFloat4, snapshot.snapshotFloat4);
+  writeBytes(player, hostfield::snapshotDouble, snapshot.snapshotDouble);
+  writeBytes(player, hostfield::snapshotFloat1, snapshot.snapshotFloat1);
+  writeBytes(player, hostfield::snapshotFloat2, snapshot.snapshotFloat2);
+  writeBytes(player, hostfield::snapshotFloat3, snapshot.snapshotFloat3);
+  writeBytes(player, hostfield::snapshotFloat4, snapshot.snapshotFloat4);
 }
 
 // After the game restarted the attempt on `layer`: the frame counter starts again (at the newest

@@ -1,0 +1,181 @@
+// Playback: the bot's own presses and releases from the current Replay, by frame or by x.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/handlers.h"
+#include "core/playback.h"
+#include "tests/core/fake_game.h"
+
+namespace {
+
+using Playback = FakeGameTest;
+using Calls = std::vector<std::string>;
+
+TEST_F(Playback, ApplyInputActsOnlyWhereTheBotsViewDiffers) {
+  struct Row {
+    bool held;
+    bool pressed;
+    const char* call;
+    bool heldAfter;
+  };
+  const Row rows[] = {
+      {false, true, "press 0 0", true},
+      {true, true, "", true},
+      {true, false, "lift 0 0", false},
+      {false, false, "", false},
+  };
+  for (const Row& row : rows) {
+    SetUp();
+    bot.held[false] = row.held;
+    applyInput(&game.layer, makeInput(0, row.pressed, false));
+    EXPECT_EQ(game.calls, row.call[0] ? Calls{row.call} : Calls{});
+    EXPECT_EQ(bot.held[false], row.heldAfter);
+    EXPECT_FALSE(bot.held[true]);
+    TearDown();
+  }
+  SetUp();
+}
+
+TEST_F(Playback, DueInputsPlayInListOrderAndStopAtTheFirstOtherTime) {
+  struct Row {
+    const char* what;
+    std::vector<Input> inputs;
+    uint32_t nextInput;
+    Calls calls;
+    uint32_t nextAfter;
+  };
+  const Row rows[] = {
+      {"press then release at one frame", {makeInput(4, true, true), makeInput(4, false, true), makeInput(5, true, true)},
+       0, {"press 0 1", "lift 0 1"}, 2},
+      {"an earlier frame halts playback", {makeInput(2, true, true), makeInput(4, true, false)}, 0, {}, 0},
+      {"a later frame waits", {makeInput(9, true, true)}, 0, {}, 0},
+      {"past the end nothing is read", {makeInput(4, true, true)}, 1, {}, 1},
+      {"both players at one frame", {makeInput(4, true, false), makeInput(4, true, true)}, 0,
+       {"press 0 0", "press 0 1"}, 2},
+  };
+  for (const Row& row : rows) {
+    SetUp();
+    useReplay(row.inputs);
+    bot.frameCounter = 4;
+    bot.nextInput = row.nextInput;
+    playDueInputs(&game.layer, true);
+    EXPECT_EQ(game.calls, row.calls) << row.what;
+    EXPECT_EQ(bot.nextInput, row.nextAfter) << row.what;
+    TearDown();
+  }
+  SetUp();
+}
+
+TEST_F(Playback, PositionModeMatchesXExactlyAndStampsTheFrameInTheStepOnly) {
+  for (const bool stamp : {true, false}) {
+    SetUp();
+    useReplay({makeInput(0, true, true, 12.5f), makeInput(0, false, true, 12.5001f)}, true);
+    bot.playerOne = &game.one;
+    game.one.xPosition = 12.5f;
+    bot.frameCounter = 31;
+    playDueInputs(&game.layer, stamp);
+    EXPECT_EQ(game.calls, Calls{"press 0 1"});
+    EXPECT_EQ(bot.currentReplay->inputs[0].frame, stamp ? 31 : 0);
+    EXPECT_EQ(bot.currentReplay->inputs[1].frame, 0);
+    EXPECT_EQ(bot.nextInput, 1u);
+    TearDown();
+  }
+  SetUp();
+}
+
+TEST_F(Playback, SeekSkipsEarlierInputsAndPlaysThoseDueNow) {
+  const float nan = std::nanf("");
+  struct Row {
+    const char* what;
+    std::vector<float> times;  // x positions of presses of player one, alternating with releases
+    float now;                 // player one's x
+    uint32_t nextAfter;
+    Calls calls;
+  };
+  const Row rows[] = {
+      {"skips to the present and plays it", {1, 2, 5, 5, 8}, 5, 4, {"lift 0 1"}},
+      {"nothing due: waits at the next", {1, 2, 7}, 5, 2, {}},
+      {"everything before: at the end", {1, 2}, 5, 2, {}},
+      {"a NaN input ends the skipping", {1, nan, 2}, 5, 1, {}},
+      {"a NaN present skips nothing", {1, 2}, nan, 0, {}},
+      {"empty replay", {}, 5, 0, {}},
+  };
+  for (const Row& row : rows) {
+    SetUp();
+    std::vector<Input> inputs;
+    for (size_t i = 0; i < row.times.size(); ++i) inputs.push_back(makeInput(0, i % 2 == 0, true, row.times[i]));
+    useReplay(inputs, true);
+    bot.currentLayer = &game.layer;
+    bot.playerOne = &game.one;
+    game.one.xPosition = row.now;
+    bot.held[true] = true;  // a press at the present is already held; a release is played
+    bot.nextInput = 3;
+    seekPlayback();
+    EXPECT_EQ(bot.nextInput, row.nextAfter) << row.what;
+    EXPECT_EQ(game.calls, row.calls) << row.what;
+    TearDown();
+  }
+  SetUp();
+}
+
+TEST_F(Playback, AMissedInputHaltsUntilARestartSeeksPastIt) {
+  useReplay({makeInput(1, true, true), makeInput(3, false, true), makeInput(6, true, true)});
+  bot.mode = BotMode::Playback;
+  bot.levelActive = true;
+  bot.frameCounter = 2;  // playback taken up in the middle: frame 1 is never met again
+  for (int i = 0; i < 6; ++i) onStepFrame(&game.layer, 0.01f);
+  EXPECT_EQ(bot.nextInput, 0u);
+  EXPECT_EQ(bot.frameCounter, 8);
+
+  game.restartX = 0.0f;  // a restart with no checkpoint: frame 0, the inputs from 0 on are due
+  onRestartAttempt(&game.layer);
+  EXPECT_EQ(bot.nextInput, 0u);
+  onStepFrame(&game.layer, 0.01f);  // frame 0: nothing due; the step reaches frame 1
+  EXPECT_EQ(bot.nextInput, 0u);
+  onStepFrame(&game.layer, 0.01f);
+  EXPECT_EQ(bot.nextInput, 1u);
+  EXPECT_EQ(game.calls.back(), "step");
+  EXPECT_EQ(game.calls[game.calls.size() - 2], "press 0 1");
+}
+
+TEST_F(Playback, FrameZeroInputsPlayBeforeTheFirstStepAndAtOnceAfterARestart) {
+  useReplay({makeInput(0, true, true), makeInput(0, true, false), makeInput(2, false, true)});
+  bot.mode = BotMode::Playback;
+  onOpenLevel(&game.layer, &game.info);
+  onStepFrame(&game.layer, 0.01f);
+  EXPECT_EQ(game.calls, (Calls{"open", "press 0 1", "press 0 0", "step"}));
+
+  game.calls.clear();
+  bot.held[0] = bot.held[1] = false;
+  onRestartAttempt(&game.layer);
+  EXPECT_EQ(game.calls, (Calls{"restart", "press 0 1", "press 0 0"}));
+  EXPECT_EQ(bot.nextInput, 2u);
+}
+
+TEST_F(Playback, UserInputLetThroughLeavesHeldSoARecordedReleaseIsSkipped) {
+  useReplay({makeInput(1, false, true)});
+  bot.mode = BotMode::Playback;
+  bot.ignoreUserInput = false;
+  bot.levelActive = true;
+  bot.frameCounter = 1;
+  onPressButton(&game.layer, 3, true);
+  EXPECT_FALSE(bot.held[true]);
+  onStepFrame(&game.layer, 0.01f);
+  EXPECT_EQ(game.calls, (Calls{"press 0 1", "step"}));
+  EXPECT_EQ(bot.nextInput, 1u);
+}
+
+TEST_F(Playback, AfterTheLastInputUserPressesStayBlocked) {
+  useReplay({makeInput(0, true, true)});
+  bot.mode = BotMode::Playback;
+  bot.levelActive = true;
+  onStepFrame(&game.layer, 0.01f);
+  onStepFrame(&game.layer, 0.01f);
+  game.calls.clear();
+  EXPECT_EQ(onLiftButton(&game.layer, 0, true), 1);
+  EXPECT_TRUE(game.calls.empty());
+  EXPECT_EQ(bot.mode, BotMode::Playback);
+}
+
+}  // namespace

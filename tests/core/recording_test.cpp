@@ -1,0 +1,329 @@
+// Recording and the level's life: presses and releases, interruptions, entry, completion,
+// leaving, and the frame counter of the frame step.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "core/handlers.h"
+#include "host/engine_native.h"
+#include "host/game_functions.h"
+#include "tests/core/fake_game.h"
+
+namespace {
+
+using Recording = FakeGameTest;
+
+TEST_F(Recording, PressAndLiftByMode) {
+  struct Row {
+    BotMode mode;
+    bool ignoreUserInput;
+    bool press;
+    const char* recorded;  // describeInputs() afterwards
+    const char* gameCall;  // what reached the game, "" for nothing
+    bool heldAfter;        // held[true], starting from !press
+    int result;
+  };
+  const Row rows[] = {
+      {BotMode::Disabled, true, true, "", "press 0 1", false, 12},
+      {BotMode::Record, true, true, "0P1", "press 0 1", true, 12},
+      {BotMode::Record, true, false, "0R1", "lift 0 1", false, 13},
+      {BotMode::Playback, true, true, "", "", false, 1},
+      {BotMode::Playback, true, false, "", "", true, 1},
+      {BotMode::Playback, false, true, "", "press 0 1", false, 12},  // reaches the game, held unchanged
+      {BotMode::Playback, false, false, "", "lift 0 1", true, 13},
+  };
+  for (const Row& row : rows) {
+    SetUp();
+    useReplay();
+    bot.mode = row.mode;
+    bot.ignoreUserInput = row.ignoreUserInput;
+    bot.held[true] = !row.press;
+    const int result = row.press ? onPressButton(&game.layer, 5, true) : onLiftButton(&game.layer, 5, true);
+    EXPECT_EQ(result, row.result);
+    EXPECT_EQ(describeInputs(), row.recorded);
+    EXPECT_EQ(game.calls, row.gameCall[0] ? std::vector<std::string>{row.gameCall} : std::vector<std::string>{});
+    EXPECT_EQ(bot.held[true], row.heldAfter);
+    TearDown();
+  }
+  SetUp();
+}
+
+TEST_F(Recording, EveryPressAndReleaseIsRecordedAtTheCounterWhateverTheHeldState) {
+  useReplay();
+  bot.mode = BotMode::Record;
+  onPressButton(&game.layer, 0, true);   // before player one has moved: frame 0
+  onPressButton(&game.layer, 0, true);   // a second press while held
+  onLiftButton(&game.layer, 0, false);   // a release of a button not held
+  bot.frameCounter = 9;
+  onPressButton(&game.layer, 0, false);
+  onLiftButton(&game.layer, 0, false);   // same frame, player one did not move in between
+  EXPECT_EQ(describeInputs(), "0P1 0P1 0R2 9P2 9R2");
+}
+
+TEST_F(Recording, InterruptClosesHeldButtonsPlayerOneFirst) {
+  struct Row {
+    BotMode mode;
+    bool levelActive;
+    bool heldOne, heldTwo;
+    const char* recorded;
+    bool heldAfterOne, heldAfterTwo;
+  };
+  const Row rows[] = {
+      {BotMode::Record, true, true, true, "4R1 4R2", false, false},
+      {BotMode::Record, true, false, true, "4R2", false, false},
+      {BotMode::Record, true, false, false, "", false, false},
+      {BotMode::Record, false, true, true, "", true, true},     // no level: nothing recorded
+      {BotMode::Playback, true, true, true, "", false, false},  // the bot's view follows the game
+      {BotMode::Disabled, true, true, false, "", true, false},
+  };
+  for (const Row& row : rows) {
+    SetUp();
+    useReplay();
+    bot.mode = row.mode;
+    bot.levelActive = row.levelActive;
+    bot.held[true] = row.heldOne;
+    bot.held[false] = row.heldTwo;
+    bot.frameCounter = 4;
+    EXPECT_EQ(onInterruptButtons(&game.layer, 77), 20);
+    EXPECT_EQ(describeInputs(), row.recorded);
+    EXPECT_EQ(game.calls, std::vector<std::string>{"interrupt 77"});
+    EXPECT_EQ(bot.held[true], row.heldAfterOne);
+    EXPECT_EQ(bot.held[false], row.heldAfterTwo);
+    TearDown();
+  }
+  SetUp();
+}
+
+TEST_F(Recording, PressHeldThroughAnInterruptionIsClosedAtItsFrame) {
+  useReplay();
+  bot.mode = BotMode::Record;
+  bot.levelActive = true;
+  onPressButton(&game.layer, 0, true);
+  bot.frameCounter = 12;
+  onInterruptButtons(&game.layer, 0);
+  EXPECT_EQ(describeInputs(), "0P1 12R1");
+}
+
+TEST_F(Recording, LevelEntryByMode) {
+  struct Row {
+    BotMode mode;
+    const char* replayName;  // the current Replay's name afterwards
+    size_t inputs;           // and its number of inputs
+    int intervalSets;        // setAnimationInterval calls
+  };
+  const Row rows[] = {
+      {BotMode::Disabled, "Loaded", 1, 0},
+      {BotMode::Record, "Fake", 0, 0},    // replaced by an empty one named after the level
+      {BotMode::Playback, "Loaded", 1, 1},
+  };
+  for (const Row& row : rows) {
+    SetUp();
+    Replay& loaded = useReplay({makeInput(3, true, true)}, true);
+    loaded.name = "Loaded";
+    loaded.speed = 0.5f;
+    nativeEngine.animationInterval = 1.0 / 50.0;
+    bot.mode = row.mode;
+    bot.practiceMode = true;
+    bot.held[0] = bot.held[1] = true;
+    bot.frameCounter = 30;
+    bot.previousX = 8.0f;
+    bot.nextInput = 1;
+    EXPECT_EQ(onOpenLevel(&game.layer, &game.info), 11);
+    EXPECT_TRUE(bot.levelActive);
+    EXPECT_FALSE(bot.practiceMode);
+    EXPECT_FALSE(bot.held[0] || bot.held[1]);
+    EXPECT_EQ(bot.currentLayer, &game.layer);
+    EXPECT_EQ(bot.currentLevel, &game.info);
+    EXPECT_EQ(bot.intervalToRestore, 1.0 / 50.0);
+    EXPECT_EQ(bot.frameCounter, 0);
+    EXPECT_EQ(bot.previousX, 0.0f);
+    EXPECT_EQ(bot.currentReplay->name, row.replayName);
+    EXPECT_EQ(bot.currentReplay->inputs.size(), row.inputs);
+    EXPECT_EQ(nativeEngine.setAnimationIntervalCalls, row.intervalSets);
+    if (row.mode == BotMode::Record) {
+      EXPECT_EQ(bot.currentReplay->frameInterval, static_cast<float>(1.0 / 50.0));
+      EXPECT_EQ(bot.currentReplay->speed, 1.0f);
+      EXPECT_FALSE(bot.currentReplay->positionMode);
+    }
+    if (row.mode == BotMode::Playback) {
+      EXPECT_EQ(bot.nextInput, 0u);
+      EXPECT_EQ(nativeEngine.animationInterval, static_cast<double>(0.5f * static_cast<float>(1.0 / 60.0)));
+    }
+    EXPECT_EQ(game.calls, std::vector<std::string>{"open"});
+    TearDown();
+  }
+  SetUp();
+}
+
+TEST_F(Recording, CompletionSavesARecordingAndDisables) {
+  struct Row {
+    BotMode mode;
+    bool positionMode;
+    bool saved;
+  };
+  const Row rows[] = {
+      {BotMode::Record, false, true},
+      {BotMode::Playback, false, false},
+      {BotMode::Playback, true, true},  // a played position replay is kept as frames
+      {BotMode::Disabled, false, false},
+  };
+  for (const Row& row : rows) {
+    SetUp();
+    useReplay({makeInput(0, true, true)}, row.positionMode).name = "Done";
+    bot.mode = row.mode;
+    bot.levelActive = true;
+    bot.practiceMode = true;
+    bot.nextInput = 1;
+    bot.held[0] = bot.held[1] = true;
+    bot.intervalToRestore = 1.0 / 30.0;
+    bot.checkpoints.push_back({});
+    EXPECT_EQ(onFinishLevel(&game.layer), 15);
+    EXPECT_EQ(std::filesystem::exists("replays/Done.qfr"), row.saved);
+    EXPECT_EQ(bot.mode, BotMode::Disabled);
+    EXPECT_TRUE(bot.levelActive);
+    EXPECT_FALSE(bot.practiceMode);
+    EXPECT_EQ(bot.nextInput, 0u);
+    EXPECT_FALSE(bot.held[0] || bot.held[1]);
+    EXPECT_TRUE(bot.checkpoints.empty());
+    EXPECT_EQ(nativeEngine.animationInterval, 1.0 / 30.0);
+    EXPECT_EQ(nativeEngine.deltaTime, static_cast<float>(1.0 / 30.0));
+    EXPECT_EQ(game.calls, std::vector<std::string>{"finish"});
+    TearDown();
+  }
+  SetUp();
+}
+
+TEST_F(Recording, LeavingDisablesOnlyARecording) {
+  struct Row {
+    BotMode before;
+    BotMode after;
+  };
+  const Row rows[] = {
+      {BotMode::Record, BotMode::Disabled},
+      {BotMode::Playback, BotMode::Playback},
+      {BotMode::Disabled, BotMode::Disabled},
+  };
+  for (const Row& row : rows) {
+    SetUp();
+    useReplay({makeInput(0, true, true)}).name = "Left";
+    bot.mode = row.before;
+    bot.levelActive = true;
+    bot.intervalToRestore = 1.0 / 30.0;
+    EXPECT_EQ(onLeaveLevel(&game.layer), 19);
+    EXPECT_EQ(bot.mode, row.after);
+    EXPECT_FALSE(bot.levelActive);
+    EXPECT_EQ(nativeEngine.animationInterval, 1.0 / 30.0);
+    EXPECT_EQ(nativeEngine.setDeltaTimeCalls, 0);
+    EXPECT_FALSE(std::filesystem::exists("replays/Left.qfr"));
+    EXPECT_EQ(bot.currentReplay->inputs.size(), 1u);
+    EXPECT_EQ(game.calls, std::vector<std::string>{"leave"});
+    TearDown();
+  }
+  SetUp();
+}
+
+TEST_F(Recording, StopEndsTheLevelAndPassesTheCallOn) {
+  bot.levelActive = true;
+  EXPECT_EQ(onStopLevel(&game.layer), 14);
+  EXPECT_FALSE(bot.levelActive);
+  EXPECT_EQ(game.calls, std::vector<std::string>{"stop"});
+}
+
+TEST_F(Recording, FrameCounterCountsStepsThatMovedPlayerOne) {
+  const float nan = std::nanf("");
+  struct Row {
+    const char* what;
+    float previousX;
+    float startX;
+    float move;
+    int counted;
+  };
+  const Row rows[] = {
+      {"moved", 0.0f, 0.0f, 1.0f, 1},
+      {"stood still", 3.0f, 3.0f, 0.0f, 0},
+      {"x became NaN", 3.0f, 3.0f, nan, 1},
+      {"previous x NaN", nan, 3.0f, 0.0f, 1},
+      {"NaN stays NaN", nan, nan, 0.0f, 1},
+      {"still but differs from the previous step's x", 2.0f, 3.0f, 0.0f, 1},
+  };
+  for (const Row& row : rows) {
+    SetUp();
+    bot.previousX = row.previousX;
+    game.one.xPosition = row.startX;
+    game.move = row.move;
+    onStepFrame(&game.layer, 0.01f);
+    EXPECT_EQ(bot.frameCounter, row.counted) << row.what;
+    EXPECT_EQ(bot.playerOne, &game.one);
+    EXPECT_EQ(std::memcmp(&bot.previousX, &game.one.xPosition, sizeof(float)), 0) << row.what;
+    TearDown();
+  }
+  SetUp();
+}
+
+TEST_F(Recording, FrameAdvanceGate) {
+  struct Row {
+    bool frameAdvance;
+    bool stepRequested;
+    bool stepped;
+  };
+  const Row rows[] = {
+      {false, false, true},
+      {false, true, true},  // a request while running is simply forgotten
+      {true, false, false},
+      {true, true, true},
+  };
+  for (const Row& row : rows) {
+    SetUp();
+    bot.frameAdvance = row.frameAdvance;
+    bot.stepRequested = row.stepRequested;
+    onStepFrame(&game.layer, 0.01f);
+    EXPECT_EQ(game.steps.size(), row.stepped ? 1u : 0u);
+    EXPECT_EQ(bot.frameCounter, row.stepped ? 1 : 0);
+    EXPECT_FALSE(bot.stepRequested);
+    EXPECT_TRUE(bot.frameAdvance == row.frameAdvance);
+    TearDown();
+  }
+  SetUp();
+}
+
+TEST_F(Recording, HeldFramesShareOneFrameAndOneRequestStepsOnce) {
+  useReplay();
+  bot.mode = BotMode::Record;
+  bot.frameAdvance = true;
+  onStepFrame(&game.layer, 0.01f);
+  onPressButton(&game.layer, 0, true);
+  onStepFrame(&game.layer, 0.01f);
+  onLiftButton(&game.layer, 0, true);
+  bot.stepRequested = true;  // three presses of the step key give one step
+  bot.stepRequested = true;
+  bot.stepRequested = true;
+  onStepFrame(&game.layer, 0.01f);
+  onStepFrame(&game.layer, 0.01f);
+  EXPECT_EQ(describeInputs(), "0P1 0R1");
+  EXPECT_EQ(game.steps.size(), 1u);
+  EXPECT_EQ(bot.frameCounter, 1);
+}
+
+TEST_F(Recording, StepWithoutAPlayerOnlyCallsTheGame) {
+  game.layer.playerOne = nullptr;
+  onStepFrame(&game.layer, 0.01f);
+  EXPECT_EQ(game.steps.size(), 1u);
+  EXPECT_EQ(bot.frameCounter, 0);
+}
+
+TEST_F(Recording, EmptyTrampolinesAreSkipped) {
+  realPressButton = nullptr;
+  realStepFrame = nullptr;
+  realRestartAttempt = nullptr;
+  realFinishLevel = nullptr;
+  useReplay();
+  bot.mode = BotMode::Record;
+  EXPECT_EQ(onPressButton(&game.layer, 0, true), 0);
+  onStepFrame(&game.layer, 0.01f);
+  EXPECT_EQ(onRestartAttempt(&game.layer), 0);
+  EXPECT_EQ(onFinishLevel(&game.layer), 0);
+  EXPECT_TRUE(game.calls.empty());
+}
+
+}  // namespace

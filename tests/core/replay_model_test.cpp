@@ -1,0 +1,127 @@
+// The replay model: Inputs, truncation, the two time values and the host's level name.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+
+#include "core/bot_state.h"
+#include "host/engine_native.h"
+#include "level/level_objects.h"
+
+namespace {
+
+std::vector<int32_t> frames(const Replay& replay) {
+  std::vector<int32_t> result;
+  for (const Input& input : replay.inputs) result.push_back(input.frame);
+  return result;
+}
+
+TEST(ReplayModel, InputIsSmallAndMadeZeroFilledWithReservedOne) {
+  static_assert(sizeof(Input) <= 16);
+  bot = BotState{};
+  bot.currentReplay = std::make_unique<Replay>();
+  bot.frameCounter = 42;
+  recordInput(true, false);
+  const Input& input = bot.currentReplay->inputs.at(0);
+  EXPECT_EQ(input.frame, 42);
+  EXPECT_EQ(input.xPosition, 0.0f);
+  EXPECT_FALSE(std::signbit(input.xPosition));
+  EXPECT_EQ(input.reserved, 1);
+  EXPECT_TRUE(input.pressed);
+  EXPECT_FALSE(input.playerFlag);
+}
+
+TEST(ReplayModel, RecordInputWithoutReplayDoesNothing) {
+  bot = BotState{};
+  recordInput(true, true);
+  EXPECT_FALSE(bot.currentReplay);
+}
+
+TEST(ReplayModel, TruncateInputsRemovesFramesAtOrAfterAndKeepsOrder) {
+  struct Row {
+    const char* what;
+    std::vector<int32_t> before;
+    int32_t cut;
+    std::vector<int32_t> after;
+  };
+  const Row rows[] = {
+      {"cut in the middle", {0, 1, 2, 3}, 2, {0, 1}},
+      {"frame 0 empties non-negative frames", {0, 0, 4}, 0, {}},
+      {"negative frames stay", {-5, 0, 3, -1}, 0, {-5, -1}},
+      {"unsorted stays unsorted", {5, 1, 7, 2}, 3, {1, 2}},
+      {"cut past every frame keeps all", {1, 2}, 10, {1, 2}},
+      {"signed extremes, cut at the minimum", {INT_MIN, INT_MAX}, INT_MIN, {}},
+      {"signed extremes, cut at the maximum", {INT_MIN, INT_MAX}, INT_MAX, {INT_MIN}},
+      {"empty replay", {}, 0, {}},
+  };
+  for (const Row& row : rows) {
+    Replay replay;
+    for (int32_t frame : row.before) replay.inputs.push_back(makeInput(frame, true, true));
+    truncateInputs(replay, row.cut);
+    EXPECT_EQ(frames(replay), row.after) << row.what;
+  }
+}
+
+TEST(ReplayModel, TimeValuesFollowPositionMode) {
+  struct Row {
+    bool positionMode;
+    bool hasPlayer;
+    float inputTime;   // replayTime of makeInput(7, ..., x = 2.5)
+    float now;         // currentTime with frameCounter 3 and player one at x = 9.25
+  };
+  const Row rows[] = {
+      {false, true, 7.0f, 3.0f},
+      {true, true, 2.5f, 9.25f},
+      {true, false, 2.5f, 0.0f},  // no player one yet: the present x reads as 0
+  };
+  Player player{};
+  player.xPosition = 9.25f;
+  for (const Row& row : rows) {
+    bot = BotState{};
+    bot.currentReplay = std::make_unique<Replay>();
+    bot.currentReplay->positionMode = row.positionMode;
+    bot.frameCounter = 3;
+    bot.playerOne = row.hasPlayer ? &player : nullptr;
+    EXPECT_EQ(replayTime(makeInput(7, true, true, 2.5f)), row.inputTime);
+    EXPECT_EQ(currentTime(), row.now);
+  }
+}
+
+TEST(ReplayModel, LevelNameFollowsTheShortStringRule) {
+  struct Row {
+    const char* name;
+  };
+  const Row rows[] = {{""}, {"Short"}, {"Exactly15Chars!"}, {"Sixteen chars ok"}, {"A rather long level name"}};
+  for (const Row& row : rows) {
+    LevelInfo level{};
+    setLevelName(&level, row.name);
+    EXPECT_EQ(levelName(&level), row.name);
+    EXPECT_EQ(level.nameCapacity >= 16, std::strlen(row.name) >= 16) << row.name;
+    releaseLevelName(&level);
+  }
+  LevelInfo broken{};
+  broken.nameCapacity = 31;
+  broken.nameLength = 10;  // a long-string capacity with no characters behind it
+  EXPECT_EQ(levelName(&broken), "");
+}
+
+TEST(ReplayModel, LevelReplayTakesIntervalAndLevelName) {
+  bot = BotState{};
+  nativeEngine = NativeEngine{};
+  nativeEngine.animationInterval = 1.0 / 144.0;
+  auto nameless = makeLevelReplay(1.0f);
+  EXPECT_EQ(nameless->name, "");
+  LevelInfo level{};
+  setLevelName(&level, "Level with a long name");
+  bot.currentLevel = &level;
+  auto replay = makeLevelReplay(0.5f);
+  EXPECT_EQ(replay->frameInterval, static_cast<float>(1.0 / 144.0));
+  EXPECT_EQ(replay->speed, 0.5f);
+  EXPECT_EQ(replay->name, "Level with a long name");
+  EXPECT_FALSE(replay->positionMode);
+  EXPECT_TRUE(replay->inputs.empty());
+  releaseLevelName(&level);
+  bot = BotState{};
+}
+
+}  // namespace
