@@ -1,0 +1,96 @@
+// The cost of a hook on the call path: a function emitted into executable memory, called
+// unhooked, hooked with a replacement that returns at once (the hook's one extra jump), and
+// hooked with an empty replacement that forwards to the original through the trampoline (that
+// jump, the replacement's own call, and the trampoline's jump back). Prints the ratios of the medians.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "host/hooking/hook_engine.h"
+#include "host/os_code.h"
+
+namespace {
+
+using AddFn = int (*)(int, int);
+
+// int add(int a, int b): mov edi, edi; push ebp; mov ebp, esp; mov eax, [ebp+8];
+// add eax, [ebp+12]; pop ebp; ret
+constexpr uint8_t addCode[] = {0x8B, 0xFF, 0x55, 0x8B, 0xEC, 0x8B, 0x45,
+                               0x08, 0x03, 0x45, 0x0C, 0x5D, 0xC3};
+
+void* realAdd = nullptr;
+int returningAdd(int a, int b) { return a + b; }
+int forwardingAdd(int a, int b) { return reinterpret_cast<AddFn>(realAdd)(a, b); }
+
+// A fresh copy of add, hooked with replacement (or not, for nullptr).
+struct HookedAdd {
+  uint8_t* code;
+  explicit HookedAdd(void* replacement) {
+    code = static_cast<uint8_t*>(osAllocateExecutableNear(addCode, 4096));
+    std::memcpy(code, addCode, sizeof addCode);
+    hookInitialise();
+    if (replacement) {
+      hookCreate(code, replacement, &realAdd);
+      hookEnable(code);
+    }
+  }
+  ~HookedAdd() {
+    hookUninitialise();
+    osFreeExecutable(code, 4096);
+  }
+};
+
+void callLoop(benchmark::State& state, void* replacement) {
+  HookedAdd add(replacement);
+  volatile AddFn call = reinterpret_cast<AddFn>(add.code);
+  int sum = 0;
+  for (auto _ : state) {
+    sum += call(sum, 1);
+    benchmark::DoNotOptimize(sum);
+  }
+}
+
+void BM_UnhookedCall(benchmark::State& state) { callLoop(state, nullptr); }
+void BM_HookedReturningCall(benchmark::State& state) {
+  callLoop(state, reinterpret_cast<void*>(returningAdd));
+}
+void BM_HookedForwardingCall(benchmark::State& state) {
+  callLoop(state, reinterpret_cast<void*>(forwardingAdd));
+}
+// Medians of several runs: a single run on a busy machine can be off by half.
+BENCHMARK(BM_UnhookedCall)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_HookedReturningCall)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_HookedForwardingCall)->Repetitions(7)->ReportAggregatesOnly(true);
+
+// Keeps each benchmark's time per iteration, to print the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter() : ConsoleReporter(OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.aggregate_name == "median")
+        nanoseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> nanoseconds;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double unhooked = reporter.nanoseconds["BM_UnhookedCall"];
+  if (unhooked > 0) {
+    std::printf("hooked, returning at once / unhooked: %.2f\n",
+                reporter.nanoseconds["BM_HookedReturningCall"] / unhooked);
+    std::printf("hooked, forwarding to the original / unhooked: %.2f\n",
+                reporter.nanoseconds["BM_HookedForwardingCall"] / unhooked);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
