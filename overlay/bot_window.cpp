@@ -39,7 +39,9 @@ void drawModeSelector() {
 void drawImport() {
   ImGui::NewLine();
   ImGui::TextUnformatted("Import Replay by name\n(must be in replays folder)");
-  ImGui::InputText("", overlay.importName, sizeof overlay.importName);
+  // "##": no visible label, like the empty one, whose identity the library would confuse with
+  // the window's own (and refuse in its checked builds).
+  ImGui::InputText("##", overlay.importName, sizeof overlay.importName);
   if (ImGui::Button("Import")) importReplay(overlay.importName);
   ImGui::SameLine();
   if (ImGui::Button("Open Replays Folder")) openReplaysFolder();

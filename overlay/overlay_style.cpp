@@ -5,6 +5,7 @@
 
 #include "imgui.h"
 #include "imgui_internal.h"  // ImFileLoadToMemory: the file reader the atlas itself uses
+#include "overlay/font_file_check.h"
 #include "overlay/overlay_state.h"
 #include "overlay/windows_folder.h"
 
@@ -71,22 +72,11 @@ void setStyleValues() {
   for (const StyleColour& colour : overlayColours) style.Colors[colour.index] = colour.value;
 }
 
-// The tags with which a font file that the atlas's TrueType reader can open starts (a single
-// font, not a collection). The reader trusts its input: anything else must not reach it.
-bool looksLikeFont(const unsigned char* data, size_t size) {
-  if (size < 12) return false;
-  static const unsigned char tags[][4] = {{0, 1, 0, 0}, {'1', 0, 0, 0}, {'t', 'r', 'u', 'e'},
-                                          {'t', 'y', 'p', '1'}, {'O', 'T', 'T', 'O'}};
-  for (const auto& tag : tags)
-    if (std::memcmp(data, tag, 4) == 0) return true;
-  return false;
-}
-
 // The atlas reads the file once here; both sizes are made from that copy.
 void loadFonts(const std::string& path) {
   size_t size = 0;
   void* data = ImFileLoadToMemory(path.c_str(), "rb", &size, 0);
-  if (!data || !looksLikeFont(static_cast<unsigned char*>(data), size)) {
+  if (!data || !fontFileLooksWhole(static_cast<const uint8_t*>(data), size)) {
     IM_FREE(data);
     return;  // the atlas stays empty and gets the built-in font on first use
   }

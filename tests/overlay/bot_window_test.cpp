@@ -1,0 +1,268 @@
+// The bot window ("info"): what it shows, and what its radio buttons, buttons, fields and
+// check boxes do to the real bot state.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "core/bot_state.h"
+#include "files/replay_codec.h"
+#include "host/engine_native.h"
+#include "host/host_objects.h"
+#include "host/os_files_native.h"
+#include "overlay/overlay_state.h"
+#include "overlay_ui.h"
+
+namespace {
+
+// The game's description of a level, with the name held inline as the game does for short names.
+struct FakeLevel {
+  alignas(8) unsigned char bytes[0x200] = {};
+  explicit FakeLevel(const char* name) {
+    const auto length = static_cast<uint32_t>(std::strlen(name));
+    std::memcpy(bytes + hostfield::levelNameChars, name, length);
+    writeField<uint32_t>(bytes, hostfield::levelNameLength, length);
+    writeField<uint32_t>(bytes, hostfield::levelNameCapacity, 15);
+  }
+  LevelInfo* info() { return reinterpret_cast<LevelInfo*>(bytes); }
+};
+
+Replay& makeReplay(const std::string& name, std::vector<Input> inputs = {}, float interval = 1.0f / 60.0f,
+                   float speed = 1.0f) {
+  bot.currentReplay = std::make_unique<Replay>();
+  bot.currentReplay->name = name;
+  bot.currentReplay->inputs = std::move(inputs);
+  bot.currentReplay->frameInterval = interval;
+  bot.currentReplay->speed = speed;
+  return *bot.currentReplay;
+}
+
+std::string fixed(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%f", value);
+  return text;
+}
+
+std::vector<int32_t> framesOf(const Replay& replay) {
+  std::vector<int32_t> frames;
+  for (const Input& input : replay.inputs) frames.push_back(input.frame);
+  return frames;
+}
+
+}  // namespace
+
+using BotWindow = OverlayUi;
+
+TEST_F(BotWindow, WithoutAReplayShowsTitleModeAndImportOnly) {
+  frame();
+  EXPECT_TRUE(hasLine(UiWindow::Bot, "Dava Revev Ezez")) << text(UiWindow::Bot);
+  EXPECT_TRUE(hasLine(UiWindow::Bot, "(x) Disable ( ) Record ( ) Playback")) << text(UiWindow::Bot);
+  EXPECT_TRUE(hasLine(UiWindow::Bot, "Import Replay by name"));
+  EXPECT_TRUE(hasLine(UiWindow::Bot, "(must be in replays folder)"));
+  EXPECT_TRUE(hasLine(UiWindow::Bot, "[ Import ] [ Open Replays Folder ]")) << text(UiWindow::Bot);
+  EXPECT_EQ(text(UiWindow::Bot).find("Current Replay Name"), std::string::npos);
+  EXPECT_EQ(text(UiWindow::Bot).find("Override Recording Name"), std::string::npos);
+  EXPECT_NE(find(UiWindow::Bot, "##"), nullptr);
+  for (const char* hidden : {" ", "Apply", "Manually Save to File", "Make playback inaccurate but less laggy",
+                             "Ignore user input on playback"})
+    EXPECT_EQ(find(UiWindow::Bot, hidden), nullptr) << hidden;
+}
+
+TEST_F(BotWindow, WithAReplayShowsItsNameLiterallyItsRateAndItsTools) {
+  makeReplay("100%d%s done", {}, 1.0f / 240.0f, 0.5f);
+  bot.ignoreUserInput = true;
+  frame();
+  EXPECT_TRUE(hasLine(UiWindow::Bot, "Current Replay Name:  100%d%s done")) << text(UiWindow::Bot);
+  const float rate = 1.0f / (0.5f * (1.0f / 240.0f));
+  EXPECT_TRUE(hasLine(UiWindow::Bot, "Replay FPS:  " + fixed(rate))) << text(UiWindow::Bot);
+  EXPECT_TRUE(hasLine(UiWindow::Bot, "Override Recording Name"));
+  EXPECT_TRUE(hasLine(UiWindow::Bot, "[ Apply ] [ Manually Save to File ]")) << text(UiWindow::Bot);
+  EXPECT_TRUE(hasLine(UiWindow::Bot, "[ ] Make playback inaccurate but less laggy"));
+  EXPECT_TRUE(hasLine(UiWindow::Bot, "[x] Ignore user input on playback"));
+}
+
+TEST_F(BotWindow, AReplayWithAZeroStepShowsAnInfiniteRate) {
+  makeReplay("still", {}, 0.0f, 1.0f);
+  frame();
+  EXPECT_TRUE(hasLine(UiWindow::Bot, "Replay FPS:  inf")) << text(UiWindow::Bot);
+}
+
+TEST_F(BotWindow, RadioButtonsFollowTheMode) {
+  const struct {
+    BotMode mode;
+    const char* line;
+  } rows[] = {
+      {BotMode::Disabled, "(x) Disable ( ) Record ( ) Playback"},
+      {BotMode::Record, "( ) Disable (x) Record ( ) Playback"},
+      {BotMode::Playback, "( ) Disable ( ) Record (x) Playback"},
+  };
+  for (const auto& row : rows) {
+    bot.mode = row.mode;
+    frame();
+    EXPECT_TRUE(hasLine(UiWindow::Bot, row.line)) << text(UiWindow::Bot);
+  }
+}
+
+TEST_F(BotWindow, SelectRecordDuringALevelCutsAtTheFrameCounterAndKeepsEarlierInputs) {
+  Replay& replay = makeReplay("level", {makeInput(1, true, false), makeInput(5, false, false),
+                                        makeInput(10, true, false), makeInput(12, false, true)});
+  replay.positionMode = true;
+  bot.levelActive = true;
+  bot.frameCounter = 10;
+  ASSERT_TRUE(click(UiWindow::Bot, "Record"));
+  EXPECT_EQ(bot.mode, BotMode::Record);
+  EXPECT_EQ(framesOf(*bot.currentReplay), (std::vector<int32_t>{1, 5}));
+  EXPECT_FALSE(bot.currentReplay->positionMode);
+}
+
+TEST_F(BotWindow, SelectRecordOutsideALevelKeepsInputsAndClearsPositionMode) {
+  Replay& replay = makeReplay("file", {makeInput(3, true, false), makeInput(9, false, false)});
+  replay.positionMode = true;
+  bot.frameCounter = 4;
+  ASSERT_TRUE(click(UiWindow::Bot, "Record"));
+  EXPECT_EQ(framesOf(*bot.currentReplay), (std::vector<int32_t>{3, 9}));
+  EXPECT_FALSE(bot.currentReplay->positionMode);
+}
+
+TEST_F(BotWindow, SelectRecordOutsideALevelWithoutAReplayOnlySetsTheMode) {
+  ASSERT_TRUE(click(UiWindow::Bot, "Record"));
+  EXPECT_EQ(bot.mode, BotMode::Record);
+  EXPECT_EQ(bot.currentReplay, nullptr);
+  EXPECT_EQ(nativeEngine.setAnimationIntervalCalls, 0);
+}
+
+TEST_F(BotWindow, SelectRecordDuringALevelMakesAReplayWhoseToolsShowInTheSameFrame) {
+  FakeLevel level("Stereo Madness");
+  bot.levelActive = true;
+  bot.currentLevel = level.info();
+  nativeEngine.animationInterval = 1.0 / 144.0;
+  nativeEngine.timeScale = 0.75f;
+  ASSERT_TRUE(click(UiWindow::Bot, "Record"));
+  ASSERT_NE(bot.currentReplay, nullptr);
+  EXPECT_EQ(bot.currentReplay->name, "Stereo Madness");
+  EXPECT_EQ(bot.currentReplay->frameInterval, static_cast<float>(1.0 / 144.0));
+  EXPECT_EQ(bot.currentReplay->speed, 0.75f);
+  EXPECT_TRUE(bot.currentReplay->inputs.empty());
+  // In the frame of the click: the tools below the import already, the summary above not yet.
+  EXPECT_NE(find(UiWindow::Bot, "Apply"), nullptr);
+  EXPECT_TRUE(hasLine(UiWindow::Bot, "Override Recording Name"));
+  EXPECT_EQ(text(UiWindow::Bot).find("Current Replay Name"), std::string::npos);
+  frame();
+  EXPECT_TRUE(hasLine(UiWindow::Bot, "Current Replay Name:  Stereo Madness")) << text(UiWindow::Bot);
+}
+
+TEST_F(BotWindow, SelectPlaybackWithoutAReplayMakesNoReplayLoaded) {
+  nativeEngine.animationInterval = 1.0 / 60.0;
+  nativeEngine.timeScale = 0.5f;
+  ASSERT_TRUE(click(UiWindow::Bot, "Playback"));
+  EXPECT_EQ(bot.mode, BotMode::Playback);
+  ASSERT_NE(bot.currentReplay, nullptr);
+  EXPECT_EQ(bot.currentReplay->name, "No Replay Loaded");
+  EXPECT_FALSE(bot.currentReplay->positionMode);
+  EXPECT_EQ(nativeEngine.setAnimationIntervalCalls, 0);  // outside a level the rate stays
+  EXPECT_EQ(bot.intervalToRestore, 1.0 / 60.0);
+  EXPECT_NE(find(UiWindow::Bot, "Manually Save to File"), nullptr);  // same frame
+  frame();
+  EXPECT_TRUE(hasLine(UiWindow::Bot, "Current Replay Name:  No Replay Loaded"));
+  const float rate = 1.0f / (0.5f * static_cast<float>(1.0 / 60.0));
+  EXPECT_TRUE(hasLine(UiWindow::Bot, "Replay FPS:  " + fixed(rate))) << text(UiWindow::Bot);
+}
+
+TEST_F(BotWindow, SelectPlaybackDuringALevelImposesTheReplaysStepAndRestoresIt) {
+  makeReplay("run", {}, 1.0f / 240.0f, 2.0f);
+  bot.levelActive = true;
+  bot.mode = BotMode::Playback;  // already active: the selection repeats
+  bot.intervalToRestore = 1.0 / 60.0;
+  ASSERT_TRUE(click(UiWindow::Bot, "Playback"));
+  const double step = static_cast<double>(2.0f * (1.0f / 240.0f));
+  EXPECT_EQ(nativeEngine.animationInterval, step);
+  EXPECT_EQ(bot.intervalToRestore, step);
+}
+
+TEST_F(BotWindow, SelectDisabledPutsTheIntervalToRestoreBackUnlessItIsZero) {
+  const struct {
+    double toRestore;
+    int calls;
+    double interval;
+  } rows[] = {{0.0, 0, 1.0 / 60.0}, {1.0 / 30.0, 1, 1.0 / 30.0}};
+  for (const auto& row : rows) {
+    bot.mode = BotMode::Record;
+    bot.intervalToRestore = row.toRestore;
+    nativeEngine = NativeEngine{};
+    ASSERT_TRUE(click(UiWindow::Bot, "Disable"));
+    EXPECT_EQ(bot.mode, BotMode::Disabled);
+    EXPECT_EQ(nativeEngine.setAnimationIntervalCalls, row.calls);
+    EXPECT_EQ(nativeEngine.animationInterval, row.interval);
+  }
+}
+
+TEST_F(BotWindow, ImportOfAMissingNameShowsTheMessageAndChangesNothing) {
+  ASSERT_TRUE(type(UiWindow::Bot, "##", "missing"));
+  EXPECT_STREQ(overlay.importName, "missing");
+  ASSERT_TRUE(click(UiWindow::Bot, "Import"));
+  EXPECT_EQ(nativeFiles.messageCount, 1);
+  EXPECT_EQ(nativeFiles.messageCaption, "Replay file not found");
+  EXPECT_EQ(nativeFiles.messageText, "ERROR");
+  EXPECT_EQ(bot.currentReplay, nullptr);
+  EXPECT_STREQ(overlay.importName, "missing");
+}
+
+TEST_F(BotWindow, ImportOfAFrameReplayMakesItCurrentAndShowsItsToolsInTheSameFrame) {
+  Replay saved;
+  saved.frameInterval = 1.0f / 60.0f;
+  saved.speed = 1.0f;
+  saved.inputs = {makeInput(7, true, false), makeInput(9, false, false)};
+  const std::vector<uint8_t> bytes = encodeFrameReplay(saved);
+  std::filesystem::create_directory("replays");
+  std::ofstream("replays/abc.qfr", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+
+  ASSERT_TRUE(type(UiWindow::Bot, "##", "abc"));
+  ASSERT_TRUE(click(UiWindow::Bot, "Import"));
+  ASSERT_NE(bot.currentReplay, nullptr);
+  EXPECT_EQ(bot.currentReplay->name, "abc");
+  EXPECT_EQ(framesOf(*bot.currentReplay), (std::vector<int32_t>{7, 9}));
+  EXPECT_EQ(nativeFiles.messageCount, 0);
+  EXPECT_NE(find(UiWindow::Bot, "Apply"), nullptr);
+}
+
+TEST_F(BotWindow, OpenReplaysFolderAsksTheShell) {
+  ASSERT_TRUE(click(UiWindow::Bot, "Open Replays Folder"));
+  EXPECT_EQ(nativeFiles.shellOpenCount, 1);
+  EXPECT_EQ(nativeFiles.shellOpenPath, "replays");
+  EXPECT_TRUE(std::filesystem::is_directory("replays"));
+}
+
+TEST_F(BotWindow, ApplyRenamesAndEmptiesTheFieldAndManualSaveWritesTheFile) {
+  makeReplay("old", {makeInput(2, true, false)});
+  ASSERT_TRUE(type(UiWindow::Bot, " ", "renamed"));
+  ASSERT_TRUE(click(UiWindow::Bot, "Apply"));
+  EXPECT_EQ(bot.currentReplay->name, "renamed");
+  EXPECT_STREQ(overlay.overrideName, "");
+  ASSERT_TRUE(click(UiWindow::Bot, "Manually Save to File"));
+  EXPECT_TRUE(std::filesystem::exists("replays/renamed.qfr"));
+  EXPECT_FALSE(std::filesystem::exists("replays/old.qfr"));
+}
+
+TEST_F(BotWindow, PlaybackOptionsFlipTheirBotFields) {
+  makeReplay("x");
+  ASSERT_TRUE(click(UiWindow::Bot, "Make playback inaccurate but less laggy"));
+  ASSERT_TRUE(click(UiWindow::Bot, "Ignore user input on playback"));
+  EXPECT_TRUE(bot.inaccuratePlayback);
+  EXPECT_FALSE(bot.ignoreUserInput);
+  EXPECT_EQ(bot.mode, BotMode::Disabled);  // nothing else happens
+  EXPECT_EQ(nativeEngine.setAnimationIntervalCalls, 0);
+}
+
+TEST_F(BotWindow, TextFieldsTakeTwentyNineCharactersAndNoMore) {
+  makeReplay("x");
+  const std::string typed = "abcdefghijklmnopqrstuvwxyz0123456789";  // 36
+  const struct {
+    const char* label;
+    const char* field;
+  } rows[] = {{"##", overlay.importName}, {" ", overlay.overrideName}};
+  for (const auto& row : rows) {
+    ASSERT_TRUE(type(UiWindow::Bot, row.label, typed));
+    EXPECT_EQ(std::string(row.field), typed.substr(0, 29)) << "field '" << row.label << "'";
+  }
+}

@@ -1,0 +1,200 @@
+#include "overlay_ui.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <filesystem>
+#include <sstream>
+
+#include "core/bot_state.h"
+#include "host/engine_native.h"
+#include "host/os_files_native.h"
+#include "overlay/overlay_state.h"
+#include "overlay/overlay_style.h"
+#include "overlay/overlay_windows.h"
+#include "overlay/windows_folder.h"
+#include "time/audio_speed.h"
+#include "time/clock_speed.h"
+#include "tweaks/code_patches.h"
+
+namespace {
+
+UiFrame* recording = nullptr;  // the frame the test-engine hooks write into
+
+const char* windowName(UiWindow window) {
+  switch (window) {
+    case UiWindow::Bot: return "info";
+    case UiWindow::Utilities: return "utilities";
+    case UiWindow::Hacks: return "hacks";
+  }
+  return "";
+}
+
+UiItem* itemOf(ImGuiID id) {
+  for (auto it = recording->items.rbegin(); it != recording->items.rend(); ++it)
+    if (it->id == id) return &*it;
+  return nullptr;
+}
+
+}  // namespace
+
+// The library's test-engine hooks.
+void ImGuiTestEngineHook_ItemAdd(ImGuiContext* context, const ImRect& rect, ImGuiID id) {
+  if (!recording) return;
+  UiItem item;
+  item.id = id;
+  item.window = context->CurrentWindow ? context->CurrentWindow->Name : "";
+  item.rect = rect;
+  recording->items.push_back(item);
+}
+
+void ImGuiTestEngineHook_ItemInfo(ImGuiContext*, ImGuiID id, const char* label, ImGuiItemStatusFlags flags) {
+  if (!recording) return;
+  if (UiItem* item = itemOf(id)) {
+    item->label = label;
+    item->flags = flags;
+  }
+}
+
+void ImGuiTestEngineHook_Log(ImGuiContext*, const char*, ...) {}
+const char* ImGuiTestEngine_FindItemDebugLabel(ImGuiContext*, ImGuiID) { return nullptr; }
+
+void recordUiItems(UiFrame* frame) { recording = frame; }
+
+const UiItem* findUiItem(const UiFrame& frame, const std::string& window, const std::string& label) {
+  for (const UiItem& item : frame.items)
+    if (item.window == window && item.label == label) return &item;
+  return nullptr;
+}
+
+void FreshBotState::SetUp() {
+  previous_ = std::filesystem::current_path().string();
+  char pattern[] = "/tmp/dava-overlay-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  folder_ = pattern;
+  std::filesystem::current_path(folder_);
+  bot = BotState{};
+  nativeEngine = NativeEngine{};
+  nativeFiles = NativeFiles{};
+  overlay = OverlayState{};
+  nativeWindowsFolder = nullptr;
+  clockSpeed.clockFactor = 1.0;
+  audioSpeed.audioSpeedEnabled = false;
+  audioSpeed.lastChannel = nullptr;
+  audioSpeed.fmodSetPitch = nullptr;
+  tweaks.fastRespawn = false;
+  tweaks.disableDeathEffect = false;
+  tweaks.deathEffectSuppressed = false;
+  tweaks.practiceMusic = false;
+}
+
+void FreshBotState::TearDown() {
+  bot = BotState{};
+  nativeWindowsFolder = nullptr;
+  std::filesystem::current_path(previous_);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
+}
+
+void OverlayUi::SetUp() {
+  FreshBotState::SetUp();
+  ImGui::CreateContext();
+  GImGui->TestEngineHookItems = true;
+  ImGui::GetIO().IniFilename = nullptr;  // no settings file from the tests
+  setupOverlayStyle();
+  unsigned char* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+}
+
+void OverlayUi::TearDown() {
+  ImGui::DestroyContext();
+  FreshBotState::TearDown();
+}
+
+const UiFrame& OverlayUi::frame(ImVec2 mouse, bool buttonDown) {
+  ImGuiIO& io = ImGui::GetIO();
+  io.DisplaySize = ImVec2(1024, 768);
+  io.DeltaTime = 1.0f / 60.0f;
+  io.MousePos = mouse;
+  io.MouseDown[0] = buttonDown;
+
+  last_ = UiFrame();
+  recording = &last_;
+  ImGui::NewFrame();
+  const std::pair<UiWindow, void (*)()> windows[] = {
+      {UiWindow::Bot, drawBotWindow}, {UiWindow::Utilities, drawUtilitiesWindow}, {UiWindow::Hacks, drawHacksWindow}};
+  // The library's log runs from here to the window's End, which finishes it; as a console log
+  // it writes into a stream of the test's own.
+  for (const auto& [window, draw] : windows) {
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* stream = open_memstream(&buffer, &size);
+    if (!stream) {
+      ADD_FAILURE() << "no memory stream for the log";
+      draw();
+      continue;
+    }
+    ImGui::LogBegin(ImGuiLogType_TTY, -1);
+    GImGui->LogFile = stream;
+    draw();
+    if (GImGui->LogEnabled) ImGui::LogFinish();
+    std::fclose(stream);
+    last_.text[window] = std::string(buffer, size);
+    std::free(buffer);
+  }
+  ImGui::EndFrame();
+  ImGui::Render();
+  recording = nullptr;
+  return last_;
+}
+
+const UiItem* OverlayUi::find(UiWindow window, const std::string& label) const {
+  return findUiItem(last_, windowName(window), label);
+}
+
+bool OverlayUi::click(UiWindow window, const std::string& label) {
+  const UiItem* item = find(window, label);
+  if (!item) {
+    frame();
+    item = find(window, label);
+    if (!item) return false;
+  }
+  const ImVec2 centre = item->rect.GetCenter();
+  frame(centre, false);
+  frame(centre, true);
+  frame(centre, false);
+  return true;
+}
+
+bool OverlayUi::type(UiWindow window, const std::string& label, const std::string& characters, bool leave) {
+  if (!click(window, label)) return false;
+  for (char c : characters) ImGui::GetIO().AddInputCharacter(static_cast<unsigned char>(c));
+  frame();
+  if (leave) {  // a click on the empty display ends the editing
+    frame(ImVec2(1000, 700), false);
+    frame(ImVec2(1000, 700), true);
+    frame(ImVec2(1000, 700), false);
+  }
+  return true;
+}
+
+namespace {
+
+std::string withoutTrailingBlanks(std::string line) {
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+  return line;
+}
+
+}  // namespace
+
+bool OverlayUi::hasLine(UiWindow window, const std::string& line) const {
+  std::istringstream lines(text(window));
+  for (std::string each; std::getline(lines, each);)
+    if (withoutTrailingBlanks(each) == withoutTrailingBlanks(line)) return true;
+  return false;
+}
