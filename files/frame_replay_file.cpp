@@ -1,6 +1,5 @@
 // The frame replay file (".qfr"): the one format the bot writes.
 #include <new>
-#include <vector>
 
 #include "core/bot_state.h"
 #include "files/replay_codec.h"
@@ -15,11 +14,15 @@ void saveReplay() {
   if (!ensureReplaysFolder()) return;
   const auto path = replayFilePath(replay.name, ".qfr");
   if (!path) return;
+  // Encoded piece by piece into the seam's buffer: no second copy of a large replay in memory.
+  FrameReplayWriter writer{&replay};
+  const OsByteSource nextPart = [](void* context, uint8_t* buffer, size_t capacity) {
+    return writeFrameReplayPart(*static_cast<FrameReplayWriter*>(context), buffer, capacity);
+  };
   try {
-    const std::vector<uint8_t> bytes = encodeFrameReplay(replay);
-    osReplaceFile(path->c_str(), bytes.data(), bytes.size());
+    osReplaceFileFrom(path->c_str(), nextPart, &writer);
   } catch (const std::bad_alloc&) {
-    // No memory for the file's bytes: the previous file stays as it was.
+    // No memory for the write buffer: the previous file stays as it was.
   }
 }
 

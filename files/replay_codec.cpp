@@ -34,17 +34,38 @@ std::unique_ptr<Replay> decode(const uint8_t* data, size_t size, SetTime setTime
 
 }  // namespace
 
+size_t writeFrameReplayPart(FrameReplayWriter& writer, uint8_t* buffer, size_t capacity) {
+  const Replay& replay = *writer.replay;
+  uint8_t* out = buffer;
+  if (!writer.headerWritten) {
+    if (capacity < headerSize) return 0;
+    std::memcpy(out, &replay.frameInterval, 4);
+    std::memcpy(out + 4, &replay.speed, 4);
+    out += headerSize;
+    writer.headerWritten = true;
+  }
+  const size_t room = (capacity - static_cast<size_t>(out - buffer)) / recordSize;
+  const size_t count = replay.inputs.size();
+  const size_t left = writer.nextInput < count ? count - writer.nextInput : 0;
+  const Input* input = replay.inputs.data() + (count - left);
+  for (const Input* end = input + (room < left ? room : left); input != end; ++input) {
+    // One 6-byte record assembled in a local first, so the compiler need not assume that the
+    // output bytes alias the Input.
+    uint8_t record[recordSize];
+    std::memcpy(record, &input->frame, 4);
+    record[4] = input->pressed ? '1' : '0';
+    record[5] = input->playerFlag ? '1' : '0';
+    std::memcpy(out, record, recordSize);
+    out += recordSize;
+  }
+  writer.nextInput = static_cast<size_t>(input - replay.inputs.data());
+  return static_cast<size_t>(out - buffer);
+}
+
 std::vector<uint8_t> encodeFrameReplay(const Replay& replay) {
   std::vector<uint8_t> bytes(headerSize + recordSize * replay.inputs.size());
-  std::memcpy(bytes.data(), &replay.frameInterval, 4);
-  std::memcpy(bytes.data() + 4, &replay.speed, 4);
-  uint8_t* record = bytes.data() + headerSize;
-  for (const Input& input : replay.inputs) {
-    std::memcpy(record, &input.frame, 4);
-    record[4] = input.pressed ? '1' : '0';
-    record[5] = input.playerFlag ? '1' : '0';
-    record += recordSize;
-  }
+  FrameReplayWriter writer{&replay};
+  writeFrameReplayPart(writer, bytes.data(), bytes.size());
   return bytes;
 }
 

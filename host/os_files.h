@@ -4,6 +4,7 @@
 // turns the backslash into '/').
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 // Creates a directory; true when it was created or something of that name already exists
@@ -12,10 +13,31 @@ bool osEnsureDirectory(const char* path);
 // Reads a whole regular file in one pass; false when it cannot be opened, is not a regular file
 // (a directory, a device, a pipe), cannot be read, or does not fit in memory.
 bool osReadFile(const char* path, std::vector<uint8_t>& bytes);
-// Writes bytes to the temporary file path + ".tmp" beside path, then replaces path with it in
-// one step. False, with the previous file untouched and the temporary file removed, when any
-// step fails. A read-only target is never replaced.
-bool osReplaceFile(const char* path, const uint8_t* bytes, size_t size);
+// Produces the next bytes of a file being written into buffer; returns how many, 0 at the end.
+using OsByteSource = size_t (*)(void* context, uint8_t* buffer, size_t capacity);
+// Writes what source produces, through a buffer of osReplaceChunk bytes, to the temporary file
+// path + ".tmp" beside path, then replaces path with it in one step. False, with the previous
+// file untouched and the temporary file removed, when any step fails. A read-only target is
+// never replaced.
+constexpr size_t osReplaceChunk = 1u << 16;
+bool osReplaceFileFrom(const char* path, OsByteSource source, void* context);
+
+// The same for bytes already in memory.
+inline bool osReplaceFile(const char* path, const uint8_t* bytes, size_t size) {
+  struct Span {
+    const uint8_t* next;  // the bytes not yet handed out
+    size_t left;          // how many
+  } span{bytes, size};
+  const OsByteSource fromSpan = [](void* context, uint8_t* buffer, size_t capacity) -> size_t {
+    Span& rest = *static_cast<Span*>(context);
+    const size_t count = rest.left < capacity ? rest.left : capacity;
+    if (count > 0) std::memcpy(buffer, rest.next, count);
+    rest.next += count;
+    rest.left -= count;
+    return count;
+  };
+  return osReplaceFileFrom(path, fromSpan, &span);
+}
 // A modal message box with no owner and an OK button (natively: recorded for the tests).
 void osShowMessage(const char* caption, const char* text);
 // Asks the shell to open a path (natively: recorded for the tests).

@@ -23,19 +23,27 @@ std::string posixPath(const char* path) {
   return converted;
 }
 
-bool writeAll(int fd, const uint8_t* bytes, size_t size) {
-  size_t allowed = nativeFiles.writeLimit;
+// Writes everything, counting against the simulated disk's room.
+bool writeAll(int fd, const uint8_t* bytes, size_t size, size_t& room) {
   while (size > 0) {
-    if (allowed == 0) return false;  // the simulated disk is full
-    const size_t chunk = std::min(size, allowed);
-    const ssize_t written = write(fd, bytes, chunk);
+    if (room == 0) return false;  // the simulated disk is full
+    const ssize_t written = write(fd, bytes, std::min(size, room));
     if (written < 0) {
       if (errno == EINTR) continue;
       return false;
     }
     bytes += written;
     size -= static_cast<size_t>(written);
-    allowed -= static_cast<size_t>(written);
+    room -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+bool writeFrom(int fd, OsByteSource source, void* context) {
+  std::vector<uint8_t> buffer(osReplaceChunk);
+  size_t room = nativeFiles.writeLimit;
+  while (const size_t produced = source(context, buffer.data(), buffer.size())) {
+    if (!writeAll(fd, buffer.data(), produced, room)) return false;
   }
   return true;
 }
@@ -77,7 +85,7 @@ bool osReadFile(const char* path, std::vector<uint8_t>& bytes) {
   return true;
 }
 
-bool osReplaceFile(const char* path, const uint8_t* bytes, size_t size) {
+bool osReplaceFileFrom(const char* path, OsByteSource source, void* context) {
   const std::string target = posixPath(path);
   const std::string temporary = target + ".tmp";
   // Writing into a read-only file fails; a rename over it would not, so it is refused here.
@@ -85,7 +93,7 @@ bool osReplaceFile(const char* path, const uint8_t* bytes, size_t size) {
   if (stat(target.c_str(), &info) == 0 && (info.st_mode & 0222) == 0) return false;
   const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return false;
-  bool ok = writeAll(fd, bytes, size);
+  bool ok = writeFrom(fd, source, context);
   ok = close(fd) == 0 && ok;
   ok = ok && rename(temporary.c_str(), target.c_str()) == 0;
   if (!ok) unlink(temporary.c_str());

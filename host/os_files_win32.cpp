@@ -30,6 +30,14 @@ bool writeAll(HANDLE file, const uint8_t* bytes, size_t size) {
   return true;
 }
 
+bool writeFrom(HANDLE file, OsByteSource source, void* context) {
+  std::vector<uint8_t> buffer(osReplaceChunk);
+  while (const size_t produced = source(context, buffer.data(), buffer.size())) {
+    if (!writeAll(file, buffer.data(), produced)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool osEnsureDirectory(const char* path) {
@@ -70,7 +78,7 @@ bool osReadFile(const char* path, std::vector<uint8_t>& bytes) {
   return true;
 }
 
-bool osReplaceFile(const char* path, const uint8_t* bytes, size_t size) {
+bool osReplaceFileFrom(const char* path, OsByteSource source, void* context) {
   // Writing into a read-only file fails; a move over it would not always, so it is refused here.
   const DWORD attributes = GetFileAttributesA(path);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
@@ -82,7 +90,7 @@ bool osReplaceFile(const char* path, const uint8_t* bytes, size_t size) {
     CloseHandle(file);
     return false;
   }
-  bool ok = writeAll(file, bytes, size);
+  bool ok = writeFrom(file, source, context);
   ok = FlushFileBuffers(file) && ok;
   ok = CloseHandle(file) && ok;
   ok = ok && MoveFileExA(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);

@@ -77,6 +77,31 @@ TEST(FrameReplayCodec, AReplayWithoutInputsIsJustTheHeaderAndReadsAsNothing) {
   EXPECT_EQ(decodePosition(bytes), nullptr);
 }
 
+// Written in pieces through buffers of any size from 8 bytes on, a Replay gives exactly the
+// bytes of the whole encoding: the header first, then only whole records per piece.
+TEST(FrameReplayCodec, WritingInPiecesGivesTheSameBytesAsOneEncoding) {
+  Replay replay;
+  replay.frameInterval = 0.125f;
+  replay.speed = 3.0f;
+  for (int i = 0; i < 37; ++i) replay.inputs.push_back(makeInput(i * 1000 - 5, i % 2 == 0, i % 5 == 0));
+  const Bytes whole = encodeFrameReplay(replay);
+  for (size_t capacity : {8u, 13u, 14u, 15u, 20u, 64u, 230u, 1000u}) {
+    SCOPED_TRACE(capacity);
+    FrameReplayWriter writer{&replay};
+    Bytes pieces, buffer(capacity);
+    while (const size_t produced = writeFrameReplayPart(writer, buffer.data(), buffer.size())) {
+      ASSERT_LE(produced, capacity);
+      ASSERT_EQ((pieces.empty() ? produced - 8 : produced) % 6, 0u) << "only whole records";
+      pieces.insert(pieces.end(), buffer.begin(), buffer.begin() + static_cast<long>(produced));
+    }
+    EXPECT_EQ(pieces, whole);
+  }
+  FrameReplayWriter writer{&replay};
+  Bytes tooSmall(7);
+  EXPECT_EQ(writeFrameReplayPart(writer, tooSmall.data(), tooSmall.size()), 0u);
+  EXPECT_FALSE(writer.headerWritten);
+}
+
 // Any flag byte other than "0" reads as true, in both formats.
 TEST(ReplayCodec, FlagBytesOtherThanZeroDigitReadAsTrue) {
   struct Row {
