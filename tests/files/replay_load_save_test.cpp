@@ -77,7 +77,8 @@ TEST_F(ReplaySave, WithoutACurrentReplayWritesNothing) {
 // A name that is not one file name in the folder writes nothing, anywhere.
 TEST_F(ReplaySave, UnderANameThatIsNotOneFileNameWritesNothing) {
   std::filesystem::create_directories("replays/sub");
-  for (const char* name : {"sub\\x", "sub/x", "..", ".", "../x", "C:x"}) {
+  const std::string names[] = {"sub\\x", "sub/x", "..", ".", "../x", "C:x", std::string("abc\0x", 5)};
+  for (const std::string& name : names) {
     SCOPED_TRACE(name);
     makeCurrent(name, {makeInput(1, true, false)});
     saveReplay();
