@@ -16,6 +16,9 @@ template <typename SetTime>
 std::unique_ptr<Replay> decode(const uint8_t* data, size_t size, SetTime setTime) {
   if (size < headerSize + recordSize) return nullptr;
   const size_t count = (size - headerSize) / recordSize;
+  // More records than a vector can count (a file of hundreds of MB in a 32-bit process) would
+  // throw length_error from inside a game hook: such a file is not a replay this process holds.
+  if (count > std::vector<Input>().max_size()) return nullptr;
   auto replay = std::make_unique<Replay>();
   std::memcpy(&replay->frameInterval, data, 4);
   std::memcpy(&replay->speed, data + 4, 4);

@@ -22,7 +22,8 @@ struct FrameReplayWriter {
 size_t writeFrameReplayPart(FrameReplayWriter& writer, uint8_t* buffer, size_t capacity);
 
 // A Replay from the bytes of a frame replay file (".qfr") or a position replay file (".dava"),
-// or nullptr when the bytes hold no whole record. A partial record at the end is dropped. The
-// name is left empty; positionMode is set for the position format only.
+// or nullptr when the bytes hold no whole record or more records than a vector can count. A
+// partial record at the end is dropped. The name is left empty; positionMode is set for the
+// position format only. Allocation failure throws std::bad_alloc, which the loaders catch.
 std::unique_ptr<Replay> decodeFrameReplay(const uint8_t* data, size_t size);
 std::unique_ptr<Replay> decodePositionReplay(const uint8_t* data, size_t size);

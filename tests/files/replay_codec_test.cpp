@@ -189,4 +189,14 @@ TEST(ReplayCodec, CountsOnlyWholeRecordsAndDropsAPartialTail) {
   }
 }
 
+// A size implying more Inputs than a vector can hold (a huge file in a 32-bit process) gives
+// nothing before any record is read, instead of an exception out of a game hook.
+TEST(ReplayCodec, GivesNothingForMoreRecordsThanAVectorCanCount) {
+  const size_t tooMany = std::vector<Input>().max_size() + 1;
+  ASSERT_LT(tooMany, (SIZE_MAX - 8) / 6) << "only a 32-bit build can state this size";
+  // Only the first 14 bytes exist: ASan reports any read of the records the size claims.
+  EXPECT_EQ(decodeFrameReplay(sixtyFpsPressAt120.data(), 8 + 6 * tooMany), nullptr);
+  EXPECT_EQ(decodePositionReplay(sixtyFpsPressAt120.data(), 8 + 6 * tooMany), nullptr);
+}
+
 }  // namespace
