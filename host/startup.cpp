@@ -1,0 +1,96 @@
+#include "host/startup.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+#include "host/hook_points.h"
+#include "host/hooking/graphics_hook.h"
+#include "host/hooking/hook_engine.h"
+#include "host/os_code.h"
+#include "overlay/overlay_host.h"
+#include "overlay/overlay_state.h"
+#include "overlay/overlay_wndproc.h"
+#include "time/audio_speed.h"
+#include "time/clock_speed.h"
+#include "tweaks/code_patches.h"
+
+StartupState startup;
+
+namespace {
+
+constexpr DWORD retryMs = 250;  // between attempts of the graphics hook, and the settling wait
+constexpr const char* engineModule = "libcocos2d.dll";
+
+void createDeathEffectHook() {
+  const uintptr_t base = osMainModuleBase();
+  if (!base) return;
+  hookCreate(reinterpret_cast<void*>(base + deathEffectOffset), reinterpret_cast<void*>(deathEffectHook),
+             reinterpret_cast<void**>(&tweaks.realDeathEffect));
+}
+
+}  // namespace
+
+void openConsole() {
+  AllocConsole();  // fails when the process has a console already: CONOUT$ is then that one
+  SetConsoleTitleA("Dava Console");
+  if (!std::freopen("CONOUT$", "w", stdout)) std::freopen("NUL", "w", stdout);
+}
+
+void installGameHooks() {
+  const uintptr_t base = osMainModuleBase();
+  void* engine = osFindModule(engineModule);
+  for (const HookPoint& point : gameHookPoints) {
+    void* target = nullptr;
+    if (point.exportName) {
+      target = engine ? osFindSymbol(engine, point.exportName) : nullptr;
+    } else if (base) {
+      target = reinterpret_cast<void*>(base + point.offset);
+    }
+    // A hook that cannot be made leaves its point unhooked and its trampoline place empty,
+    // which the bot's calls of the game test before calling.
+    if (target) hookCreate(target, point.handler, point.real);
+  }
+}
+
+void attachOverlay() {
+  for (;;) {
+    installClockHooks();
+    if (graphicsHookInit(renderTypeAuto) == graphicsHookOk) break;
+    if (startup.stopRequested) return;
+    Sleep(retryMs);
+  }
+  // Without a graphics library the kit has set nothing up and the bind does nothing.
+  startup.overlayBound = graphicsHookBind(swapBuffersIndex, reinterpret_cast<void**>(&overlay.realSwapBuffers),
+                                          reinterpret_cast<void*>(overlaySwapBuffers)) == graphicsHookOk;
+  Sleep(retryMs);
+}
+
+unsigned long DAVA_STDCALL startupThread(void*) {
+  openConsole();
+  hookInitialise();
+  installGameHooks();
+  attachOverlay();
+  if (startup.stopRequested) return 1;
+  createDeathEffectHook();
+  installAudioHook();
+  hookEnableAll();
+  startup.hooksEnabled = true;
+  return 1;
+}
+
+bool detachFromGame() {
+  hookDisableAll();
+  removeClockHooks();
+  graphicsHookShutdown();
+  if (!overlay.gameWindow) return true;
+  auto window = static_cast<HWND>(overlay.gameWindow);
+  const auto current = reinterpret_cast<WNDPROC>(GetWindowLongA(window, GWL_WNDPROC));
+  if (current == overlayWndProc) {
+    SetWindowLongA(window, GWL_WNDPROC, reinterpret_cast<LONG>(overlay.gameWndProc));
+    overlay.gameWindow = nullptr;
+    return true;
+  }
+  // A window that is gone needs nothing; one subclassed again after us still leads here.
+  return !IsWindow(window);
+}

@@ -1,0 +1,373 @@
+// The stand-in game: the level of level/ behind the game's code at the game's offsets, run by
+// its engine (libcocos2d.dll) with its audio library (fmod.dll), driven by a play script and
+// observed through a trace file.
+//
+//   standin.exe [--script FILE] [--trace FILE] [--load DLL] [--max-seconds S]
+//
+// --load loads a library at start, as a mod loader would; without it the bot is injected into
+// the running game (dava-inject.exe). Exit codes: 0 after quit, 2 image check failed, 3 no
+// window or OpenGL, 4 bad play script or options, 5 the time limit passed, 6 --load failed.
+#include <windows.h>
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/calling.h"
+#include "level/level.h"
+#include "level/level_objects.h"
+#include "standin/audio/audio_api.h"
+#include "standin/engine/engine_api.h"
+#include "standin/game_image.h"
+#include "standin/play_script.h"
+#include "standin/trace_file.h"
+
+namespace {
+
+constexpr int windowWidth = 960;   // the overlay's three windows reach x = 910 and y = 535
+constexpr int windowHeight = 600;
+constexpr int jumpKey = VK_SPACE;  // the game's own jump key
+constexpr int buttonCode = 1;      // the button value the game passes to pressButton
+
+using ChannelFloatFn = int(DAVA_STDCALL*)(AudioChannel* channel, float value);
+
+struct Options {
+  std::string scriptPath;  // none: the game idles until closed
+  std::string tracePath;   // none: no trace
+  std::string loadPath;    // a library to load at start
+  double maxSeconds = 120; // wall-time limit of the whole run
+};
+
+struct Game {
+  Options options;
+  TraceFile trace;
+  std::vector<ScriptAction> script;
+  size_t nextAction = 0;        // the action running or due
+  int framesLeft = -1;          // of a `frames` wait; -1 when none has begun
+  double waitUntil = 0;         // wall time that a `wait-seconds` wait ends at
+  bool waitBegun = false;       // the current wait's start has been taken
+  bool quitting = false;
+  bool reportedHooked = false;  // `hooked` event written
+
+  LevelLayer layer{};
+  Player playerOne{};
+  Player playerTwo{};
+  std::map<std::string, std::unique_ptr<LevelInfo>> levels;  // by name, made on first entry
+  bool inLevel = false;         // between enter and leave
+  bool reportedFinish = false;  // `finish` event written for this level
+
+  AudioChannel* music = nullptr;
+  AudioChannel* effects = nullptr;
+  ChannelFloatFn setVolume = nullptr;  // ChannelControl::setVolume, found by its decorated name
+  HMODULE bot = nullptr;               // the library loaded with --load
+  double startWall = 0;                // wall clock at start
+};
+
+Game game;
+
+double wallSeconds() {
+  FILETIME now;
+  GetSystemTimePreciseAsFileTime(&now);
+  const ULONGLONG ticks = (static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  return static_cast<double>(ticks) / 1e7;  // 100 ns units
+}
+
+LevelInfo* levelNamed(const std::string& name) {
+  auto& slot = game.levels[name];
+  if (!slot) {
+    slot = std::make_unique<LevelInfo>();
+    setStandardLayout(slot.get());
+    setLevelName(slot.get(), name.c_str());
+  }
+  return slot.get();
+}
+
+void pressOrRelease(bool press, bool playerOne) {
+  if (!game.inLevel) return;
+  if (press) {
+    codePressButton(&game.layer, buttonCode, playerOne);
+  } else {
+    codeLiftButton(&game.layer, buttonCode, playerOne);
+  }
+}
+
+void leaveLevel() {
+  if (!game.inLevel) return;
+  codeLeaveLevel(&game.layer);
+  codeStopLevel(&game.layer);
+  game.inLevel = false;
+  traceEvent(game.trace, "leave");
+}
+
+void requestUnload() {
+  HMODULE bot = game.bot ? game.bot : GetModuleHandleA("dava.dll");
+  auto unload = bot ? reinterpret_cast<LPTHREAD_START_ROUTINE>(
+                          reinterpret_cast<void*>(GetProcAddress(bot, "davaUnload")))
+                    : nullptr;
+  if (!unload) {
+    traceEvent(game.trace, "unload unavailable");
+    return;
+  }
+  HANDLE thread = CreateThread(nullptr, 0, unload, nullptr, 0, nullptr);
+  if (thread) CloseHandle(thread);
+  game.bot = nullptr;  // the reference of --load is the one the bot's unload gives back
+  traceEvent(game.trace, thread ? "unload requested" : "unload failed");
+}
+
+bool waitHolds(const ScriptAction& action) {
+  switch (action.command) {
+    case ScriptCommand::Frames:
+      if (game.framesLeft < 0) game.framesLeft = action.number;
+      if (game.framesLeft == 0) {
+        game.framesLeft = -1;
+        return false;
+      }
+      --game.framesLeft;
+      return true;
+    case ScriptCommand::WaitFile:
+      return GetFileAttributesA(action.text.c_str()) == INVALID_FILE_ATTRIBUTES;
+    case ScriptCommand::WaitHooked:
+      return !gameCodeHooked();
+    case ScriptCommand::WaitAttempt:
+      return !game.inLevel || game.layer.attempt < action.number;
+    case ScriptCommand::WaitFrame:
+      return !game.inLevel || game.layer.frameInAttempt < action.number;
+    case ScriptCommand::WaitFinish:
+      return !game.inLevel || !game.layer.completed;
+    case ScriptCommand::WaitSeconds:
+      if (!game.waitBegun) {
+        game.waitUntil = wallSeconds() + action.seconds;
+        game.waitBegun = true;
+      }
+      if (wallSeconds() < game.waitUntil) return true;
+      game.waitBegun = false;
+      return false;
+    default:
+      return false;
+  }
+}
+
+void perform(const ScriptAction& action) {
+  switch (action.command) {
+    case ScriptCommand::Enter:
+      leaveLevel();
+      codeOpenLevel(&game.layer, levelNamed(action.text));
+      game.inLevel = true;
+      game.reportedFinish = false;
+      traceEvent(game.trace, "enter " + action.text);
+      break;
+    case ScriptCommand::Practice:
+      if (game.inLevel) codeSetPracticeMode(&game.layer, action.number != 0);
+      break;
+    case ScriptCommand::Press:
+    case ScriptCommand::Release:
+      pressOrRelease(action.command == ScriptCommand::Press, action.playerOne);
+      break;
+    case ScriptCommand::Checkpoint:
+      if (game.inLevel) codePlaceCheckpoint(&game.layer);
+      break;
+    case ScriptCommand::Drop:
+      if (game.inLevel) codeDropCheckpoint(&game.layer);
+      break;
+    case ScriptCommand::Restart:
+      if (game.inLevel) codeRestartAttempt(&game.layer);
+      break;
+    case ScriptCommand::Leave:
+      leaveLevel();
+      break;
+    case ScriptCommand::Key:
+      PostMessageA(engineWindow(), WM_KEYDOWN, static_cast<WPARAM>(action.number), 1);
+      PostMessageA(engineWindow(), WM_KEYUP, static_cast<WPARAM>(action.number), 0xC0000001);
+      break;
+    case ScriptCommand::Stall:
+      Sleep(static_cast<DWORD>(action.number));
+      break;
+    case ScriptCommand::Mark:
+      traceEvent(game.trace, "mark " + action.text);
+      break;
+    case ScriptCommand::Unload:
+      requestUnload();
+      break;
+    case ScriptCommand::Module:
+      traceEvent(game.trace, GetModuleHandleA("dava.dll") ? "module present" : "module absent");
+      break;
+    case ScriptCommand::Quit:
+      game.quitting = true;
+      traceEvent(game.trace, "quit");
+      engineQuit(0);
+      break;
+    default:
+      break;
+  }
+}
+
+// Between frames: the script's due actions, up to the first wait that holds.
+void beforeFrame(void*) {
+  if (!game.reportedHooked && gameCodeHooked()) {
+    game.reportedHooked = true;
+    traceEvent(game.trace, "hooked");
+  }
+  if (wallSeconds() - game.startWall > game.options.maxSeconds) {
+    traceEvent(game.trace, "time limit");
+    engineQuit(5);
+    return;
+  }
+  while (!game.quitting && game.nextAction < game.script.size()) {
+    const ScriptAction& action = game.script[game.nextAction];
+    if (isWait(action.command)) {
+      if (waitHolds(action)) return;
+    } else {
+      perform(action);
+    }
+    ++game.nextAction;
+  }
+}
+
+// The scheduled update: one level step per scheduler step.
+void update(void*, float step) {
+  if (game.inLevel) codeStepFrame(&game.layer, step);
+}
+
+// After the step: the game sets its channels' volumes every frame (the music fades with the
+// player's height), and the frame goes into the trace.
+void afterFrame(void*) {
+  if (!game.inLevel) return;
+  if (game.setVolume) {
+    const float height = game.playerOne.yPosition / levelCeiling;
+    game.setVolume(game.music, 0.8f - 0.2f * height);
+    game.setVolume(game.effects, 0.6f);
+  }
+  if (game.layer.completed && !game.reportedFinish) {
+    game.reportedFinish = true;
+    traceEvent(game.trace, "finish");
+  }
+  traceRow(game.trace, &game.layer, audioChannelPitch(game.music), audioChannelPitch(game.effects), engineClock(),
+           wallSeconds() - game.startWall);
+}
+
+void quad(float x, float y, float width, float height) {
+  glVertex2f(x, y);
+  glVertex2f(x + width, y);
+  glVertex2f(x + width, y + height);
+  glVertex2f(x, y + height);
+}
+
+// The level seen from player one: the floor, the ceiling, the spikes and both players.
+void draw(void*) {
+  if (!game.inLevel || !game.layer.level) return;
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  const float left = game.playerOne.xPosition - 200.0f;
+  glOrtho(left, left + windowWidth, -150.0, windowHeight - 150.0, -1.0, 1.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glBegin(GL_QUADS);
+  glColor3f(0.25f, 0.25f, 0.35f);
+  quad(left, -20.0f, windowWidth, 20.0f);
+  quad(left, levelCeiling, windowWidth, 20.0f);
+  glColor3f(0.85f, 0.2f, 0.2f);
+  const LevelInfo* level = game.layer.level;
+  for (int i = 0; i < level->spikeCount && i < maxLevelSpikes; ++i) {
+    const LevelSpike& spike = level->spikes[i];
+    quad(spike.start, spike.onCeiling ? levelCeiling - spike.height : 0.0f, spike.end - spike.start, spike.height);
+  }
+  glColor3f(0.95f, 0.85f, 0.2f);
+  quad(game.playerOne.xPosition - 15.0f, game.playerOne.yPosition, 30.0f, 30.0f);
+  glColor3f(0.3f, 0.8f, 0.95f);
+  quad(game.playerTwo.xPosition - 15.0f, game.playerTwo.yPosition - 30.0f, 30.0f, 30.0f);
+  glEnd();
+}
+
+void touch(void*, bool down) {
+  traceEvent(game.trace, down ? "touch down" : "touch up");
+  pressOrRelease(down, true);
+}
+
+bool key(void*, int code, bool down) {
+  traceEvent(game.trace, "key " + std::to_string(code) + (down ? " down" : " up"));
+  if (code == jumpKey) pressOrRelease(down, true);
+  return true;
+}
+
+bool readFile(const std::string& path, std::string& text) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  char buffer[4096];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  std::fclose(file);
+  return true;
+}
+
+bool parseOptions(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (i + 1 >= argc) return false;
+    const std::string value = argv[++i];
+    if (option == "--script") {
+      options.scriptPath = value;
+    } else if (option == "--trace") {
+      options.tracePath = value;
+    } else if (option == "--load") {
+      options.loadPath = value;
+    } else if (option == "--max-seconds") {
+      options.maxSeconds = std::atof(value.c_str());
+      if (!(options.maxSeconds > 0)) return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+int fail(int code, const std::string& message) {
+  std::fprintf(stderr, "standin: %s\n", message.c_str());
+  traceEvent(game.trace, "error " + message);
+  closeTrace(game.trace);
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  game.startWall = wallSeconds();
+  if (!parseOptions(argc, argv, game.options)) {
+    return fail(4, "usage: standin.exe [--script FILE] [--trace FILE] [--load DLL] [--max-seconds S]");
+  }
+  if (!game.options.tracePath.empty() && !openTrace(game.trace, game.options.tracePath.c_str())) {
+    return fail(4, "cannot write the trace " + game.options.tracePath);
+  }
+  if (!game.options.scriptPath.empty()) {
+    std::string text, error;
+    if (!readFile(game.options.scriptPath, text)) return fail(4, "cannot read " + game.options.scriptPath);
+    if (!parsePlayScript(text, game.script, error)) return fail(4, error);
+  }
+  if (const std::string problem = checkGameImage(); !problem.empty()) return fail(2, problem);
+  routeLevelCallsThroughImage();
+  attachPlayers(&game.layer, &game.playerOne, &game.playerTwo);
+
+  game.music = audioCreateChannel();
+  game.effects = audioCreateChannel();
+  game.setVolume = reinterpret_cast<ChannelFloatFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("fmod.dll"), channelSetVolumeExport)));
+
+  if (!engineOpenWindow("Standin Game", windowWidth, windowHeight)) return fail(3, "no window or OpenGL");
+  if (!game.options.loadPath.empty()) {
+    game.bot = LoadLibraryA(game.options.loadPath.c_str());
+    if (!game.bot) return fail(6, "cannot load " + game.options.loadPath);
+    traceEvent(game.trace, "loaded " + game.options.loadPath);
+  }
+
+  const EngineDelegates delegates{nullptr, beforeFrame, update, afterFrame, draw, touch, key};
+  const int code = engineRun(&delegates);
+  leaveLevel();
+  for (auto& [name, level] : game.levels) releaseLevelName(level.get());
+  releaseLevelLayer(&game.layer);
+  traceEvent(game.trace, "exit " + std::to_string(code));
+  closeTrace(game.trace);
+  return code;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The stand-in game's trace: one line per frame of a running level, and a line per event.
+//   row <level trace row> | <music pitch> <effects pitch> | <game clock> <wall clock>
+//   event <text>
+// The level trace row (level/level_trace.h) carries every float as its bit pattern, so two rows
+// compare equal exactly when the level's state is bit-identical. The game clock is the engine's
+// QueryPerformanceCounter time, which the bot's speedhack scales; the wall clock is the system
+// time, which it does not.
+#include <cstdio>
+#include <string>
+
+#include "level/level_objects.h"
+
+struct TraceFile {
+  std::FILE* file = nullptr;  // none: tracing is off
+};
+
+bool openTrace(TraceFile& trace, const char* path);
+void closeTrace(TraceFile& trace);
+void traceRow(TraceFile& trace, const LevelLayer* layer, float musicPitch, float effectsPitch,
+              double gameClock, double wallClock);
+void traceEvent(TraceFile& trace, const std::string& text);
