@@ -17,6 +17,7 @@ struct HookEngine {
 };
 
 HookEngine engine;
+constexpr uint32_t pageBytes = 4096;  // the smallest unit of protection
 std::recursive_mutex engineLock;  // API calls may come from the start-up and the main thread
 
 uint32_t address(const void* pointer) {
@@ -75,12 +76,15 @@ HookStatus createHook(void* target, void* replacement, Hook*& created) {
   uint8_t* code = static_cast<uint8_t*>(target);
   if (findHook(code) || overlapsAHook(code)) return HookStatus::AlreadyCreated;
   if (!osIsExecutable(code, hookJumpSize)) return HookStatus::BadArgument;
+  // The decoder reads only the bytes of the instructions it needs; when the code's mapping ends
+  // within the longest prologue it might look at, it may read no further than that end.
+  size_t readable = relocatedCodeMax;
+  if (!osIsExecutable(code, readable)) readable = pageBytes - address(code) % pageBytes;
 
   uint8_t* slot = trampolineAllocate(code);
   if (!slot) return HookStatus::NoMemory;
   Hook hook{};
-  // The decoder reads only the bytes of the instructions it needs, never past the last one.
-  if (relocatePrologue(code, relocatedCodeMax, address(code), address(slot), hook.relocation) !=
+  if (relocatePrologue(code, readable, address(code), address(slot), hook.relocation) !=
       RelocationStatus::Ok) {
     trampolineFree(slot);
     return HookStatus::CannotRelocate;

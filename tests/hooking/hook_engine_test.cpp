@@ -8,6 +8,12 @@
 #include <thread>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#endif
+
 #include "tests/hooking/emitted_code.h"
 
 namespace {
@@ -159,6 +165,56 @@ TEST_F(HookEngine, RefusedTargetsKeepTheirBytesAndThePlaceStaysEmpty) {
   EXPECT_EQ(std::vector<uint8_t>(tooShort, tooShort + shortCode.size()),
             std::vector<uint8_t>(shortCode));
   EXPECT_EQ(std::vector<uint8_t>(add, add + 13), std::vector<uint8_t>(addCode));
+}
+
+// A compiled function of this program, in its read-only code pages: the write must make them
+// writable for a moment and give them back their protection.
+int squareBias = 0;
+__attribute__((noinline)) int compiledSquare(int x) { return x * x + squareBias; }
+void* realSquare = nullptr;
+int negatedSquare(int x) { return -reinterpret_cast<int (*)(int)>(realSquare)(x); }
+
+TEST_F(HookEngine, HooksACompiledFunctionOfThisProgram) {
+  volatile auto call = compiledSquare;
+  ASSERT_EQ(call(7), 49);
+  ASSERT_EQ(hookCreate(reinterpret_cast<void*>(compiledSquare),
+                       reinterpret_cast<void*>(negatedSquare), &realSquare),
+            HookStatus::Ok);
+  ASSERT_EQ(hookEnableAll(), HookStatus::Ok);
+  EXPECT_EQ(call(7), -49);
+  squareBias = 1;
+  EXPECT_EQ(call(7), -50);
+  ASSERT_EQ(hookDisableAll(), HookStatus::Ok);
+  EXPECT_EQ(call(7), 50);
+  squareBias = 0;
+}
+
+// Code that runs up to the end of its mapping: the decoder must not read past it.
+TEST_F(HookEngine, RefusesCodeWhoseInstructionRunsOffItsMapping) {
+#ifdef _WIN32
+  uint8_t* pages = static_cast<uint8_t*>(
+      VirtualAlloc(nullptr, 8192, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE));
+  ASSERT_NE(pages, nullptr);
+  DWORD previous;
+  ASSERT_TRUE(VirtualProtect(pages + 4096, 4096, PAGE_NOACCESS, &previous));
+#else
+  uint8_t* pages = static_cast<uint8_t*>(mmap(nullptr, 8192, PROT_READ | PROT_WRITE | PROT_EXEC,
+                                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(pages, MAP_FAILED);
+  ASSERT_EQ(mprotect(pages + 4096, 4096, PROT_NONE), 0);
+#endif
+  // nop x4, then 8B (mov r32, r/m32) whose ModRM byte would lie in the inaccessible page.
+  uint8_t* target = pages + 4096 - 5;
+  std::memcpy(target, "\x90\x90\x90\x90\x8B", 5);
+  void* place = nullptr;
+  EXPECT_EQ(hookCreate(target, reinterpret_cast<void*>(tenfoldAdd), &place),
+            HookStatus::CannotRelocate);
+  EXPECT_EQ(place, nullptr);
+#ifdef _WIN32
+  VirtualFree(pages, 0, MEM_RELEASE);
+#else
+  munmap(pages, 8192);
+#endif
 }
 
 TEST(HookEngineLifetime, NothingWorksBeforeInitialiseAndUninitialiseRestoresEverything) {
