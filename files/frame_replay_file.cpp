@@ -12,17 +12,16 @@ void saveReplay() {
   Replay& replay = *bot.currentReplay;
   replay.positionMode = false;  // cleared first, even when nothing can be written
   if (!ensureReplaysFolder()) return;
-  const auto path = replayFilePath(replay.name, ".qfr");
-  if (!path) return;
   // Encoded piece by piece into the seam's buffer: no second copy of a large replay in memory.
   FrameReplayWriter writer{&replay};
   const OsByteSource nextPart = [](void* context, uint8_t* buffer, size_t capacity) {
     return writeFrameReplayPart(*static_cast<FrameReplayWriter*>(context), buffer, capacity);
   };
   try {
-    osReplaceFileFrom(path->c_str(), nextPart, &writer);
+    const auto path = replayFilePath(replay.name, ".qfr");
+    if (path) osReplaceFileFrom(path->c_str(), nextPart, &writer);
   } catch (const std::bad_alloc&) {
-    // No memory for the write buffer: the previous file stays as it was.
+    // No memory for the path or the write buffer: the previous file stays as it was.
   }
 }
 

@@ -8,9 +8,9 @@
 
 std::unique_ptr<Replay> readReplayFile(const std::string& name, const char* extension, ReplayDecoder decode) {
   if (!ensureReplaysFolder()) return nullptr;
-  const auto path = replayFilePath(name, extension);
-  if (!path) return nullptr;
   try {
+    const auto path = replayFilePath(name, extension);
+    if (!path) return nullptr;
     std::vector<uint8_t> bytes;
     if (!osReadFile(path->c_str(), bytes)) return nullptr;
     auto replay = decode(bytes.data(), bytes.size());

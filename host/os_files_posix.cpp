@@ -39,8 +39,7 @@ bool writeAll(int fd, const uint8_t* bytes, size_t size, size_t& room) {
   return true;
 }
 
-bool writeFrom(int fd, OsByteSource source, void* context) {
-  std::vector<uint8_t> buffer(osReplaceChunk);
+bool writeFrom(int fd, OsByteSource source, void* context, std::vector<uint8_t>& buffer) {
   size_t room = nativeFiles.writeLimit;
   while (const size_t produced = source(context, buffer.data(), buffer.size())) {
     if (!writeAll(fd, buffer.data(), produced, room)) return false;
@@ -91,9 +90,17 @@ bool osReplaceFileFrom(const char* path, OsByteSource source, void* context) {
   // Writing into a read-only file fails; a rename over it would not, so it is refused here.
   struct stat info;
   if (stat(target.c_str(), &info) == 0 && (info.st_mode & 0222) == 0) return false;
+  // The write buffer is made before the temporary file, so that nothing is left behind when
+  // there is no memory for it.
+  std::vector<uint8_t> buffer;
+  try {
+    buffer.resize(osReplaceChunk);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return false;
-  bool ok = writeFrom(fd, source, context);
+  bool ok = writeFrom(fd, source, context, buffer);
   ok = close(fd) == 0 && ok;
   ok = ok && rename(temporary.c_str(), target.c_str()) == 0;
   if (!ok) unlink(temporary.c_str());

@@ -30,8 +30,7 @@ bool writeAll(HANDLE file, const uint8_t* bytes, size_t size) {
   return true;
 }
 
-bool writeFrom(HANDLE file, OsByteSource source, void* context) {
-  std::vector<uint8_t> buffer(osReplaceChunk);
+bool writeFrom(HANDLE file, OsByteSource source, void* context, std::vector<uint8_t>& buffer) {
   while (const size_t produced = source(context, buffer.data(), buffer.size())) {
     if (!writeAll(file, buffer.data(), produced)) return false;
   }
@@ -83,6 +82,14 @@ bool osReplaceFileFrom(const char* path, OsByteSource source, void* context) {
   const DWORD attributes = GetFileAttributesA(path);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
   const std::string temporary = std::string(path) + ".tmp";
+  // The write buffer is made before the temporary file, so that nothing is left behind when
+  // there is no memory for it.
+  std::vector<uint8_t> buffer;
+  try {
+    buffer.resize(osReplaceChunk);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   const HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
@@ -90,7 +97,7 @@ bool osReplaceFileFrom(const char* path, OsByteSource source, void* context) {
     CloseHandle(file);
     return false;
   }
-  bool ok = writeFrom(file, source, context);
+  bool ok = writeFrom(file, source, context, buffer);
   ok = FlushFileBuffers(file) && ok;
   ok = CloseHandle(file) && ok;
   ok = ok && MoveFileExA(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
