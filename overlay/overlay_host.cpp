@@ -17,10 +17,10 @@ void buildOverlayFrame() {
 
 int DAVA_STDCALL overlaySwapBuffers(void* deviceContext) {
   if (!overlay.initialised) {
-    overlayPlatformSetUp(deviceContext);  // nothing in it is examined, and it never repeats
+    overlay.drawingReady = overlayPlatformSetUp(deviceContext);  // never repeated
     overlay.initialised = true;
   }
-  if (overlay.visible) {
+  if (overlay.visible && overlay.drawingReady) {
     void* gameContext = overlayPlatformBeginFrame(deviceContext);
     buildOverlayFrame();
     overlayPlatformEndFrame(deviceContext, gameContext);

@@ -19,9 +19,10 @@ void prepareFrame() {
 
 }  // namespace
 
-void overlayPlatformSetUp(void*) {
+bool overlayPlatformSetUp(void*) {
   ImGui::CreateContext();
   setupOverlayStyle();
+  return true;
 }
 
 void* overlayPlatformBeginFrame(void*) {

@@ -21,9 +21,10 @@ LRESULT WINAPI overlayWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
   return CallWindowProcA(gameProc, window, message, wParam, lParam);
 }
 
-// In this order; no result is examined: a window, context or back end that cannot be set up
-// leaves an overlay that draws nothing or gets no input, and the game's frames go on.
-void overlayPlatformSetUp(void* deviceContext) {
+// In this order, every step whatever the one before gave: a window or context that cannot be
+// had leaves an overlay that draws nothing or gets no input, and the game's frames go on. Only
+// a back end that failed is remembered, since its frame functions would then crash.
+bool overlayPlatformSetUp(void* deviceContext) {
   const auto dc = static_cast<HDC>(deviceContext);
   const HWND window = WindowFromDC(dc);
   overlay.gameWindow = window;
@@ -31,9 +32,10 @@ void overlayPlatformSetUp(void* deviceContext) {
       SetWindowLongA(window, GWL_WNDPROC, reinterpret_cast<LONG>(&overlayWndProc)));
   overlay.overlayContext = wglCreateContext(dc);
   ImGui::CreateContext();
-  ImGui_ImplWin32_Init(window);
-  ImGui_ImplOpenGL2_Init();
+  const bool platformReady = ImGui_ImplWin32_Init(window);
+  const bool rendererReady = ImGui_ImplOpenGL2_Init();
   setupOverlayStyle();
+  return platformReady && rendererReady;
 }
 
 void* overlayPlatformBeginFrame(void* deviceContext) {

@@ -12,6 +12,7 @@ using SwapBuffersFn = int(DAVA_STDCALL*)(void* deviceContext);
 struct OverlayState {
   bool initialised = false;              // the first-call set-up has run
   bool visible = false;                  // the overlay is shown; the Shift key flips it
+  bool drawingReady = false;             // the set-up left the UI context and both back ends usable
   void* overlayContext = nullptr;        // HGLRC: the overlay's own OpenGL context
   void* gameWindow = nullptr;            // HWND of the game's window, once subclassed
   void* gameWndProc = nullptr;           // WNDPROC: the game window's procedure before subclassing

@@ -81,6 +81,16 @@ TEST_F(OverlayHost, WithoutARealSwapFunctionNothingIsCalledThroughAnEmptyPointer
   EXPECT_TRUE(overlay.initialised);
 }
 
+TEST_F(OverlayHost, AfterASetUpWhoseBackEndsFailedNoFrameIsBegunButFramesArePresented) {
+  ImGui::CreateContext();
+  overlay.initialised = true;  // the set-up ran, and a back end could not be set up
+  overlay.drawingReady = false;
+  overlay.visible = true;
+  EXPECT_EQ(present(), 7);
+  EXPECT_EQ(ImGui::GetFrameCount(), 0);
+  EXPECT_TRUE(nativeEngine.touchDispatch);
+}
+
 TEST_F(OverlayHost, ClicksReachTheGameOnlyOutsideTheVisibleWindows) {
   const struct {
     bool visible;
