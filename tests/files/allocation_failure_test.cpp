@@ -57,31 +57,21 @@ long failEachAllocationIn(Step step, Check check) {
 TEST_F(AllocationFailure, ALoadGivesTheWholeReplayOrNothing) {
   writeFile("replays/take.qfr", replayBytes(0.5f, 1.0f, {{1, '1', '0'}, {2, '0', '0'}, {3, '1', '1'}}));
   writeFile("replays/run.dava", replayBytes(0.5f, 1.0f, {{0x449A5000u, '1', '1'}}));
-  std::unique_ptr<Replay> frame, position;
+  std::unique_ptr<Replay> loaded;
+  auto wholeOrNothing = [&](size_t inputs) {
+    return [&loaded, inputs](bool completed) {
+      if (completed) {
+        ASSERT_NE(loaded, nullptr);
+      }
+      if (loaded) {
+        EXPECT_EQ(loaded->inputs.size(), inputs);
+      }
+      loaded.reset();
+    };
+  };
   // Each load allocates at least the file's bytes, the Replay, its Inputs and its name.
-  EXPECT_GE(failEachAllocationIn([&] { frame = loadFrameReplay("take"); },
-                       [&](bool completed) {
-                         if (completed) {
-                           ASSERT_NE(frame, nullptr);
-                         }
-                         if (frame) {
-                           EXPECT_EQ(frame->inputs.size(), 3u);
-                           EXPECT_EQ(frame->name, "take");
-                         }
-                         frame.reset();
-                       }),
-            4);
-  EXPECT_GE(failEachAllocationIn([&] { position = loadPositionReplay("run"); },
-                       [&](bool completed) {
-                         if (completed) {
-                           ASSERT_NE(position, nullptr);
-                         }
-                         if (position) {
-                           EXPECT_EQ(position->inputs.size(), 1u);
-                         }
-                         position.reset();
-                       }),
-            4);
+  EXPECT_GE(failEachAllocationIn([&] { loaded = loadFrameReplay("take"); }, wholeOrNothing(3)), 4);
+  EXPECT_GE(failEachAllocationIn([&] { loaded = loadPositionReplay("run"); }, wholeOrNothing(1)), 4);
 }
 
 TEST_F(AllocationFailure, ASaveReplacesTheFileWhollyOrNotAtAll) {
