@@ -51,7 +51,9 @@ void movePlayer(Player* player, const LevelInfo* level, float step) {
   player->xPosition = fromX + levelSpeed * player->speedFactor * step;
   applyZones(player, level, fromX);
 
-  if (player->holding && player->airTime == 0.0f) player->verticalSpeed = jumpSpeed * player->gravity;
+  // A jump adds its speed to what the player has (0 on the ground, unless a checkpoint put
+  // something else back).
+  if (player->holding && player->airTime == 0.0f) player->verticalSpeed += jumpSpeed * player->gravity;
   player->verticalSpeed -= gravityAcceleration * player->gravity * step;
   float y = player->yPosition + static_cast<float>(player->verticalSpeed * step);
   bool grounded = false;
