@@ -15,6 +15,7 @@
 #include "overlay/overlay_host.h"
 #include "overlay/overlay_state.h"
 #include "overlay/overlay_wndproc.h"
+#include "time/clock_speed.h"
 
 namespace {
 
@@ -198,4 +199,27 @@ TEST_F(OverlayInAGlWindow, TheWindowProcedureHandsTheLibrarysMessagesToItAndTheR
   overlay.visible = false;
   EXPECT_EQ(overlayWndProc(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)), 1);
   EXPECT_TRUE(gameMessages.empty());
+}
+
+TEST_F(OverlayInAGlWindow, TheUiKeepsRealTimeWhileTheSpeedhackScalesTheClocks) {
+  if (!overlay.initialised) overlaySwapBuffers(dc);
+  applyClockSpeed(4.0f);
+  ASSERT_TRUE(clockSpeed.clockHooksInstalled);
+  LARGE_INTEGER frequency, before, after;
+  QueryPerformanceFrequency(&frequency);
+  overlay.visible = true;
+  drawGameFrame();
+  overlaySwapBuffers(dc);
+  QueryPerformanceCounter(&before);
+  Sleep(200);
+  QueryPerformanceCounter(&after);
+  drawGameFrame();
+  overlaySwapBuffers(dc);
+  const double gameSeconds = static_cast<double>(after.QuadPart - before.QuadPart) / frequency.QuadPart;
+  const float uiSeconds = ImGui::GetIO().DeltaTime;
+  applyClockSpeed(1.0f);
+  overlay.visible = false;
+  EXPECT_GT(gameSeconds, 0.6);  // the process's counter ran four times too fast
+  EXPECT_GT(uiSeconds, 0.18f);  // the UI's frame took the real 0.2 s
+  EXPECT_LT(uiSeconds, 0.40f);
 }
