@@ -37,16 +37,19 @@ GdrJson gdrFromReplay(const Replay& replay);
 
 struct GdrReplay {
   Replay replay;                 // header and inputs; positionMode when the object holds positions
+  GdrJson metadata;              // the object without its "inputs": level, author, dava, unknown keys
   bool exactHeader = false;      // the header floats came from the raw bits under "dava"
   size_t otherButtonInputs = 0;  // inputs of buttons other than jump, skipped
 };
 
-// The Replay in a GDR object; throws std::runtime_error with a one-line reason when the object
-// is not a GDR replay (no input list, an input without frame or down, values of the wrong type).
-GdrReplay replayFromGdr(const GdrJson& gdr);
+// The Replay in the bytes of a .gdr.json or .gdr file, read in one pass without building the
+// input list as JSON values (a replay holds millions). Throws std::runtime_error with a one-line
+// reason for bytes that are not JSON or MessagePack, and for an object that is not a GDR replay
+// (no input list, an input without frame or down, values of the wrong type).
+GdrReplay readGdr(const std::vector<uint8_t>& bytes, ReplayFormat format);
 
-// The GDR object in the bytes of a .gdr.json or .gdr file; throws on bytes that are not JSON,
-// not MessagePack, or not an object.
+// The whole GDR object in the bytes, unknown keys included, for GDR to GDR conversion; throws
+// as readGdr does for bytes that are not JSON or MessagePack, or not an object.
 GdrJson parseGdr(const std::vector<uint8_t>& bytes, ReplayFormat format);
 
 // The bytes of a .gdr.json (indented) or .gdr file.

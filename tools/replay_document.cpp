@@ -60,18 +60,18 @@ void loadOwnFormat(ReplayDocument& document, const std::vector<uint8_t>& bytes) 
   }
 }
 
-void loadGdr(ReplayDocument& document, const std::vector<uint8_t>& bytes) {
-  if (bytes.empty()) throw std::runtime_error(document.path + ": empty file");
+void loadGdr(ReplayDocument& document, std::vector<uint8_t> bytes) {
   try {
-    document.gdr = parseGdr(bytes, document.format);
-    GdrReplay read = replayFromGdr(document.gdr);
+    GdrReplay read = readGdr(bytes, document.format);
     if (read.replay.name.empty()) read.replay.name = document.replay.name;
     document.replay = std::move(read.replay);
+    document.gdr = std::move(read.metadata);
     document.exactHeader = read.exactHeader;
     document.otherButtonInputs = read.otherButtonInputs;
   } catch (const std::runtime_error& error) {
     throw std::runtime_error(document.path + ": " + error.what());
   }
+  document.gdrBytes = std::move(bytes);
 }
 
 }  // namespace
@@ -80,11 +80,11 @@ ReplayDocument loadReplayDocument(const std::string& path) {
   ReplayDocument document;
   document.path = path;
   document.format = requireFormatOfPath(path);
-  const std::vector<uint8_t> bytes = readWholeFile(path);
+  std::vector<uint8_t> bytes = readWholeFile(path);
   document.fileSize = bytes.size();
   document.replay.name = replayNameOfPath(path);
   if (bytes.empty()) throw std::runtime_error(path + ": empty file");
-  if (isGdr(document.format)) loadGdr(document, bytes);
+  if (isGdr(document.format)) loadGdr(document, std::move(bytes));
   else loadOwnFormat(document, bytes);
   return document;
 }
@@ -99,7 +99,7 @@ std::string encodeReplayAs(const ReplayDocument& document, ReplayFormat format, 
                        " with flag bytes other than \"0\"/\"1\" written as \"1\" (true)");
 
   if (isGdr(format)) {
-    if (isGdr(document.format)) return encodeGdr(document.gdr, format);
+    if (isGdr(document.format)) return encodeGdr(parseGdr(document.gdrBytes, document.format), format);
     return encodeGdr(gdrFromReplay(replay), format);
   }
   if (document.otherButtonInputs != 0)

@@ -1,7 +1,7 @@
 #pragma once
 // A replay file of any format as dava-replay sees it: the bot's Replay, plus what was found in
-// the bytes on the way (for `info`) and, for GDR files, the object as read (for lossless GDR to
-// GDR conversion).
+// the bytes on the way (for `info`) and, for GDR files, their bytes (for lossless GDR to GDR
+// conversion).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,7 +21,8 @@ struct ReplayDocument {
   bool partialTailKept = false;  // the reader turned that tail into a last input
   size_t oddFlagRecords = 0;     // records whose flag bytes are not "0"/"1": writing changes them
   // GDR files:
-  GdrJson gdr;                   // the object as read; null for the bot's own formats
+  GdrJson gdr;                   // the object without its inputs; null for the bot's own formats
+  std::vector<uint8_t> gdrBytes; // the file's bytes, for GDR to GDR conversion
   bool exactHeader = false;      // header floats from the raw bits under "dava"
   size_t otherButtonInputs = 0;  // inputs of buttons other than jump, skipped
 };
