@@ -1,6 +1,7 @@
 #include "time/clock_speed.h"
 
 #include <cmath>
+#include <cstddef>
 
 #include "host/hooking/clock_transaction.h"
 #include "host/os_code.h"
@@ -22,11 +23,11 @@ int64_t readRealCounter() {
 
 // Publishes a new rate. With `carryOn` each clock goes on from its present hooked reading;
 // without it (a fresh attach) the hooked clocks start at the real ones.
-void publishRate(double factor, bool carryOn) {
+void publishRate(float speed, bool carryOn) {
   const ClockOrigins old = loadOrigins(clockSpeed.published);
   beginOriginsChange(clockSpeed.published);
   ClockOrigins next;
-  next.factor = factor;
+  next.rate = clockRate(speed);
   next.tickBaseline = readRealTickCount();
   next.tick64Baseline = readRealTickCount64();
   next.counterBaseline = readRealCounter();
@@ -62,7 +63,7 @@ void installClockHooks() {
   clockSpeed.realQueryPerformanceCounter =
       reinterpret_cast<QueryPerformanceCounterFn>(osFindSymbol(kernel, "QueryPerformanceCounter"));
   // The baselines are in place before the first replacement can be entered.
-  publishRate(1.0, false);
+  publishRate(1.0f, false);
   clockSpeed.clockHooksInstalled = clockTransaction(transactionAttach);
 }
 
@@ -100,15 +101,18 @@ int64_t realPerformanceCounter() {
 }
 
 uint32_t DAVA_STDCALL scaledGetTickCount() {
-  return readHooked(clockSpeed.published, readRealTickCount, hookedTickCount);
+  return readHooked<offsetof(ClockOrigins, tickBaseline), 8>(clockSpeed.published, readRealTickCount,
+                                                            hookedTickCount);
 }
 
 uint64_t DAVA_STDCALL scaledGetTickCount64() {
-  return readHooked(clockSpeed.published, readRealTickCount64, hookedTickCount64);
+  return readHooked<offsetof(ClockOrigins, tick64Baseline), 16>(clockSpeed.published, readRealTickCount64,
+                                                               hookedTickCount64);
 }
 
 int DAVA_STDCALL scaledQueryPerformanceCounter(int64_t* count) {
   if (!count) return 0;  // as the real function, nothing is written through a null pointer
-  *count = readHooked(clockSpeed.published, readRealCounter, hookedCounter);
+  *count = readHooked<offsetof(ClockOrigins, counterBaseline), 16>(clockSpeed.published, readRealCounter,
+                                                                   hookedCounter);
   return 1;
 }

@@ -7,6 +7,7 @@
 // window: a reader that kept the old origins read its clock before the change took its own
 // real reading, which keeps every clock from going backwards across a change.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -26,16 +27,32 @@ inline ClockOrigins loadOrigins(const PublishedOrigins& published) {
   return origins;
 }
 
-// The hooked value of one clock: `readReal` gives the real reading, `hook` turns it into the
+// Copies only the rate and the members [first, first + size) of one clock: what a reader needs.
+template <size_t first, size_t size>
+void loadClockOrigins(const PublishedOrigins& published, ClockOrigins& origins) {
+  auto* bytes = reinterpret_cast<unsigned char*>(&origins);
+  auto copyWord = [&](size_t word) {
+    const uint32_t value = published.words[word].load(std::memory_order_relaxed);
+    std::memcpy(bytes + 4 * word, &value, sizeof value);
+  };
+  static_assert(offsetof(ClockOrigins, rate) == 0 && sizeof(ClockRate) == 8 && first % 4 == 0 && size % 4 == 0);
+  copyWord(0);
+  copyWord(1);
+  for (size_t word = first / 4; word < (first + size) / 4; ++word) copyWord(word);
+}
+
+// The hooked value of one clock whose baseline and hooked origin are the members [first,
+// first + size) of ClockOrigins: `readReal` gives the real reading, `hook` turns it into the
 // hooked one. Retries only while a change overlaps the read.
-template <typename Real, typename Hook>
+template <size_t first, size_t size, typename Real, typename Hook>
 auto readHooked(const PublishedOrigins& published, Real readReal, Hook hook) {
   for (;;) {
     const uint32_t before = published.sequence.load(std::memory_order_acquire);
     if (before & 1u) continue;  // a change is being written right now: a few instructions
-    const ClockOrigins origins = loadOrigins(published);
+    ClockOrigins origins;
+    loadClockOrigins<first, size>(published, origins);
     const auto real = readReal();
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    std::atomic_thread_fence(std::memory_order_acquire);
     if (published.sequence.load(std::memory_order_relaxed) == before) return hook(origins, real);
   }
 }

@@ -3,31 +3,33 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cmath>
 #include <limits>
+#include <random>
 
 #include "time/clock_reading.h"
 
 namespace {
 
-ClockOrigins tickOrigins(double factor, uint32_t real, uint32_t hooked) {
+ClockOrigins tickOrigins(float factor, uint32_t real, uint32_t hooked) {
   ClockOrigins origins;
-  origins.factor = factor;
+  origins.rate = clockRate(factor);
   origins.tickBaseline = real;
   origins.tickHooked = hooked;
   return origins;
 }
 
-ClockOrigins tick64Origins(double factor, uint64_t real, uint64_t hooked) {
+ClockOrigins tick64Origins(float factor, uint64_t real, uint64_t hooked) {
   ClockOrigins origins;
-  origins.factor = factor;
+  origins.rate = clockRate(factor);
   origins.tick64Baseline = real;
   origins.tick64Hooked = hooked;
   return origins;
 }
 
-ClockOrigins counterOrigins(double factor, int64_t real, int64_t hooked) {
+ClockOrigins counterOrigins(float factor, int64_t real, int64_t hooked) {
   ClockOrigins origins;
-  origins.factor = factor;
+  origins.rate = clockRate(factor);
   origins.counterBaseline = real;
   origins.counterHooked = hooked;
   return origins;
@@ -36,7 +38,7 @@ ClockOrigins counterOrigins(double factor, int64_t real, int64_t hooked) {
 TEST(HookedTickCount, FollowsTheTable) {
   struct Row {
     const char* what;
-    double factor;
+    float factor;
     uint32_t realOrigin, hookedOrigin, real, expected;
   };
   const Row rows[] = {
@@ -64,7 +66,7 @@ TEST(HookedTickCount64, FollowsTheTableAndStopsAtTheTop) {
   constexpr uint64_t top = std::numeric_limits<uint64_t>::max();
   struct Row {
     const char* what;
-    double factor;
+    float factor;
     uint64_t realOrigin, hookedOrigin, real, expected;
   };
   const Row rows[] = {
@@ -74,7 +76,7 @@ TEST(HookedTickCount64, FollowsTheTableAndStopsAtTheTop) {
       {"3.0 triples", 3.0, 100, 100, 110, 130},
       {"0.5 carried on", 0.5, 100, 7000, 300, 7100},
       {"a reading before the baseline counts as none elapsed", 2.0, 100, 900, 50, 900},
-      {"a huge factor stops at the top", 1e30, 0, 10, 1000, top},
+      {"a huge factor stops at the top", 1e30f, 0, 10, 1000, top},
       {"near the top it stops rather than wraps", 4.0, 0, top - 10, 100, top},
   };
   for (const Row& row : rows)
@@ -86,7 +88,7 @@ TEST(HookedCounter, FollowsTheTableAndStopsAtTheTop) {
   constexpr int64_t top = std::numeric_limits<int64_t>::max();
   struct Row {
     const char* what;
-    double factor;
+    float factor;
     int64_t realOrigin, hookedOrigin, real, expected;
   };
   const Row rows[] = {
@@ -95,8 +97,8 @@ TEST(HookedCounter, FollowsTheTableAndStopsAtTheTop) {
       {"0.5 carried on", 0.5, 1000000, 3000000, 1000001, 3000000},
       {"negative origins", 2.0, -1000, -1000, -900, -800},
       {"a reading before the baseline counts as none elapsed", 2.0, 1000, 5000, 999, 5000},
-      {"a huge factor stops at the top", 1e300, 0, 0, 5, top},
-      {"from the lowest origin a huge factor still stops at the top", 1e300, 0,
+      {"a huge factor stops at the top", 1e30f, 0, 0, 5, top},
+      {"from the lowest origin a huge factor still stops at the top", 1e30f, 0,
        std::numeric_limits<int64_t>::min(), 5, top},
   };
   for (const Row& row : rows)
@@ -104,10 +106,43 @@ TEST(HookedCounter, FollowsTheTableAndStopsAtTheTop) {
         << row.what;
 }
 
+TEST(ClockRate, IsTheSpeedAsAnExactBinaryFraction) {
+  struct Row {
+    float speed;
+    uint32_t mantissa;
+    int32_t shift;
+  };
+  const Row rows[] = {
+      {1.0f, 1u << 23, 23}, {2.0f, 1u << 23, 22}, {0.5f, 1u << 23, 24},
+      {1.5f, 3u << 22, 23}, {0.1f, 0xCCCCCD, 27}, {16777216.0f, 1u << 23, -1},
+  };
+  for (const Row& row : rows) {
+    const ClockRate rate = clockRate(row.speed);
+    EXPECT_EQ(rate.mantissa, row.mantissa) << row.speed;
+    EXPECT_EQ(rate.shift, row.shift) << row.speed;
+    EXPECT_EQ(std::ldexp(static_cast<double>(rate.mantissa), -rate.shift), static_cast<double>(row.speed));
+  }
+}
+
+// Elapsed time times the speed, truncated, exactly: against 80-bit arithmetic, which holds
+// every product of a 40-bit elapsed time and a 24-bit mantissa without rounding.
+TEST(HookedCounter, ScalesElapsedTimeExactlyAtAnySpeed) {
+  std::mt19937_64 random(12345);
+  std::uniform_int_distribution<int64_t> elapsedTicks(0, (1ll << 40) - 1);
+  std::uniform_real_distribution<float> speeds(0.001f, 64.0f);
+  for (int i = 0; i < 20000; ++i) {
+    const float speed = i % 4 == 0 ? 1.0f : speeds(random);
+    const int64_t elapsed = elapsedTicks(random);
+    const ClockOrigins origins = counterOrigins(speed, 1000, 5000);
+    const auto expected = static_cast<int64_t>(std::floor(static_cast<long double>(elapsed) * speed)) + 5000;
+    ASSERT_EQ(hookedCounter(origins, 1000 + elapsed), expected) << "speed " << speed << " elapsed " << elapsed;
+  }
+}
+
 // Each clock is monotone in its real reading at every factor, including fractional ones
 // where truncation could otherwise step back.
 TEST(HookedClocks, NeverGoBackwardsAsRealTimeAdvances) {
-  for (double factor : {0.001, 0.3, 0.5, 1.0, 1.7, 2.0, 1000.0}) {
+  for (float factor : {0.001f, 0.3f, 0.5f, 1.0f, 1.7f, 2.0f, 1000.0f}) {
     const ClockOrigins counter = counterOrigins(factor, 5000, 77777);
     const ClockOrigins tick64 = tick64Origins(factor, 5000, 77777);
     int64_t previousCounter = hookedCounter(counter, 5000);

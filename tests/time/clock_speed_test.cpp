@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -254,12 +255,15 @@ TEST_F(ClockSpeed, ConcurrentReadersNeverSeeAClockGoBackwards) {
   };
   std::thread first(reader), second(reader);
   const float speeds[] = {3.0f, 0.25f, 7.5f, 0.5f, 1.5f, 0.1f};
-  for (int i = 0; i < 3000; ++i) applyClockSpeed(speeds[i % 6]);
+  // At least 3000 changes, and on until the readers have read a good deal meanwhile.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (int i = 0; (i < 3000 || reads < 200000) && std::chrono::steady_clock::now() < deadline; ++i)
+    applyClockSpeed(speeds[i % 6]);
   stop = true;
   first.join();
   second.join();
   EXPECT_EQ(backwards, 0);
-  EXPECT_GT(reads, 0);
+  EXPECT_GE(reads, 200000);
 }
 
 }  // namespace
