@@ -154,7 +154,7 @@ TEST_F(ReplayEngine, PracticeRecordingWithDeathsAndFrameAdvancePlaysBackBitForBi
 // A random user: mostly the autopilot, with careless stretches, extra presses and releases,
 // restarts, practice toggles, checkpoints placed and dropped, and frame advance. After the frame
 // budget it gives up the mess and finishes from the start with the autopilot alone.
-void randomRun(uint32_t seed) {
+void randomRun(uint32_t seed, RunFacts& facts, int& practiceSwitches) {
   std::mt19937 random(seed);
   auto chance = [&random](double p) { return std::uniform_real_distribution<double>(0.0, 1.0)(random) < p; };
   bot.mode = BotMode::Record;
@@ -170,18 +170,25 @@ void randomRun(uint32_t seed) {
     if (careless > 0) --careless;
     if (chance(0.02)) press(chance(0.5));
     if (chance(0.02)) release(chance(0.5));
-    if (chance(0.003)) setPractice(!bot.practiceMode);
-    if (host.layer.practice && !host.layer.dead && chance(0.03)) placeCheckpoint();
+    if (frame == 0 ? chance(0.5) : chance(0.002)) {
+      setPractice(!bot.practiceMode);
+      ++practiceSwitches;
+    }
+    if (host.layer.practice && !host.layer.dead && chance(0.04)) placeCheckpoint();
     if (chance(0.005)) dropCheckpoint();
     if (chance(0.002)) restart();
     if (chance(0.005)) bot.frameAdvance = !bot.frameAdvance;
     if (bot.frameAdvance) bot.stepRequested = chance(0.5);
     host.measuredStep = chance(0.5) ? 0.016f : 0.021f;
-    runFrame();
+    countedFrame(facts);
   }
   bot.frameAdvance = false;
   if (host.finishes == 0) {
-    if (bot.practiceMode) setPractice(false); else restart();
+    if (bot.practiceMode) {
+      setPractice(false);
+    } else {
+      restart();
+    }
   }
   for (int frame = 0; frame < frameCap && host.finishes == 0; ++frame) {
     followAutopilot(true);
@@ -193,9 +200,11 @@ void randomRun(uint32_t seed) {
 TEST_F(ReplayEngine, RandomRunsRecordAndReplayBitForBit) {
   constexpr uint32_t runs = 200;
   int failures = 0;
+  RunFacts facts;
+  int practiceSwitches = 0;
   for (uint32_t seed = 1; seed <= runs; ++seed) {
     resetHost();
-    randomRun(seed);
+    randomRun(seed, facts, practiceSwitches);
     ASSERT_EQ(host.finishes, 1) << "seed " << seed << ": the recording did not complete";
     const auto recorded = host.path;
     const auto played = playBack(recorded.rbegin()->first + 1);
@@ -206,8 +215,11 @@ TEST_F(ReplayEngine, RandomRunsRecordAndReplayBitForBit) {
       ADD_FAILURE() << "seed " << seed << ": playback differs from frame " << difference;
     }
   }
-  std::printf("random record/replay runs: %u, failures: %d\n", runs, failures);
+  std::printf("random record/replay runs: %u, failures: %d (in all: %d deaths, %d checkpoint resumes, "
+              "%d practice switches, %d frames held by frame advance)\n",
+              runs, failures, facts.deaths, facts.checkpointResumes, practiceSwitches, facts.heldFrames);
   EXPECT_EQ(failures, 0);
+  EXPECT_GT(facts.checkpointResumes, static_cast<int>(runs));
 }
 
 }  // namespace
