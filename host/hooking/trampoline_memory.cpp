@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "host/hooking/relocation.h"
 #include "host/os_code.h"
 
 namespace {
@@ -9,6 +10,7 @@ namespace {
 constexpr size_t pageBytes = 4096;
 constexpr size_t slotsPerPage = pageBytes / trampolineSlotSize;  // 64: one bit each
 static_assert(slotsPerPage == 64);
+static_assert(trampolineSlotSize >= relocatedCodeMax);
 
 struct TrampolinePage {
   uint8_t* base;       // from osAllocateExecutableNear

@@ -147,7 +147,6 @@ bool decodeInstruction(const uint8_t* code, size_t available, Instruction& out) 
     ++position;
   }
   if (position >= limit) return false;
-  out.prefixCount = static_cast<uint8_t>(position);
 
   uint8_t op = code[position++];
   uint8_t operands;
@@ -180,8 +179,6 @@ bool decodeInstruction(const uint8_t* code, size_t available, Instruction& out) 
       if (op == 0xF7 && reg < 2) operands |= immZ;       // test r/m32, imm32
       if (op == 0xFF && (reg == 4 || reg == 5)) out.endsFlow = true;  // jmp r/m, jmp far
     }
-    out.hasModRm = true;
-    out.modRm = modRm;
     bool ok = true;
     position += addressingLength(code, position, limit, modRm, out.addressSize16, ok);
     if (!ok) return false;

@@ -15,11 +15,8 @@ enum class BranchKind : uint8_t {
 
 struct Instruction {
   uint8_t length;         // bytes, prefixes included
-  uint8_t prefixCount;    // prefix bytes in front of the opcode
   uint8_t opcode;         // the opcode byte; for 0F xx the byte after the escape
   bool twoByte;           // the opcode follows a 0F escape
-  bool hasModRm;          // a ModRM byte follows the opcode
-  uint8_t modRm;          // the ModRM byte when hasModRm, else 0
   uint8_t immediateSize;  // bytes of immediate or relative displacement at the very end
   bool operandSize16;     // a 66 prefix is present
   bool addressSize16;     // a 67 prefix is present
