@@ -127,7 +127,7 @@ screenshot() { xwd -root -silent | convert xwd:- "png:$1"; }
 
 # The colour of one pixel of a screenshot as rrggbb.
 pixel() {
-  convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | grep -o '#[0-9A-Fa-f]\{6\}' | head -n 1 | tr -d '#'
+  convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | grep -o '#[0-9A-Fa-f]\{6\}' | head -n 1 | tr -d '#' | tr 'A-F' 'a-f'
 }
 
 # The console's text without the terminal's control sequences, one line per line.
@@ -136,12 +136,14 @@ console_text() {
 }
 
 # Trace rows of one attempt up to the frame that completed the level, without the attempt
-# number, the pitches and the clocks: "frame | p1 | p2 | alive music step".
+# number, the pitches and the clocks: "frame | p1 | p2 | alive music step". The row of frame 0
+# (written in the frame whose step restarted the level) is left out: a level entered afresh
+# has none.
 #   attempt_rows TRACE ATTEMPT
 attempt_rows() {
   awk -F' [|] ' -v attempt="$2" '
     /^event finish$/ { finished = 1; next }
-    /^row / { split($1, head, " "); if (head[2] != attempt || done) next
+    /^row / { split($1, head, " "); if (head[2] != attempt || head[3] == 0 || done) next
               print head[3] " | " $2 " | " $3 " | " $4; if (finished) done = 1 }' "$1"
 }
 
