@@ -11,6 +11,7 @@
 #include "host/host_objects.h"
 #include "host/os_files_native.h"
 #include "overlay/overlay_state.h"
+#include "overlay/windows_folder.h"
 #include "overlay_ui.h"
 
 namespace {
@@ -79,6 +80,21 @@ TEST_F(BotWindow, WithAReplayShowsItsNameLiterallyItsRateAndItsTools) {
   EXPECT_TRUE(hasLine(UiWindow::Bot, "[ Apply ] [ Manually Save to File ]")) << text(UiWindow::Bot);
   EXPECT_TRUE(hasLine(UiWindow::Bot, "[ ] Make playback inaccurate but less laggy"));
   EXPECT_TRUE(hasLine(UiWindow::Bot, "[x] Ignore user input on playback"));
+}
+
+TEST_F(BotWindow, TheTitleLineIsInTheLargeFontAndTheRestInTheBodyFont) {
+  std::ifstream font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);  // fonts-dejavu-core
+  std::ofstream("windows\\Fonts\\Micross.ttf", std::ios::binary) << font.rdbuf();
+  nativeWindowsFolder = "windows";
+  restartUi();
+  ASSERT_NE(overlay.titleFont, nullptr);
+  frame();
+  const UiItem* disable = find(UiWindow::Bot, "Disable");
+  ASSERT_NE(disable, nullptr);
+  // Window top 10, padding 15, a 28-pixel title line, item spacing 8; the radio button's frame
+  // is the 18-pixel body font with 5 pixels of frame padding above and below.
+  EXPECT_EQ(disable->rect.Min.y, 10 + 15 + 28 + 8);
+  EXPECT_EQ(disable->rect.GetHeight(), 18 + 2 * 5);
 }
 
 TEST_F(BotWindow, AReplayWithAZeroStepShowsAnInfiniteRate) {

@@ -101,6 +101,11 @@ void FreshBotState::TearDown() {
 
 void OverlayUi::SetUp() {
   FreshBotState::SetUp();
+  restartUi();
+}
+
+void OverlayUi::restartUi() {
+  if (ImGui::GetCurrentContext()) ImGui::DestroyContext();
   ImGui::CreateContext();
   GImGui->TestEngineHookItems = true;
   ImGui::GetIO().IniFilename = nullptr;  // no settings file from the tests

@@ -59,6 +59,8 @@ class OverlayUi : public FreshBotState {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // A new UI context set up again, after the test changed what setupOverlayStyle finds.
+  void restartUi();
 
   // Runs one frame of the three windows with the mouse at `mouse`, the left button as given.
   const UiFrame& frame(ImVec2 mouse = ImVec2(-1, -1), bool buttonDown = false);
