@@ -50,6 +50,18 @@ std::vector<int32_t> framesOf(const Replay& replay) {
   return frames;
 }
 
+// Whether anything in the window was drawn in that colour (text glyphs carry their colour).
+bool drawsColour(const char* window, ImU32 colour) {
+  ImGuiWindow* found = ImGui::FindWindowByName(window);
+  if (!found) return false;
+  for (const ImDrawVert& vertex : found->DrawList->VtxBuffer)
+    if (vertex.col == colour) return true;
+  return false;
+}
+
+const ImU32 red = IM_COL32(255, 0, 0, 255);
+const ImU32 cyan = IM_COL32(0, 255, 255, 255);
+
 }  // namespace
 
 using BotWindow = OverlayUi;
@@ -95,6 +107,23 @@ TEST_F(BotWindow, TheTitleLineIsInTheLargeFontAndTheRestInTheBodyFont) {
   // is the 18-pixel body font with 5 pixels of frame padding above and below.
   EXPECT_EQ(disable->rect.Min.y, 10 + 15 + 28 + 8);
   EXPECT_EQ(disable->rect.GetHeight(), 18 + 2 * 5);
+}
+
+TEST_F(BotWindow, TheTitleIsDrawnInItsTwoColours) {
+  frame();
+  EXPECT_TRUE(drawsColour("info", IM_COL32(255, 199, 43, 255)));  // "Dava"
+  EXPECT_TRUE(drawsColour("info", IM_COL32(77, 77, 77, 255)));    // "Revev Ezez"
+}
+
+TEST_F(BotWindow, TheNameIsRedForAPositionReplayAndTurnsCyanWhenRecordIsSelected) {
+  Replay& replay = makeReplay("from a position file");
+  replay.positionMode = true;
+  frame();
+  EXPECT_TRUE(drawsColour("info", red));
+  ASSERT_TRUE(click(UiWindow::Bot, "Record"));  // outside a level
+  frame();
+  EXPECT_FALSE(drawsColour("info", red));
+  EXPECT_TRUE(drawsColour("info", cyan));
 }
 
 TEST_F(BotWindow, AReplayWithAZeroStepShowsAnInfiniteRate) {
