@@ -6,9 +6,13 @@
 
 void updateInputGating() {
   // Without a UI context (its set-up not run) nothing is captured.
-  const bool hasContext = ImGui::GetCurrentContext() != nullptr;
-  const bool wantMouse = hasContext && ImGui::GetIO().WantCaptureMouse;
-  const bool wantKeyboard = hasContext && ImGui::GetIO().WantCaptureKeyboard;
+  bool wantMouse = false;
+  bool wantKeyboard = false;
+  if (overlay.visible && ImGui::GetCurrentContext()) {
+    const ImGuiIO& io = ImGui::GetIO();
+    wantMouse = io.WantCaptureMouse;
+    wantKeyboard = io.WantCaptureKeyboard;
+  }
   engineSetTouchDispatch(!(overlay.visible && wantMouse));
   overlay.keyboardPassThrough = !(overlay.visible && wantKeyboard);
 }
