@@ -1,6 +1,5 @@
 // The handlers of a level's life that every mode shares: entry, the frame step, stop,
 // completion and leaving.
-#include <cmath>
 
 #include "core/bot_state.h"
 #include "core/handlers.h"
