@@ -46,19 +46,21 @@ void BM_SystemClockHooked(benchmark::State& state) { runCounter(state, true, tru
 void BM_StoredValueUnhooked(benchmark::State& state) { runCounter(state, false, false); }
 void BM_StoredValueHooked(benchmark::State& state) { runCounter(state, false, true); }
 
-BENCHMARK(BM_SystemClockUnhooked);
-BENCHMARK(BM_SystemClockHooked);
-BENCHMARK(BM_StoredValueUnhooked);
-BENCHMARK(BM_StoredValueHooked);
+// Repeated, with the ratios taken between medians: the system clock's own cost varies with
+// the machine's load.
+BENCHMARK(BM_SystemClockUnhooked)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SystemClockHooked)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StoredValueUnhooked)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StoredValueHooked)->Repetitions(7)->ReportAggregatesOnly(true);
 
-// Keeps the mean time per iteration of each benchmark for the ratios.
+// Keeps the median time per iteration of each benchmark for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> seconds;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-        seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && run.iterations > 0)
+        seconds[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
     }
     ConsoleReporter::ReportRuns(runs);
   }

@@ -10,21 +10,22 @@
 // clocks scale with integer arithmetic alone (exact, and without the x87 conversions a 32-bit
 // target needs for doubles).
 struct ClockRate {
-  uint32_t mantissa = 1u << 23;  // 24 significant bits; 2^23 at load (1.0)
-  int32_t shift = 23;            // 23 at load (1.0)
+  uint32_t mantissa;  // 24 significant bits (2^23 for 1.0)
+  int32_t shift;      // 23 for 1.0
 };
 // The rate of a positive finite speed; speeds from 2^24 on give a shift below 0, for which
 // every clock goes straight to the largest value it can hold.
 ClockRate clockRate(float speed);
 
+// A plain record without initialisers: a clock reader fills in only the members it reads.
 struct ClockOrigins {
-  ClockRate rate;                // rate of the hooked clocks since the last change; 1.0 at load
-  uint32_t tickBaseline = 0;     // real GetTickCount at the last change (ms)
-  uint32_t tickHooked = 0;       // hooked GetTickCount at the last change (ms)
-  uint64_t tick64Baseline = 0;   // real GetTickCount64 at the last change (ms)
-  uint64_t tick64Hooked = 0;     // hooked GetTickCount64 at the last change (ms)
-  int64_t counterBaseline = 0;   // real performance counter at the last change (ticks)
-  int64_t counterHooked = 0;     // hooked performance counter at the last change (ticks)
+  ClockRate rate;           // rate of the hooked clocks since the last change
+  uint32_t tickBaseline;    // real GetTickCount at the last change (ms)
+  uint32_t tickHooked;      // hooked GetTickCount at the last change (ms)
+  uint64_t tick64Baseline;  // real GetTickCount64 at the last change (ms)
+  uint64_t tick64Hooked;    // hooked GetTickCount64 at the last change (ms)
+  int64_t counterBaseline;  // real performance counter at the last change (ticks)
+  int64_t counterHooked;    // hooked performance counter at the last change (ticks)
 };
 
 namespace clockdetail {

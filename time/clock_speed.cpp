@@ -26,7 +26,7 @@ int64_t readRealCounter() {
 void publishRate(float speed, bool carryOn) {
   const ClockOrigins old = loadOrigins(clockSpeed.published);
   beginOriginsChange(clockSpeed.published);
-  ClockOrigins next;
+  ClockOrigins next{};
   next.rate = clockRate(speed);
   next.tickBaseline = readRealTickCount();
   next.tick64Baseline = readRealTickCount64();

@@ -22,7 +22,7 @@ struct PublishedOrigins {
 inline ClockOrigins loadOrigins(const PublishedOrigins& published) {
   uint32_t copy[PublishedOrigins::wordCount];
   for (int i = 0; i < PublishedOrigins::wordCount; ++i) copy[i] = published.words[i].load(std::memory_order_relaxed);
-  ClockOrigins origins;
+  ClockOrigins origins{};
   std::memcpy(&origins, copy, sizeof origins);
   return origins;
 }
@@ -48,8 +48,11 @@ template <size_t first, size_t size, typename Real, typename Hook>
 auto readHooked(const PublishedOrigins& published, Real readReal, Hook hook) {
   for (;;) {
     const uint32_t before = published.sequence.load(std::memory_order_acquire);
-    if (before & 1u) continue;  // a change is being written right now: a few instructions
-    ClockOrigins origins;
+    if (before & 1u) {  // a change is being written right now: a few instructions
+      __builtin_ia32_pause();
+      continue;
+    }
+    ClockOrigins origins;  // only the members this clock reads are filled in
     loadClockOrigins<first, size>(published, origins);
     const auto real = readReal();
     std::atomic_thread_fence(std::memory_order_acquire);

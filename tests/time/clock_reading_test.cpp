@@ -12,7 +12,7 @@
 namespace {
 
 ClockOrigins tickOrigins(float factor, uint32_t real, uint32_t hooked) {
-  ClockOrigins origins;
+  ClockOrigins origins{};
   origins.rate = clockRate(factor);
   origins.tickBaseline = real;
   origins.tickHooked = hooked;
@@ -20,7 +20,7 @@ ClockOrigins tickOrigins(float factor, uint32_t real, uint32_t hooked) {
 }
 
 ClockOrigins tick64Origins(float factor, uint64_t real, uint64_t hooked) {
-  ClockOrigins origins;
+  ClockOrigins origins{};
   origins.rate = clockRate(factor);
   origins.tick64Baseline = real;
   origins.tick64Hooked = hooked;
@@ -28,7 +28,7 @@ ClockOrigins tick64Origins(float factor, uint64_t real, uint64_t hooked) {
 }
 
 ClockOrigins counterOrigins(float factor, int64_t real, int64_t hooked) {
-  ClockOrigins origins;
+  ClockOrigins origins{};
   origins.rate = clockRate(factor);
   origins.counterBaseline = real;
   origins.counterHooked = hooked;
