@@ -261,7 +261,7 @@ void draw(void*) {
   if (!game.inLevel || !game.layer.level) return;
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  const float left = game.playerOne.xPosition - 200.0f;
+  const float left = game.playerOne.xPosition - 470.0f;  // the players show between the overlay windows
   glOrtho(left, left + windowWidth, -150.0, windowHeight - 150.0, -1.0, 1.0);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();

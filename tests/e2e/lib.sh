@@ -4,6 +4,7 @@
 # Sourced as: source lib.sh NAME STANDIN_DIR DAVA_DLL WORK_ROOT
 # Every wait is bounded; a test never hangs. The test's Xvfb and its wineserver are stopped on
 # exit. The e2e tests share one Wine prefix and run one at a time (ctest RESOURCE_LOCK).
+# With E2E_DISPLAY set, that display is used instead of a virtual one of the test's own.
 set -euo pipefail
 
 e2e_name=$1
@@ -54,6 +55,10 @@ cp "$dava_dll" "$work/dava.dll"
 cd "$work"
 
 start_display() {
+  if [ -n "${E2E_DISPLAY:-}" ]; then
+    export DISPLAY=$E2E_DISPLAY
+    return 0
+  fi
   local n
   for _ in $(seq 1 50); do
     n=$((200 + RANDOM % 700))
