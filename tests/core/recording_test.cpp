@@ -9,6 +9,7 @@
 #include "host/engine_native.h"
 #include "host/game_functions.h"
 #include "tests/core/fake_game.h"
+#include "time/fixed_step.h"
 
 namespace {
 
@@ -312,18 +313,40 @@ TEST_F(Recording, StepWithoutAPlayerOnlyCallsTheGame) {
   EXPECT_EQ(bot.frameCounter, 0);
 }
 
+// A build of the game where no hook could be placed: every handler still runs its own work and
+// skips the game's call instead of calling through an empty trampoline.
 TEST_F(Recording, EmptyTrampolinesAreSkipped) {
-  realPressButton = nullptr;
-  realStepFrame = nullptr;
-  realRestartAttempt = nullptr;
-  realFinishLevel = nullptr;
-  useReplay();
-  bot.mode = BotMode::Record;
-  EXPECT_EQ(onPressButton(&game.layer, 0, true), 0);
-  onStepFrame(&game.layer, 0.01f);
-  EXPECT_EQ(onRestartAttempt(&game.layer), 0);
-  EXPECT_EQ(onFinishLevel(&game.layer), 0);
-  EXPECT_TRUE(game.calls.empty());
+  for (const BotMode mode : {BotMode::Record, BotMode::Playback}) {
+    SetUp();
+    realOpenLevel = nullptr;
+    realPressButton = realLiftButton = nullptr;
+    realStopLevel = nullptr;
+    realStepFrame = nullptr;
+    realFinishLevel = realPlaceCheckpoint = realDropCheckpoint = realLeaveLevel = realRestartAttempt = nullptr;
+    realSetPracticeMode = nullptr;
+    realInterruptButtons = nullptr;
+    realSchedulerUpdate = nullptr;
+    useReplay({makeInput(0, true, true), makeInput(0, false, false)});
+    bot.mode = mode;
+    bot.ignoreUserInput = false;
+    EXPECT_EQ(onOpenLevel(&game.layer, &game.info), 0);
+    EXPECT_EQ(onPressButton(&game.layer, 0, true), 0);
+    EXPECT_EQ(onLiftButton(&game.layer, 0, false), 0);
+    onSchedulerUpdate(&game.layer, 0.01f);
+    onStepFrame(&game.layer, 0.01f);
+    EXPECT_EQ(onPlaceCheckpoint(&game.layer), 0);
+    EXPECT_EQ(onDropCheckpoint(&game.layer), 0);
+    EXPECT_EQ(onSetPracticeMode(&game.layer, true), 0);
+    EXPECT_EQ(onRestartAttempt(&game.layer), 0);
+    EXPECT_EQ(onInterruptButtons(&game.layer, 0), 0);
+    EXPECT_EQ(onStopLevel(&game.layer), 0);
+    EXPECT_EQ(onLeaveLevel(&game.layer), 0);
+    EXPECT_EQ(onFinishLevel(&game.layer), 0);
+    EXPECT_TRUE(game.calls.empty());
+    EXPECT_EQ(bot.mode, BotMode::Disabled);
+    TearDown();
+  }
+  SetUp();
 }
 
 }  // namespace
