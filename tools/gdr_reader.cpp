@@ -9,6 +9,9 @@
 namespace {
 
 constexpr int64_t jumpButton = 1;
+// The MessagePack parser recurses once per level of nesting; a file nested deeper than any GDR
+// replay would run it out of stack, so reading stops at this depth.
+constexpr size_t deepestNesting = 512;
 
 [[noreturn]] void fail(const std::string& reason) { throw std::runtime_error(reason); }
 
@@ -133,7 +136,7 @@ struct GdrEvents {
   }
 
   bool open(GdrJson empty, size_t elements) {
-    ++depth;
+    if (++depth > deepestNesting) return stop("values nested deeper than " + std::to_string(deepestNesting) + " levels");
     if (skippingAt) return true;
     if (depth == 1) {
       if (!empty.is_object()) return stop("a GDR replay is an object, not array");

@@ -65,10 +65,10 @@ TEST_F(ConvertTest, GdrFromAnotherBotTakesItsFrameRateAndMapsPlayers) {
   // No "dava" key, no btn, no 2p on the first input, keys of other tools everywhere.
   writeFile("other.gdr.json", std::string(R"({
       "author": "x", "gameVersion": 2.2, "seed": 12, "coins": 3, "ldm": true, "futureKey": {"a": [1, 2]},
-      "bot": {"name": "another", "version": "9"}, "framerate": 120.0,
+      "bot": {"name": "another", "version": "9"}, "framerate": 120.0, "level": {"inputs": 5, "name": "L"},
       "inputs": [{"frame": 3, "down": true, "swift": 1},
                  {"frame": 8, "btn": 1, "2p": true, "down": true},
-                 {"frame": 9, "btn": 1, "2p": false, "down": false, "correction": {"x": 1}}]})"));
+                 {"frame": 9, "btn": 1, "2p": false, "down": false, "correction": {"frame": 1, "down": [true]}}]})"));
   const ToolRun run = runTool({"convert", "other.gdr.json", "other.qfr"});
   ASSERT_EQ(run.status, 0) << run.err;
   Bytes expected = header(1.0f / 120.0f, 1.0f);

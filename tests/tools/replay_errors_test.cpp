@@ -18,6 +18,9 @@ size_t lineCount(const std::string& text) { return std::count(text.begin(), text
 Bytes msgpackOf(const char* json) { return Json::to_msgpack(Json::parse(json)); }
 
 TEST_F(ErrorTest, MalformedFilesAreRefusedWithOneLineAndLeaveTheOutputAlone) {
+  Bytes deepMsgpack = {0x81, 0xA1, 'a'};  // {"a": [[[...]]]}, nested a million times
+  deepMsgpack.insert(deepMsgpack.end(), 1000000, 0x91);
+  deepMsgpack.push_back(0x90);
   Bytes truncatedMsgpack = msgpackOf(R"({"inputs": [{"frame": 1, "down": true}]})");
   truncatedMsgpack.resize(truncatedMsgpack.size() - 3);
   const std::string reasonPrefix = "dava-replay: error: ";
@@ -37,6 +40,7 @@ TEST_F(ErrorTest, MalformedFilesAreRefusedWithOneLineAndLeaveTheOutputAlone) {
       {"words.gdr.json", text("hello"), "not valid JSON: "},
       {"cut.gdr", truncatedMsgpack, "not valid MessagePack: "},
       {"junk.gdr", {0xC1}, "not valid MessagePack: "},
+      {"deep.gdr", deepMsgpack, "values nested deeper than 512 levels"},
       {"list.gdr", msgpackOf("[1, 2]"), "a GDR replay is an object, not array"},
       {"number.gdr.json", text("42"), "a GDR replay is an object, not number"},
       {"noinputs.gdr.json", text(R"({"author": "a"})"), "no \"inputs\" list"},
@@ -44,6 +48,8 @@ TEST_F(ErrorTest, MalformedFilesAreRefusedWithOneLineAndLeaveTheOutputAlone) {
       {"inputnumber.gdr.json", text(R"({"inputs": [3]})"), "input 0 must be an object (found number)"},
       {"noframe.gdr.json", text(R"({"inputs": [{"frame": 1, "down": true}, {"down": true}]})"), "input 1: no \"frame\""},
       {"textframe.gdr", msgpackOf(R"({"inputs": [{"frame": "1", "down": true}]})"),
+       "input 0: \"frame\" must be a whole number that fits 32 bits"},
+      {"listframe.gdr.json", text(R"({"inputs": [{"frame": [1], "down": true}]})"),
        "input 0: \"frame\" must be a whole number that fits 32 bits"},
       {"hugeframe.gdr.json", text(R"({"inputs": [{"frame": 4294967296, "down": true}]})"),
        "input 0: \"frame\" must be a whole number that fits 32 bits"},
