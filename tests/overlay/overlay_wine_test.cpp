@@ -220,6 +220,6 @@ TEST_F(OverlayInAGlWindow, TheUiKeepsRealTimeWhileTheSpeedhackScalesTheClocks) {
   applyClockSpeed(1.0f);
   overlay.visible = false;
   EXPECT_GT(gameSeconds, 0.6);  // the process's counter ran four times too fast
-  EXPECT_GT(uiSeconds, 0.18f);  // the UI's frame took the real 0.2 s
-  EXPECT_LT(uiSeconds, 0.40f);
+  EXPECT_GT(uiSeconds, 0.18f);  // the UI's frame took the real 0.2 s (more on a busy machine)
+  EXPECT_LT(uiSeconds, gameSeconds / 2) << "the UI followed the scaled clock";
 }
