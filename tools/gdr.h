@@ -3,8 +3,8 @@
 //
 // Keys written: author, description, duration (s), version (1.0), framerate, bot {name,
 // version}, level {name}, inputs [{frame, btn, 2p, down}] and "dava", an object of this tool's
-// own that other readers ignore. Keys read: framerate (240 when missing), inputs, dava; every
-// other key is tolerated and left alone.
+// own that other readers ignore. Keys read: framerate (240 when missing), inputs, dava and
+// level.name; every other key is tolerated and left alone.
 //
 // Players: the game's playerFlag is true for player one, so "2p" = !playerFlag.
 // Buttons: the bot has one button, jump ("btn" 1); inputs of other buttons are skipped on reading.

@@ -1,5 +1,6 @@
 #include "tools/replay_document.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <stdexcept>
@@ -54,7 +55,7 @@ void loadOwnFormat(ReplayDocument& document, const std::vector<uint8_t>& bytes) 
   // Writing the replay again gives the bytes the bot would write; records that differ hold flag
   // bytes other than "0"/"1" (the header and times are copied bit for bit).
   const std::vector<uint8_t> rewritten = encodeOwnFormat(document.replay, document.format);
-  for (size_t i = 0; i < wholeRecords; ++i) {
+  for (size_t i = 0; i < std::min(wholeRecords, document.replay.inputs.size()); ++i) {
     const size_t at = headerSize + recordSize * i;
     if (std::memcmp(rewritten.data() + at, bytes.data() + at, recordSize) != 0) ++document.oddFlagRecords;
   }

@@ -1,5 +1,6 @@
 #include "tools/replay_tool.h"
 
+#include <cstdio>
 #include <new>
 #include <stdexcept>
 

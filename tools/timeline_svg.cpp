@@ -24,7 +24,8 @@ struct Range {
   double high;
 };
 
-// From 0 (or the earliest negative time) to the latest time, never empty.
+// From 0 (or the earliest negative time) to a little after the latest time, so that a button
+// still held at the end shows as a bar running off to the right; never empty.
 Range timeRange(const Replay& replay) {
   Range range{0, 0};
   for (const Input& input : replay.inputs) {
@@ -34,6 +35,7 @@ Range timeRange(const Replay& replay) {
     range.high = std::max(range.high, time);
   }
   if (range.high <= range.low) range.high = range.low + 1;
+  range.high += (range.high - range.low) * 0.03;
   return range;
 }
 
@@ -128,7 +130,7 @@ std::string timelineSvg(const Replay& replay, const std::string& title) {
                first.from, first.to, open ? " (held)" : "");
     };
     for (const HeldSpan& span : heldSpans(replay, playerFlag)) {
-      const double left = toPixel(span.from), right = toPixel(span.to);
+      const double left = toPixel(span.from), right = span.open ? plotLeft + plotWidth : toPixel(span.to);
       if (pending && left - to < 1 && span.open == open) {
         to = std::max(to, right);
         merged = true;

@@ -1,4 +1,6 @@
 // `plot`: the held stretches per player and the picture drawn from them.
+#include <regex>
+
 #include "core/replay.h"
 #include "tool_fixture.h"
 #include "tools/timeline_svg.h"
@@ -43,18 +45,43 @@ TEST(HeldSpans, FollowPressesAndReleasesOfOnePlayer) {
   for (const Case& c : cases) EXPECT_EQ(heldSpans(c.replay, true), c.playerOne) << c.what;
 }
 
-TEST(TimelineSvg, DrawsOneBarPerStretchInItsPlayersRowUnderFrameTicks) {
+struct Bar {
+  double x, y, width;
+  std::string fill;
+};
+
+// The held bars of a timeline: its rects in the two bar colours.
+std::vector<Bar> barsOf(const std::string& svg) {
+  static const std::regex rect(R"re(<rect x="([0-9.]+)" y="([0-9.]+)" width="([0-9.]+)" height="26.0" fill="(#3070c0|#f0a040)"/>)re");
+  std::vector<Bar> bars;
+  for (auto match = std::sregex_iterator(svg.begin(), svg.end(), rect); match != std::sregex_iterator(); ++match)
+    bars.push_back({std::stod((*match)[1]), std::stod((*match)[2]), std::stod((*match)[3]), (*match)[4]});
+  return bars;
+}
+
+TEST(TimelineSvg, DrawsEachStretchInItsPlayersRowToScaleUnderFrameTicks) {
   const std::string svg = timelineSvg(replayOf({{0, true, true}, {100, false, true}, {150, true, false}, {200, false, false}}), "A & <B>");
   EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
   EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
   EXPECT_NE(svg.find(">A &amp; &lt;B&gt;</text>"), std::string::npos);
-  // Frames 0 to 200 over 860 px from x 110: player one's bar in row one, player two's in row two.
-  EXPECT_NE(svg.find("<rect x=\"110.00\" y=\"44.0\" width=\"430.00\" height=\"26.0\" fill=\"#3070c0\"/>"), std::string::npos) << svg;
-  EXPECT_NE(svg.find("<rect x=\"755.00\" y=\"84.0\" width=\"215.00\" height=\"26.0\" fill=\"#3070c0\"/>"), std::string::npos) << svg;
+  const std::vector<Bar> bars = barsOf(svg);
+  ASSERT_EQ(bars.size(), 2u) << svg;
+  EXPECT_EQ(bars[0].y, 44.0);  // player one's row
+  EXPECT_EQ(bars[1].y, 84.0);  // player two's row
+  EXPECT_NEAR(bars[0].x, 110.0, 0.01);  // frame 0 is the axis' left end
+  EXPECT_NEAR(bars[0].width, 2 * bars[1].width, 0.02);  // 100 frames against 50
+  EXPECT_NEAR(bars[1].x, bars[0].x + 1.5 * bars[0].width, 0.02);  // frame 150
   EXPECT_NE(svg.find(">0-100</text>"), std::string::npos);
   EXPECT_NE(svg.find(">150-200</text>"), std::string::npos);
   for (const char* tick : {">0</text>", ">50</text>", ">100</text>", ">150</text>", ">200</text>"})
     EXPECT_NE(svg.find(tick), std::string::npos) << tick;
+}
+
+TEST(TimelineSvg, AButtonStillHeldAtTheEndRunsToTheRightEdge) {
+  const std::vector<Bar> bars = barsOf(timelineSvg(replayOf({{0, true, true}, {10, false, true}, {100, true, false}}), ""));
+  ASSERT_EQ(bars.size(), 2u);
+  EXPECT_EQ(bars[1].fill, "#f0a040");
+  EXPECT_NEAR(bars[1].x + bars[1].width, 110.0 + 860.0, 0.01);
 }
 
 TEST(TimelineSvg, AMillionShortPressesStillMakeAFewShapes) {
