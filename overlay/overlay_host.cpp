@@ -6,6 +6,10 @@
 #include "overlay/overlay_state.h"
 #include "overlay/overlay_windows.h"
 
+namespace {
+
+// One UI frame of the three windows, from NewFrame to Render; the draw data is then the
+// library's (ImGui::GetDrawData).
 void buildOverlayFrame() {
   ImGui::NewFrame();
   drawBotWindow();
@@ -14,6 +18,8 @@ void buildOverlayFrame() {
   ImGui::EndFrame();
   ImGui::Render();
 }
+
+}  // namespace
 
 int DAVA_STDCALL overlaySwapBuffers(void* deviceContext) {
   if (!overlay.initialised) {

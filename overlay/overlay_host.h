@@ -6,7 +6,3 @@
 // Same type and calling convention as wglSwapBuffers (BOOL WINAPI (HDC)); returns what
 // overlay.realSwapBuffers returned, or 0 (FALSE) when there is no real function to call.
 int DAVA_STDCALL overlaySwapBuffers(void* deviceContext);
-
-// Builds one UI frame of the three windows, from NewFrame to Render; the draw data is then the
-// library's (ImGui::GetDrawData).
-void buildOverlayFrame();
