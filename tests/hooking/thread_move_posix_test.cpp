@@ -74,12 +74,19 @@ TEST(ThreadMove, AThreadStoppedInsideTheOverwrittenBytesGoesOnInTheTrampoline) {
   });
   while (tid == 0) std::this_thread::yield();
   const uintptr_t trampoline = reinterpret_cast<uintptr_t>(realTarget);
-  ASSERT_TRUE(waitPausedAt(tid, reinterpret_cast<uintptr_t>(target) + 2));
+  // A thread left blocked cannot be joined: on failure it is let go, and dies with the process.
+  if (!waitPausedAt(tid, reinterpret_cast<uintptr_t>(target) + 2)) {
+    paused.detach();
+    FAIL() << "the thread never blocked in the target";
+  }
 
   // Enabling stops the thread right after the first int 0x80, inside the jump's bytes: it must
   // go on at the trampoline's copy of the xchg and block in the trampoline's int 0x80.
   ASSERT_EQ(hookEnable(target), HookStatus::Ok);
-  EXPECT_TRUE(waitPausedAt(tid, trampoline + 5)) << "the thread was not moved";
+  if (!waitPausedAt(tid, trampoline + 5)) {
+    paused.detach();
+    FAIL() << "the thread was not moved into the trampoline";
+  }
 
   // Disabling stops it on the trampoline's jump back; it returns through the target's ret.
   ASSERT_EQ(hookDisableAll(), HookStatus::Ok);
