@@ -7,18 +7,22 @@
 enum class HookStatus : int {
   Ok = 0,
   NotInitialised,   // hookInitialise has not run
-  AlreadyCreated,   // a hook on this target exists already
+  AlreadyCreated,   // a hook on this target exists already, or its 5 bytes overlap another's
   NotCreated,       // no hook on this target
   CannotRelocate,   // the target's first instructions cannot be moved (too short, unknown, ...)
   NoMemory,         // no executable memory within reach of the target
   MemoryProtect,    // the target's bytes could not be made writable
-  BadArgument,      // a null target, replacement or trampoline place
+  BadArgument,      // a null target, replacement or trampoline place, or a target not in code
 };
 
+// May be called again; it only marks the engine ready.
 HookStatus hookInitialise();
 // Makes a disabled hook and stores the trampoline in *trampoline. On failure *trampoline is
 // left untouched (empty) and the target is not changed.
 HookStatus hookCreate(void* target, void* replacement, void** trampoline);
+// Enabling and disabling hold every other thread of the process while the jumps are written,
+// and move a held thread that stopped inside the overwritten bytes (or, disabling, inside the
+// trampoline) to the matching instruction. Hooks a clock transaction detached stay out of both.
 HookStatus hookEnable(void* target);
 HookStatus hookEnableAll();
 HookStatus hookDisableAll();
