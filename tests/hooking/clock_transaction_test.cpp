@@ -92,6 +92,16 @@ TEST_F(ClockTransaction, EnablingAllHooksLeavesDetachedOnesAlone) {
   EXPECT_EQ(hookEnable(first), HookStatus::NotCreated);
 }
 
+TEST_F(ClockTransaction, DisablingAllHooksAtUnloadTakesTheAttachedOnesAway) {
+  const std::vector<uint8_t> firstBytes(first, first + 12);
+  ASSERT_EQ(attachBoth(), transactionOk);
+  ASSERT_EQ(hookDisableAll(), HookStatus::Ok);
+  EXPECT_EQ(std::vector<uint8_t>(first, first + 12), firstBytes);
+  EXPECT_EQ(callAt(first), 1);
+  EXPECT_EQ(callAt(second), 2);
+  EXPECT_EQ(callAt(realFirst), 1) << "the trampoline still works for a replacement still running";
+}
+
 TEST_F(ClockTransaction, AFailedCommitChangesNothing) {
   uint8_t* tooShort = code.emit({0x33, 0xC0, 0xC3, 0xCC, 0xCC, 0xCC});  // xor eax, eax; ret
   void* realShort = tooShort;
