@@ -59,6 +59,7 @@ struct Game {
   std::map<std::string, std::unique_ptr<LevelInfo>> levels;  // by name, made on first entry
   bool inLevel = false;         // between enter and leave
   bool reportedFinish = false;  // `finish` event written for this level
+  int32_t deathEffects = 0;     // death effects of both players reported so far
 
   AudioChannel* music = nullptr;
   AudioChannel* effects = nullptr;
@@ -240,6 +241,11 @@ void afterFrame(void*) {
     const float height = game.playerOne.yPosition / levelCeiling;
     game.setVolume(game.music, 0.8f - 0.2f * height);
     game.setVolume(game.effects, 0.6f);
+  }
+  const int32_t effects = game.playerOne.deathEffects + game.playerTwo.deathEffects;
+  if (effects != game.deathEffects) {
+    game.deathEffects = effects;
+    traceEvent(game.trace, "death effect");
   }
   if (game.layer.completed && !game.reportedFinish) {
     game.reportedFinish = true;

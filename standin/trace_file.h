@@ -1,7 +1,8 @@
 #pragma once
 // The stand-in game's trace: one line per frame of a running level, and a line per event.
 //   row <level trace row> | <music pitch> <effects pitch> | <game clock> <wall clock>
-//   event <text>
+//   event <text>    enter, leave, finish, death effect, key, touch, ... (written before the row
+//                   of the frame in which it happened)
 // The level trace row (level/level_trace.h) carries every float as its bit pattern, so two rows
 // compare equal exactly when the level's state is bit-identical. The game clock is the engine's
 // QueryPerformanceCounter time, which the bot's speedhack scales; the wall clock is the system
