@@ -119,7 +119,7 @@ press_key() {
 
 # A click held across frames, so that the overlay sees it.
 click() {
-  xdotool mousemove "$1" "$2" sleep 0.25 mousedown 1 sleep 0.15 mouseup 1 sleep 0.1
+  xdotool mousemove "$1" "$2" sleep 0.3 mousedown 1 sleep 0.25 mouseup 1 sleep 0.1
   sleep 0.3
 }
 
