@@ -17,6 +17,8 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <atomic>
+
 #include "host/hooking/hook_engine.h"
 #include "host/startup.h"
 
@@ -28,6 +30,7 @@ constexpr DWORD quietCheckMs = 10;
 
 struct LibraryState {
   HMODULE module = nullptr;         // this library
+  std::atomic<bool> unloading{false};  // davaUnload runs; a second request returns at once
   HANDLE startupThread = nullptr;   // kept to wait for it at unload
   bool detached = false;            // detachFromGame succeeded
 };
@@ -107,10 +110,13 @@ bool waitUntilNoThreadInCode() {
 // Unloads the library while the game runs (see the top of this file). Started as a thread;
 // ends that thread, and with it the last reference taken by the loading.
 extern "C" __declspec(dllexport) DWORD WINAPI davaUnload(void*) {
+  if (library.unloading.exchange(true)) return 3;
   startup.stopRequested = true;
   if (library.startupThread) WaitForSingleObject(library.startupThread, startupWaitMs);
   if (!detachFromGame()) return 1;
   library.detached = true;
+  // Stays marked as unloading: what is left of the library is kept, and a later request would
+  // find nothing more to do.
   if (!waitUntilNoThreadInCode()) return 2;
   hookUninitialise();
   FreeLibraryAndExitThread(library.module, 0);

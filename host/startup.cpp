@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "host/engine.h"
 #include "host/hook_points.h"
 #include "host/hooking/graphics_hook.h"
 #include "host/hooking/hook_engine.h"
@@ -83,6 +84,7 @@ bool detachFromGame() {
   hookDisableAll();
   removeClockHooks();
   graphicsHookShutdown();
+  engineSetTouchDispatch(true);  // the input gating may have left the game's clicks off
   if (!overlay.gameWindow) return true;
   auto window = static_cast<HWND>(overlay.gameWindow);
   const auto current = reinterpret_cast<WNDPROC>(GetWindowLongA(window, GWL_WNDPROC));

@@ -147,6 +147,8 @@ bool waitHolds(const ScriptAction& action) {
       if (wallSeconds() < game.waitUntil) return true;
       game.waitBegun = false;
       return false;
+    case ScriptCommand::WaitUnloaded:
+      return GetModuleHandleA("dava.dll") != nullptr;
     default:
       return false;
   }
@@ -194,7 +196,8 @@ void perform(const ScriptAction& action) {
       requestUnload();
       break;
     case ScriptCommand::Module:
-      traceEvent(game.trace, GetModuleHandleA("dava.dll") ? "module present" : "module absent");
+      traceEvent(game.trace, std::string(GetModuleHandleA("dava.dll") ? "module present" : "module absent") +
+                                 (gameCodeHooked() ? " hooked" : " unhooked"));
       break;
     case ScriptCommand::Quit:
       game.quitting = true;

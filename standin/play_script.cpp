@@ -13,7 +13,8 @@ const CommandName commandNames[] = {
     {"frames", ScriptCommand::Frames},          {"wait-file", ScriptCommand::WaitFile},
     {"wait-hooked", ScriptCommand::WaitHooked}, {"wait-attempt", ScriptCommand::WaitAttempt},
     {"wait-frame", ScriptCommand::WaitFrame},   {"wait-finish", ScriptCommand::WaitFinish},
-    {"wait-seconds", ScriptCommand::WaitSeconds}, {"enter", ScriptCommand::Enter},
+    {"wait-seconds", ScriptCommand::WaitSeconds}, {"wait-unloaded", ScriptCommand::WaitUnloaded},
+    {"enter", ScriptCommand::Enter},
     {"practice", ScriptCommand::Practice},      {"press", ScriptCommand::Press},
     {"release", ScriptCommand::Release},        {"checkpoint", ScriptCommand::Checkpoint},
     {"drop", ScriptCommand::Drop},              {"restart", ScriptCommand::Restart},
@@ -82,6 +83,7 @@ bool isWait(ScriptCommand command) {
     case ScriptCommand::WaitFrame:
     case ScriptCommand::WaitFinish:
     case ScriptCommand::WaitSeconds:
+    case ScriptCommand::WaitUnloaded:
       return true;
     default:
       return false;

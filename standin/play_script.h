@@ -10,6 +10,7 @@
 //   wait-frame N                   wait until the attempt has stepped N frames
 //   wait-finish                    wait until the level is completed
 //   wait-seconds S                 wait S seconds of wall time
+//   wait-unloaded                  wait until the bot's module (dava.dll) is gone
 //   enter NAME                     enter the level named NAME (the rest of the line)
 //   practice on|off                switch practice mode
 //   press [one|two]                press a player's button (player one when not given)
@@ -21,13 +22,14 @@
 //   stall MS                       hold the main thread MS milliseconds (a long frame)
 //   mark TEXT                      write TEXT to the trace
 //   unload                         ask the loaded bot to unload itself
-//   module                         write to the trace whether the bot's module is loaded
+//   module                         write to the trace whether the bot's module is loaded and
+//                                  whether its hooks are in the game's code
 //   quit                           end the game
 #include <string>
 #include <vector>
 
 enum class ScriptCommand {
-  Frames, WaitFile, WaitHooked, WaitAttempt, WaitFrame, WaitFinish, WaitSeconds,
+  Frames, WaitFile, WaitHooked, WaitAttempt, WaitFrame, WaitFinish, WaitSeconds, WaitUnloaded,
   Enter, Practice, Press, Release, Checkpoint, Drop, Restart, Leave, Key, Stall, Mark,
   Unload, Module, Quit,
 };

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Loading the bot into a running game with the injector, and unloading it while a level runs:
+#   - dava-inject.exe loads dava.dll into the running standin.exe; the hooks appear in the
+#     game's code and Shift shows the overlay;
+#   - Fast Respawn is switched on (the game then reads the bot's respawn value);
+#   - dava-inject.exe --unload: the module is gone, the game's code holds its own prologues
+#     again, the overlay is gone, keys and clicks reach the game directly, no key is echoed any
+#     more, the game still respawns at once (the respawn value outlives the library), and the
+#     level runs on until the game quits normally.
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh" unload "$@"
+inject() { "$repo/scripts/wine-run" dava-inject.exe "$@" </dev/null; }
+
+printf 'enter short run\nwait-hooked\nwait-file go-check\nwait-unloaded\nmodule\nwait-file go-quit\nleave\nquit\n' > game.txt
+start_game game.txt
+wait_event "enter short run"
+inject standin.exe dava.dll >inject.txt 2>&1 || fail "injection failed: $(cat inject.txt)"
+show_overlay
+screenshot loaded.png
+[ "$(pixel loaded.png 200 300)" = 0f0d12 ] || fail "no overlay after the injection"
+click "${check_fast_respawn[@]}"
+click "${neutral_spot[@]}"   # the pointer outside the overlay: the clicks reach the game again
+
+inject --unload standin.exe >unload.txt 2>&1 || fail "unload failed: $(cat unload.txt)"
+echoed=$(console_text | grep -cE '^[0-9]+$' || true)
+signal go-check
+wait_event "module absent unhooked" 10
+sleep 0.5
+screenshot unloaded.png
+[ "$(pixel unloaded.png 200 300)" != 0f0d12 ] || fail "the overlay is still drawn after the unload"
+press_key shift
+touches_before=$(grep -c '^event touch down$' trace.txt || true)
+click 100 450                       # where the bot window was
+[ "$(grep -c '^event touch down$' trace.txt)" -gt "$touches_before" ] || fail "a click did not reach the game"
+grep -qxF 'event key 16 down' trace.txt || fail "Shift did not reach the game"
+[ "$(console_text | grep -cE '^[0-9]+$' || true)" = "$echoed" ] || fail "keys are still echoed after the unload"
+
+# One whole attempt after the unload: the restart follows the death at once.
+after=$(awk '/^row / { attempt = $2 } END { print attempt + 1 }' trace.txt)
+for _ in $(seq 1 100); do
+  [ "$(awk '/^row / { attempt = $2 } END { print attempt + 0 }' trace.txt)" -gt "$after" ] && break
+  sleep 0.1
+done
+dead=$(awk -F' [|] ' -v want="$after" '/^row / { split($1, h, " "); split($4, t, " "); if (h[2] == want && t[1] == 0) dead++ }
+  END { print dead + 0 }' trace.txt)
+[ "$dead" -le 2 ] || fail "after the unload attempt $after stayed dead $dead frames"
+signal go-quit
+finish_game
+grep -qxF 'event exit 0' trace.txt || fail "the game did not end normally"
+echo "unload: injected, unloaded mid-level; the game ran on with its own code and quit normally"
