@@ -96,8 +96,8 @@ apply_speed 2
 rate_between 1.8 2.2 "speed 2"
 [ "$(pitches)" = "1 1" ] || fail "speed 2 without Speedhack Audio changed the pitch: $(pitches)"
 click "${check_speedhack_audio[@]}"
-sleep 0.3
-[ "$(pitches)" = "2 2" ] || fail "Speedhack Audio at speed 2 gave pitches $(pitches)"
+pitches_are() { [ "$(pitches)" = "$1" ]; }
+eventually pitches_are "2 2" || fail "Speedhack Audio at speed 2 gave pitches $(pitches)"
 apply_speed 1
 rate_between 0.9 1.1 "speed 1 again"
 stall=$(longest_stall)

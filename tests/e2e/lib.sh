@@ -111,6 +111,15 @@ wait_event() {
 
 signal() { touch "$work/$1"; }
 
+# Retries a test command for up to 10 s: the game may lag behind the test on a busy machine.
+eventually() {
+  for _ in $(seq 1 100); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # A key typed on the game window (the pointer rests on the game outside the overlay).
 press_key() {
   xdotool mousemove "${neutral_spot[0]}" "${neutral_spot[1]}" sleep 0.1 key "$1"

@@ -34,36 +34,40 @@ done
 
 # The frame of the trace's last row.
 last_frame() { awk '/^row / { frame = $3 } END { print frame }' trace.txt; }
+frame_is() { [ "$(last_frame)" = "$1" ]; }
 
 click "${check_frame_advance[@]}"
 signal go-enter
 wait_event "enter short run"
 sleep 0.6
-[ "$(last_frame)" = 0 ] || fail "with frame advance on the level moved to frame $(last_frame)"
+frame_is 0 || fail "with frame advance on the level moved to frame $(last_frame)"
 for step in 1 2 3; do
   press_key c
+  eventually frame_is "$step" || fail "C number $step left the level at frame $(last_frame)"
   sleep 0.3
-  [ "$(last_frame)" = "$step" ] || fail "C number $step left the level at frame $(last_frame)"
+  frame_is "$step" || fail "C number $step moved the level on to frame $(last_frame)"
 done
 
 touches() { grep -c '^event touch down$' trace.txt || true; }
+touches_are() { [ "$(touches)" = "$1" ]; }
 [ "$(touches)" = 0 ] || fail "clicks on the overlay reached the game"
 click 100 450                       # the bot window, below its widgets
 [ "$(touches)" = 0 ] || fail "a click on the bot window reached the game"
 click "${neutral_spot[@]}"
-[ "$(touches)" = 1 ] || fail "a click outside the overlay did not reach the game"
+eventually touches_are 1 || fail "a click outside the overlay did not reach the game"
 
 click "${speed_field[@]}"
 type_text "7"
 grep -qE '^event key 55 ' trace.txt && fail "a key typed into the speed field reached the game"
-console_text | grep -qx 55 || fail "the typed key was not echoed"
+echoed() { console_text | grep -qx 55; }
+eventually echoed || fail "the typed key was not echoed"
 click 100 450                       # leaves the field
 press_key x
-grep -qxF 'event key 88 down' trace.txt || fail "after leaving the field keys did not reach the game"
+eventually grep -qxF 'event key 88 down' trace.txt || fail "after leaving the field keys did not reach the game"
 
 click "${check_frame_advance[@]}"
-sleep 0.6
-[ "$(last_frame)" -gt 10 ] || fail "with frame advance off the level did not run on"
+runs_on() { [ "$(last_frame)" -gt 10 ]; }
+eventually runs_on || fail "with frame advance off the level did not run on"
 signal go-quit
 finish_game
 echo "overlay: three windows in place, frame advance steps one frame per C, input gating holds"

@@ -28,11 +28,14 @@ wait_event "module absent unhooked" 10
 sleep 0.5
 screenshot unloaded.png
 [ "$(pixel unloaded.png 200 300)" != 0f0d12 ] || fail "the overlay is still drawn after the unload"
+shifts_before=$(grep -c '^event key 16 down$' trace.txt || true)
 press_key shift
 touches_before=$(grep -c '^event touch down$' trace.txt || true)
 click 100 450                       # where the bot window was
-[ "$(grep -c '^event touch down$' trace.txt)" -gt "$touches_before" ] || fail "a click did not reach the game"
-grep -qxF 'event key 16 down' trace.txt || fail "Shift did not reach the game"
+touched() { [ "$(grep -c '^event touch down$' trace.txt)" -gt "$touches_before" ]; }
+eventually touched || fail "a click did not reach the game"
+shifted() { [ "$(grep -c '^event key 16 down$' trace.txt)" -gt "$shifts_before" ]; }
+eventually shifted || fail "Shift did not reach the game"
 [ "$(console_text | grep -cE '^[0-9]+$' || true)" = "$echoed" ] || fail "keys are still echoed after the unload"
 
 # One whole attempt after the unload: the restart follows the death at once.
