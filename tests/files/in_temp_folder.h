@@ -16,17 +16,14 @@
 #include "host/engine_native.h"
 #include "host/os_files_native.h"
 #include "overlay/overlay_state.h"
+#include "tests/support/temp_current_folder.h"
 
 using Bytes = std::vector<uint8_t>;
 
 class InTempFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    char pattern[] = "/tmp/dava-files-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    std::filesystem::current_path(folder_);
+    ASSERT_TRUE(folder_.enter("dava-files"));
     bot = BotState{};
     nativeEngine = NativeEngine{};
     nativeFiles = NativeFiles{};
@@ -34,10 +31,7 @@ class InTempFolder : public ::testing::Test {
   }
   void TearDown() override {
     bot = BotState{};
-    std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::permissions(folder_, std::filesystem::perms::all, ignored);
-    std::filesystem::remove_all(folder_, ignored);
+    folder_.leave();
   }
 
  public:
@@ -97,6 +91,5 @@ class InTempFolder : public ::testing::Test {
   }
 
  private:
-  std::filesystem::path previous_;
-  std::filesystem::path folder_;
+  TempCurrentFolder folder_;
 };

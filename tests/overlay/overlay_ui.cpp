@@ -71,11 +71,7 @@ const UiItem* findUiItem(const UiFrame& frame, const std::string& window, const 
 }
 
 void FreshBotState::SetUp() {
-  previous_ = std::filesystem::current_path().string();
-  char pattern[] = "/tmp/dava-overlay-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  folder_ = pattern;
-  std::filesystem::current_path(folder_);
+  ASSERT_TRUE(folder_.enter("dava-overlay"));
   bot = BotState{};
   nativeEngine = NativeEngine{};
   nativeFiles = NativeFiles{};
@@ -94,9 +90,7 @@ void FreshBotState::SetUp() {
 void FreshBotState::TearDown() {
   bot = BotState{};
   nativeWindowsFolder = nullptr;
-  std::filesystem::current_path(previous_);
-  std::error_code ignored;
-  std::filesystem::remove_all(folder_, ignored);
+  folder_.leave();
 }
 
 void OverlayUi::SetUp() {

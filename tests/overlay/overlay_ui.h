@@ -13,6 +13,7 @@
 
 #include "imgui.h"
 #include "imgui_internal.h"
+#include "tests/support/temp_current_folder.h"
 
 // Exact comparison and printing of the library's vectors in assertions.
 inline bool operator==(const ImVec2& a, const ImVec2& b) { return a.x == b.x && a.y == b.y; }
@@ -49,8 +50,7 @@ class FreshBotState : public ::testing::Test {
   void TearDown() override;
 
  private:
-  std::string previous_;
-  std::string folder_;
+  TempCurrentFolder folder_;
 };
 
 // Creates the UI context with the overlay's style (fonts as setupOverlayStyle finds them) and

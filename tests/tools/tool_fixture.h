@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_current_folder.h"
 #include "tools/replay_tool.h"
 
 using Bytes = std::vector<uint8_t>;
@@ -63,16 +64,10 @@ inline bool hasLineStartingWith(const std::string& text, const std::string& star
 class ToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    char pattern[] = "/tmp/dava-replay-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    std::filesystem::current_path(folder_);
+    ASSERT_TRUE(folder_.enter("dava-replay"));
   }
   void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+    folder_.leave();
   }
 
   static void writeFile(const std::string& path, const Bytes& bytes) {
@@ -92,12 +87,11 @@ class ToolTest : public ::testing::Test {
   // Names of the files in the folder, to see that nothing half-written was left behind.
   std::vector<std::string> filesInFolder() const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.folder)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
 
  private:
-  std::filesystem::path previous_;
-  std::filesystem::path folder_;
+  TempCurrentFolder folder_;
 };
