@@ -169,10 +169,39 @@ motion_rows() {
 # A replay file as one line of hex bytes.
 hex_bytes() { od -An -v -tx1 "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
 
-# The overlay is shown with Shift once the hooks are in; the bot window's Record or Playback
-# radio button is then clicked.
+# The overlay is shown with Shift once the hooks are in.
 show_overlay() {
   wait_event hooked
   press_key shift
   sleep 0.5
+}
+
+# Colours of the style at a radio button's centre: active (CheckMark over FrameBg), inactive
+# (FrameBg).
+radio_active=514f57
+radio_inactive=1a171f
+
+# Clicks until PIXEL_X PIXEL_Y of a screenshot shows COLOUR (a click can go unseen when the
+# game is starved of time): click_until X Y PIXEL_X PIXEL_Y COLOUR WHAT
+click_until() {
+  for _ in 1 2 3; do
+    click "$1" "$2"
+    screenshot check.png
+    [ "$(pixel check.png "$3" "$4")" = "$5" ] && return 0
+  done
+  fail "$6: the click at $1,$2 had no effect"
+}
+
+# Selects Record or Playback with its radio button, seen by "Disable" no longer being the
+# active one (the clicked button itself shows the hover colour under the pointer):
+#   select_mode X Y
+select_mode() { click_until "$1" "$2" "$radio_disable_x" "$2" "$radio_inactive" "radio button at $1,$2"; }
+
+# Types a name into the import field and clicks "Import" (no Replay exists yet); the bot
+# window's rows move down once the Replay is there.
+import_replay() {
+  click "$import_field_x" $((radio_y_no_replay + import_field_dy))
+  type_text "$1"
+  click_until "$import_button_x" $((radio_y_no_replay + import_button_dy)) \
+    "$radio_record_x" "$radio_y_replay" "$radio_inactive" "import of '$1'"
 }

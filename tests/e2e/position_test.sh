@@ -29,10 +29,14 @@ play_imported() {
   rm -f go-play
   start_game play.txt --load dava.dll
   show_overlay
-  click "$import_field_x" $((radio_y_no_replay + import_field_dy))
-  type_text "$1"
-  click "$import_button_x" $((radio_y_no_replay + import_button_dy))
-  [ "$2" = yes ] && click "$radio_playback_x" "$radio_y_replay"
+  import_replay "$1"
+  if [ "$2" = yes ]; then
+    select_mode "$radio_playback_x" "$radio_y_replay"
+  else
+    screenshot imported.png
+    [ "$(pixel imported.png "$radio_playback_x" "$radio_y_replay")" = "$radio_active" ] ||
+      fail "importing the position replay did not switch the bot to Playback"
+  fi
   signal go-play
   wait_event finish 60
   finish_game

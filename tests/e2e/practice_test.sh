@@ -32,7 +32,7 @@ run_part() {
 
 start_game record.txt --load dava.dll
 show_overlay
-click "$radio_record_x" "$radio_y_no_replay"
+select_mode "$radio_record_x" "$radio_y_no_replay"
 signal go-record
 wait_event finish 90
 finish_game
@@ -55,10 +55,8 @@ actual   $actual"
 printf 'wait-hooked\nwait-file go-play\nenter %s\nwait-finish\nframes 5\nleave\nquit\n' "$name" > play.txt
 start_game play.txt --load dava.dll
 show_overlay
-click "$import_field_x" $((radio_y_no_replay + import_field_dy))
-type_text "$name"
-click "$import_button_x" $((radio_y_no_replay + import_button_dy))
-click "$radio_playback_x" "$radio_y_replay"
+import_replay "$name"
+select_mode "$radio_playback_x" "$radio_y_replay"
 signal go-play
 wait_event finish 90
 finish_game

@@ -19,7 +19,7 @@ source "$here/lib.sh" record_playback "$@"
 
 start_game record.txt --load dava.dll
 show_overlay
-click "$radio_record_x" "$radio_y_no_replay"
+select_mode "$radio_record_x" "$radio_y_no_replay"
 signal go-record
 wait_event finish 60
 sleep 0.5
@@ -52,10 +52,8 @@ record_colour=$(pixel recorded.png "$radio_record_x" "$radio_y_replay")
 printf 'wait-hooked\nwait-file go-play\nenter short run\nwait-finish\nframes 5\nleave\nquit\n' > play.txt
 start_game play.txt --load dava.dll
 show_overlay
-click "$import_field_x" $((radio_y_no_replay + import_field_dy))
-type_text "short run"
-click "$import_button_x" $((radio_y_no_replay + import_button_dy))
-click "$radio_playback_x" "$radio_y_replay"
+import_replay "short run"
+select_mode "$radio_playback_x" "$radio_y_replay"
 signal go-play
 wait_event finish 60
 finish_game
