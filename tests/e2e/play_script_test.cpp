@@ -1,0 +1,65 @@
+// The stand-in game's play script: what each line becomes, and the lines it refuses (a test's
+// typo must stop the run with the line named, never play something else).
+#include "standin/play_script.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(PlayScript, ReadsEveryCommandWithItsArgument) {
+  const std::string text =
+      "# a comment\r\n"
+      "\r\n"
+      "frames 12\r\n"
+      "wait-file go record\n"
+      "enter the longer practice level\n"
+      "practice on\n"
+      "press\n"
+      "release two\n"
+      "wait-seconds 1.5\n"
+      "key 67\n"
+      "  quit  \n";
+  std::vector<ScriptAction> actions;
+  std::string error;
+  ASSERT_TRUE(parsePlayScript(text, actions, error)) << error;
+  ASSERT_EQ(actions.size(), 9u);
+  EXPECT_EQ(actions[0].command, ScriptCommand::Frames);
+  EXPECT_EQ(actions[0].number, 12);
+  EXPECT_EQ(actions[0].line, 3);
+  EXPECT_EQ(actions[1].text, "go record");
+  EXPECT_EQ(actions[2].command, ScriptCommand::Enter);
+  EXPECT_EQ(actions[2].text, "the longer practice level");
+  EXPECT_EQ(actions[3].number, 1);
+  EXPECT_TRUE(actions[4].playerOne);
+  EXPECT_EQ(actions[5].command, ScriptCommand::Release);
+  EXPECT_FALSE(actions[5].playerOne);
+  EXPECT_DOUBLE_EQ(actions[6].seconds, 1.5);
+  EXPECT_EQ(actions[7].number, 67);
+  EXPECT_EQ(actions[8].command, ScriptCommand::Quit);
+  EXPECT_TRUE(isWait(actions[0].command));
+  EXPECT_FALSE(isWait(actions[2].command));
+}
+
+TEST(PlayScript, RefusesABadLineAndNamesIt) {
+  const char* const badLines[] = {
+      "frames",          // a count is needed
+      "frames -3",       // not negative
+      "frames 12x",      // not a whole number
+      "frames 9999999999",  // too large for a frame count
+      "press three",     // two players only
+      "practice maybe",  // on or off
+      "wait-seconds -1",
+      "wait-seconds soon",
+      "enter",           // a level needs a name
+      "quit now",        // takes no argument
+      "jump",            // no such command
+  };
+  for (const char* bad : badLines) {
+    std::vector<ScriptAction> actions;
+    std::string error;
+    EXPECT_FALSE(parsePlayScript(std::string("enter level\n") + bad + "\nquit\n", actions, error)) << bad;
+    EXPECT_NE(error.find("line 2"), std::string::npos) << bad << ": " << error;
+  }
+}
+
+}  // namespace
