@@ -45,8 +45,10 @@ expect_attempt() {  # attempt, what, dead-rows test, music, death effects
   [ "$effects" = "$5" ] || fail "$2: attempt $1 had $effects death effects"
 }
 
-# Practice mode began with a restart: attempt 2 is the first whole practice attempt.
-expect_attempt 2 "at load" "-ge 30" 1 1
+# Practice mode began with a restart: attempt 2 is the first whole practice attempt. A second
+# of respawn delay is about 60 frames dead, and at least 6 on a machine busy enough to slow the
+# game to 6 frames per second; Fast Respawn leaves at most 2.
+expect_attempt 2 "at load" "-ge 6" 1 1
 toggle_hacks() {
   click "${check_fast_respawn[@]}"
   click "${check_disable_death[@]}"
@@ -57,7 +59,7 @@ on=$(($(current_attempt) + 1))
 expect_attempt "$on" "hacks on" "-le 2" 0 0
 toggle_hacks
 off=$(($(current_attempt) + 1))
-expect_attempt "$off" "hacks off" "-ge 30" 1 1
+expect_attempt "$off" "hacks off" "-ge 6" 1 1
 
 # The clock rate over the last 1.5 s of frames since the game last stood still (a wall-clock gap
 # of more than 0.25 s between two rows), or nothing while those span less.
