@@ -32,4 +32,3 @@ int DAVA_STDCALL channelSetPitch(AudioChannel* channel, float pitch) {
 // Channels live as long as the process, as the game's music and effect channels do.
 AudioChannel* audioCreateChannel() { return new (std::nothrow) AudioChannel; }
 float audioChannelPitch(const AudioChannel* channel) { return channel ? channel->pitch : 0.0f; }
-float audioChannelVolume(const AudioChannel* channel) { return channel ? channel->volume : 0.0f; }

@@ -9,7 +9,6 @@ struct AudioChannel;
 
 AUDIO_API AudioChannel* audioCreateChannel();
 AUDIO_API float audioChannelPitch(const AudioChannel* channel);
-AUDIO_API float audioChannelVolume(const AudioChannel* channel);
 
 // The decorated exports, as the game looks them up.
 constexpr const char* channelSetVolumeExport = "?setVolume@ChannelControl@FMOD@@QAG?AW4FMOD_RESULT@@M@Z";

@@ -69,11 +69,9 @@ CCTouchDispatcher* DAVA_THISCALL ccGetTouchDispatcher(CCDirector* director) {
   return director->touchDispatcher;
 }
 float DAVA_THISCALL ccGetTimeScale(CCScheduler* scheduler) { return scheduler->timeScale; }
-void DAVA_THISCALL ccSetTimeScale(CCScheduler* scheduler, float scale) { scheduler->timeScale = scale; }
 void DAVA_THISCALL ccSetDispatchEvents(CCTouchDispatcher* dispatcher, bool on) {
   dispatcher->dispatchEvents = on;
 }
-bool DAVA_THISCALL ccIsDispatchEvents(CCTouchDispatcher* dispatcher) { return dispatcher->dispatchEvents; }
 
 // The scheduler's step: the scheduled update of the game with the step times the time scale.
 void DAVA_THISCALL ccSchedulerUpdateImpl(CCScheduler* scheduler, float step) {
@@ -205,5 +203,3 @@ double engineClock() {
   QueryPerformanceCounter(&now);
   return engine.frequency.QuadPart ? secondsSince(engine.loopStart, now) : 0.0;
 }
-
-float engineDeltaTime() { return engine.director.deltaTime; }

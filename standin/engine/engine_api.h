@@ -24,5 +24,3 @@ ENGINE_API void engineQuit(int exitCode);
 ENGINE_API HWND engineWindow();
 // The game's clock: seconds of QueryPerformanceCounter since the loop began.
 ENGINE_API double engineClock();
-// The last frame's measured delta time, after any setDeltaTime.
-ENGINE_API float engineDeltaTime();
