@@ -6,7 +6,8 @@
 #   - dava-inject.exe --unload: the module is gone, the game's code holds its own prologues
 #     again, the overlay is gone, keys and clicks reach the game directly, no key is echoed any
 #     more, the game still respawns at once (the respawn value outlives the library), and the
-#     level runs on until the game quits normally.
+#     level runs on until the game quits normally;
+#   - the injector refuses a process that does not run, and an unload with nothing loaded.
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh" unload "$@"
 inject() { "$repo/scripts/wine-run" dava-inject.exe "$@" </dev/null; }
@@ -47,6 +48,11 @@ done
 dead=$(awk -F' [|] ' -v want="$after" '/^row / { split($1, h, " "); split($4, t, " "); if (h[2] == want && t[1] == 0) dead++ }
   END { print dead + 0 }' trace.txt)
 [ "$dead" -le 2 ] || fail "after the unload attempt $after stayed dead $dead frames"
+# The injector's refusals: no such process, and nothing to unload any more.
+code=0; inject nosuch.exe dava.dll >/dev/null 2>&1 || code=$?
+[ "$code" = 2 ] || fail "injecting into a missing process gave exit code $code"
+code=0; inject --unload standin.exe >/dev/null 2>&1 || code=$?
+[ "$code" = 2 ] || fail "unloading twice gave exit code $code"
 signal go-quit
 finish_game
 grep -qxF 'event exit 0' trace.txt || fail "the game did not end normally"
