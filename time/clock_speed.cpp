@@ -37,6 +37,14 @@ void publishRate(float speed, bool carryOn) {
   endOriginsChange(clockSpeed.published, next);
 }
 
+// Whether every clock that was found reads at its hooked origin what it reads at its real one:
+// at rate 1.0, then the hooked readings are the real ones exactly.
+bool hookedClocksAreReal(const ClockOrigins& origins) {
+  return (!clockSpeed.realGetTickCount || origins.tickHooked == origins.tickBaseline) &&
+         (!clockSpeed.realGetTickCount64 || origins.tick64Hooked == origins.tick64Baseline) &&
+         (!clockSpeed.realQueryPerformanceCounter || origins.counterHooked == origins.counterBaseline);
+}
+
 // One transaction over the clocks that were found; true when it committed.
 bool clockTransaction(long (*change)(void**, void*)) {
   transactionBegin();
@@ -76,7 +84,14 @@ void removeClockHooks() {
 void applyClockSpeed(float speed) {
   if (!std::isfinite(speed) || !(speed > 0.0f)) return;
   if (speed == 1.0f) {
-    removeClockHooks();  // clockFactor keeps the previous speed
+    // clockFactor keeps the previous speed.
+    if (!clockSpeed.clockHooksInstalled) return;
+    // Real speed from the present hooked readings on. When these are the real readings, the
+    // hooked clocks now equal the real ones at every moment, so detaching changes no reading;
+    // otherwise detaching would make them jump by what the speedhack gained or lost, and the
+    // replacements stay attached at rate 1.0.
+    publishRate(1.0f, true);
+    if (hookedClocksAreReal(currentClockOrigins())) removeClockHooks();
     return;
   }
   installClockHooks();

@@ -1,6 +1,6 @@
 #pragma once
 // The clock speedhack: GetTickCount, GetTickCount64 and QueryPerformanceCounter of the whole
-// process run at clockFactor times real time while the replacements are attached.
+// process run at the applied speed times real time while the replacements are attached.
 #include <cstdint>
 
 #include "host/calling.h"
@@ -12,7 +12,7 @@ using QueryPerformanceCounterFn = int(DAVA_STDCALL*)(int64_t* count);
 
 struct ClockSpeedState {
   double clockFactor = 1.0;                                   // the last speed applied other than 1.0; 1.0 at load
-  bool clockHooksInstalled = false;                           // the three replacements are attached; false at load
+  bool clockHooksInstalled = false;                           // the replacements are attached (at 1.0 too); false at load
   GetTickCountFn realGetTickCount = nullptr;                  // GetTickCount, or its trampoline while attached; none at load
   GetTickCount64Fn realGetTickCount64 = nullptr;              // GetTickCount64, likewise; none at load
   QueryPerformanceCounterFn realQueryPerformanceCounter = nullptr;  // QueryPerformanceCounter, likewise; none at load
@@ -29,12 +29,19 @@ constexpr uint8_t stepClampJump[2] = {0xEB, 0x2E};  // EB 2E: jmp short +0x2E (o
 // Does nothing once installed; without Kernel32.dll, or when the attach fails, it stays
 // uninstalled and the next call tries again.
 void installClockHooks();
-// 1.0 removes the replacements; another positive finite speed (re)installs them at that rate,
-// each clock carrying on from its present reading. 0, negative and non-finite speeds are
-// refused: nothing changes.
+// Every change carries each clock on from its present hooked reading: no hooked reading ever
+// goes backwards or jumps. A positive finite speed other than 1.0 (re)installs the
+// replacements at that rate. 1.0, while they are attached, gives real speed: when the hooked
+// clocks read what the real ones read (as when no other speed has run since the attach), the
+// replacements are detached in one transaction; otherwise the hooked clocks are ahead of or
+// behind the real ones, and they stay attached at rate 1.0 keeping that offset, since
+// detaching would make every clock of the process jump by it. clockFactor keeps the previous
+// speed either way. 0, negative and non-finite speeds are refused: nothing changes.
 void applyClockSpeed(float speed);
-// Detaches the replacements in one transaction (what applying 1.0 does); for the library's
-// unload as well. Does nothing while not installed.
+// Detaches the replacements in one transaction, whatever they gained or lost: for the
+// library's unload, where nothing may lead into the library any more. The clocks then rejoin
+// the real ones, jumping back by what a speed above 1.0 gained, or forward by what one below
+// lost. Does nothing while not installed.
 void removeClockHooks();
 
 // The rate and baselines in force, as the replacements see them.

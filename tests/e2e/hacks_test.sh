@@ -7,8 +7,9 @@
 #   - Disable Death Effect: the game's death effect is not played;
 #   - Practice Music: a practice attempt plays the level's song (0), not the practice song (1);
 #   - "Apply Speedhack" 2.0: the game's clock (QueryPerformanceCounter) runs at twice the wall
-#     clock; with "Speedhack Audio" on the channels play at pitch 2; 1.0 puts the clock back and
-#     the last channel to pitch 1.
+#     clock; with "Speedhack Audio" on the channels play at pitch 2; 1.0 runs the clock at the
+#     wall clock's rate again from where it stands, so the game goes on without standing still,
+#     and puts the last channel to pitch 1.
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh" hacks "$@"
 
@@ -69,17 +70,22 @@ clock_rate() {
           while (first > 0 && wall[first] - wall[first - 1] <= 0.25 && wall[last] - wall[first] < 1.5) first--
           if (wall[last] - wall[first] >= 1.5) printf "%.3f\n", (game[last] - game[first]) / (wall[last] - wall[first]) }' trace.txt
 }
-# The longest time the game stood still between two frames.
-longest_stall() {
-  awk -F' [|] ' '/^row / { split($6, c, " "); if (n++ && c[2] - wall > stall) stall = c[2] - wall; wall = c[2] }
+row_count() { grep -c '^row ' trace.txt || true; }
+# The longest time the game stood still between two frames after the first N rows.
+longest_stall_after() {
+  awk -F' [|] ' -v skip="$1" '/^row / { split($6, c, " "); n++; if (n > skip && n > 1 && c[2] - wall > stall) stall = c[2] - wall
+                                        wall = c[2] }
     END { printf "%.2f\n", stall }' trace.txt
 }
 pitches() { awk -F' [|] ' '/^row / { p = $5 } END { print p }' trace.txt; }
-apply_speed() {
+click_apply_speed() {
   click "${speed_field[@]}"
   xdotool key ctrl+a
   type_text "$1"
   click "${apply_speed[@]}"
+}
+apply_speed() {
+  click_apply_speed "$1"
   sleep 1.6
 }
 rate_between() {  # low high what: waits (at most 30 s) for a rate measured over 1.5 s
@@ -100,9 +106,22 @@ rate_between 1.8 2.2 "speed 2"
 click "${check_speedhack_audio[@]}"
 pitches_are() { [ "$(pitches)" = "$1" ]; }
 eventually pitches_are "2 2" || fail "Speedhack Audio at speed 2 gave pitches $(pitches)"
-apply_speed 1
+# Seconds of play at 2.0 put the game's clock seconds ahead of the wall clock. Had 1.0 set it
+# back, the game's frame limiter would stand still that long; instead the frames keep coming
+# right after the click (within a second, at 6 frames per second even on a busy machine), and
+# no pause after it comes near the seconds gained.
+rows_before=$(row_count)
+click_apply_speed 1
+rows_applied=$(row_count)
+frames_came() { [ "$(row_count)" -gt "$rows_applied" ]; }
+for _ in $(seq 1 10); do
+  frames_came && break
+  sleep 0.1
+done
+frames_came || fail "speed 1 after 2: no frame within a second of applying"
 rate_between 0.9 1.1 "speed 1 again"
-stall=$(longest_stall)
+stall=$(longest_stall_after "$rows_before")
+awk -v s="$stall" 'BEGIN { exit !(s < 1.5) }' || fail "speed 1 after 2: the game stood still $stall s"
 read -r music_pitch effects_pitch <<<"$(pitches)"
 [ "$effects_pitch" = 1 ] || fail "speed 1 left the last channel at pitch $effects_pitch"
 click "${check_speedhack_audio[@]}"
@@ -110,4 +129,4 @@ click "${check_speedhack_audio[@]}"
 signal go-quit
 finish_game
 echo "hacks: respawn, death effect, music and speed follow their switches" \
-  "(after 1.0: the game stood still $stall s, the music channel kept pitch $music_pitch)"
+  "(after 1.0: the longest pause between frames $stall s, the music channel kept pitch $music_pitch)"

@@ -1,6 +1,7 @@
 // The clock speedhack on fake Kernel32 clocks of this test program, hooked for real by the
 // clock transactions: exact at 1.0, scaled from the moment of applying, continuous across
-// every change of speed, removed and re-attached, and never backwards under concurrent readers.
+// every change of speed (1.0 included), removed by 1.0 only while that changes no reading,
+// re-attached, and never backwards under concurrent readers.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
@@ -8,7 +9,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "fake_kernel_clocks.h"
 #include "host/hooking/hook_engine.h"
@@ -55,7 +58,7 @@ class ClockSpeed : public ::testing::Test {
     hookInitialise();
     fakeClocks.live = false;
     setRealClocks(5000, 1ull << 36, 1000000000);
-    std::memcpy(originalEntry, reinterpret_cast<const void*>(fakeQueryPerformanceCounter), sizeof originalEntry);
+    for (int i = 0; i < 3; ++i) std::memcpy(originalEntries[i], fakeEntries[i], sizeof originalEntries[i]);
   }
 
   void TearDown() override {
@@ -72,13 +75,26 @@ class ClockSpeed : public ::testing::Test {
   }
 
   bool stepClampWritten() const { return image[0x202AAA] == 0xEB && image[0x202AAB] == 0x2E; }
-  bool entryRestored() const {
-    return std::memcmp(originalEntry, reinterpret_cast<const void*>(fakeQueryPerformanceCounter), sizeof originalEntry) == 0;
+  bool entryRestored(int clock = 2) const {
+    return std::memcmp(originalEntries[clock], fakeEntries[clock], sizeof originalEntries[clock]) == 0;
   }
+  bool allEntriesRestored() const { return entryRestored(0) && entryRestored(1) && entryRestored(2); }
+  bool noEntryRestored() const { return !entryRestored(0) && !entryRestored(1) && !entryRestored(2); }
 
+  // The three fakes' entry points: GetTickCount, GetTickCount64, QueryPerformanceCounter.
+  const void* const fakeEntries[3] = {reinterpret_cast<const void*>(fakeGetTickCount),
+                                      reinterpret_cast<const void*>(fakeGetTickCount64),
+                                      reinterpret_cast<const void*>(fakeQueryPerformanceCounter)};
   uint8_t* image = nullptr;
-  uint8_t originalEntry[5] = {};
+  uint8_t originalEntries[3][5] = {};
 };
+
+struct Readings {
+  uint32_t ticks;
+  uint64_t ticks64;
+  int64_t counter;
+};
+Readings processReadings() { return {processGetTickCount(), processGetTickCount64(), processCounter()}; }
 
 TEST_F(ClockSpeed, InstalledAtOneTheHookedClocksAreTheRealOnesExactly) {
   installClockHooks();
@@ -116,33 +132,64 @@ TEST_F(ClockSpeed, TwoDoublesTheRateFromTheMomentOfApplying) {
   EXPECT_EQ(realPerformanceCounter(), 1010007000) << "the bot's own timing stays real";
 }
 
-TEST_F(ClockSpeed, OneDetachesAllThreeAndKeepsTheFactor) {
-  applyClockSpeed(2.0f);
-  ASSERT_TRUE(clockSpeed.clockHooksInstalled);
-  advanceRealClocks(100, 100);
-  applyClockSpeed(1.0f);
-  EXPECT_FALSE(clockSpeed.clockHooksInstalled);
-  EXPECT_EQ(clockSpeed.clockFactor, 2.0);
-  EXPECT_TRUE(entryRestored());
-  EXPECT_EQ(clockSpeed.realQueryPerformanceCounter, fakeQueryPerformanceCounter) << "the real address again";
-  EXPECT_EQ(clockSpeed.realGetTickCount, fakeGetTickCount);
-  EXPECT_EQ(clockSpeed.realGetTickCount64, fakeGetTickCount64);
-  advanceRealClocks(100, 100);
-  EXPECT_EQ(processGetTickCount(), 5200u);
-  EXPECT_EQ(processGetTickCount64(), (1ull << 36) + 200);
-  EXPECT_EQ(processCounter(), 1000000200);
-  EXPECT_EQ(realPerformanceCounter(), 1000000200);
+// While every hooked clock reads what the real one reads, 1.0 detaches the three in one
+// transaction: no reading changes. That holds whatever speeds ran, as long as they left no
+// offset (2.0 for 100 ms gains what 0.5 for 200 ms loses).
+TEST_F(ClockSpeed, OneWithoutAnOffsetDetachesAllThreeAndKeepsTheFactor) {
+  struct Step {
+    uint32_t realMs;  // real time that passes (as many counter ticks)
+    float speed;      // then applied
+  };
+  const struct {
+    const char* what;
+    std::vector<Step> steps;  // after the install
+    uint32_t realMs;          // real time that passes before 1.0
+    double factor;            // clockFactor afterwards
+  } cases[] = {{"right after the install", {}, 0, 1.0},
+               {"700 ms after the install", {}, 700, 1.0},
+               {"2.0 with no time passing", {{300, 2.0f}}, 0, 2.0},
+               {"2.0 and 0.5 cancelling out", {{300, 2.0f}, {100, 0.5f}}, 200, 0.5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    setRealClocks(5000, 1ull << 36, 1000000000);
+    installClockHooks();
+    ASSERT_TRUE(clockSpeed.clockHooksInstalled);
+    ASSERT_TRUE(noEntryRestored());
+    for (const Step& step : c.steps) {
+      advanceRealClocks(step.realMs, step.realMs);
+      applyClockSpeed(step.speed);
+    }
+    advanceRealClocks(c.realMs, c.realMs);
+    ASSERT_TRUE(clockSpeed.clockHooksInstalled);
+    ASSERT_EQ(processGetTickCount(), fakeClocks.ticks.load()) << "no offset";
+    ASSERT_EQ(processGetTickCount64(), fakeClocks.ticks64.load());
+    ASSERT_EQ(processCounter(), fakeClocks.counter.load());
+    applyClockSpeed(1.0f);
+    EXPECT_FALSE(clockSpeed.clockHooksInstalled);
+    EXPECT_EQ(clockSpeed.clockFactor, c.factor);
+    EXPECT_TRUE(allEntriesRestored());
+    EXPECT_EQ(clockSpeed.realGetTickCount, fakeGetTickCount) << "the real addresses again";
+    EXPECT_EQ(clockSpeed.realGetTickCount64, fakeGetTickCount64);
+    EXPECT_EQ(clockSpeed.realQueryPerformanceCounter, fakeQueryPerformanceCounter);
+    advanceRealClocks(100, 100);
+    EXPECT_EQ(processGetTickCount(), fakeClocks.ticks.load());
+    EXPECT_EQ(processGetTickCount64(), fakeClocks.ticks64.load());
+    EXPECT_EQ(processCounter(), fakeClocks.counter.load());
+    EXPECT_EQ(realPerformanceCounter(), fakeClocks.counter.load());
 
-  applyClockSpeed(1.0f);  // nothing to do
-  EXPECT_FALSE(clockSpeed.clockHooksInstalled);
-  EXPECT_EQ(clockSpeed.clockFactor, 2.0);
-  EXPECT_TRUE(entryRestored());
+    applyClockSpeed(1.0f);  // nothing to do
+    EXPECT_FALSE(clockSpeed.clockHooksInstalled);
+    EXPECT_EQ(clockSpeed.clockFactor, c.factor);
+    EXPECT_TRUE(allEntriesRestored());
+    clockSpeed.clockFactor = 1.0;
+  }
 }
 
 TEST_F(ClockSpeed, ReattachingAfterOneStartsFromThePresentRealReading) {
-  applyClockSpeed(3.0f);
+  installClockHooks();
   advanceRealClocks(1000, 1000);
-  applyClockSpeed(1.0f);
+  applyClockSpeed(1.0f);  // no offset: detached
+  ASSERT_FALSE(clockSpeed.clockHooksInstalled);
   image[0x202AAA] = 0x74;  // whatever stood there: the next install writes the jump again
   advanceRealClocks(1000, 1000);
   applyClockSpeed(0.5f);
@@ -156,27 +203,75 @@ TEST_F(ClockSpeed, ReattachingAfterOneStartsFromThePresentRealReading) {
   EXPECT_EQ(processCounter(), 1000002500) << "truncated toward zero";
 }
 
-TEST_F(ClockSpeed, ChangingBetweenTwoSpeedsCarriesEachClockOnWithoutAJump) {
-  const struct {
-    float first, second;
-  } changes[] = {{2.0f, 0.5f}, {0.5f, 2.0f}, {4.0f, 1.5f}, {0.25f, 0.75f}};
-  for (const auto& change : changes) {
+// After another speed the hooked clocks are ahead of the real ones (above 1.0) or behind them
+// (below): detaching would make every clock of the process jump back or forward by that much.
+// So 1.0 keeps the replacements attached and carries each clock on at real rate.
+TEST_F(ClockSpeed, OneAfterAnotherSpeedStaysAttachedAndRunsAtRealRateWithoutAJump) {
+  for (float speed : {2.0f, 0.5f, 3.0f, 0.25f}) {
+    SCOPED_TRACE(speed);
     setRealClocks(5000, 1ull << 36, 1000000000);
-    applyClockSpeed(change.first);
+    applyClockSpeed(speed);
     advanceRealClocks(1000, 1000000);
-    const uint32_t ticksAtChange = processGetTickCount();
-    const uint64_t ticks64AtChange = processGetTickCount64();
-    const int64_t counterAtChange = processCounter();
-    EXPECT_EQ(ticksAtChange, 5000u + static_cast<uint32_t>(1000 * change.first));
-    applyClockSpeed(change.second);
-    EXPECT_EQ(processGetTickCount(), ticksAtChange) << change.first << " -> " << change.second;
-    EXPECT_EQ(processGetTickCount64(), ticks64AtChange);
-    EXPECT_EQ(processCounter(), counterAtChange);
-    advanceRealClocks(1000, 1000000);
-    EXPECT_EQ(processGetTickCount(), ticksAtChange + static_cast<uint32_t>(1000 * change.second));
-    EXPECT_EQ(processGetTickCount64(), ticks64AtChange + static_cast<uint64_t>(1000 * change.second));
-    EXPECT_EQ(processCounter(), counterAtChange + static_cast<int64_t>(1000000 * change.second));
+    const Readings before = processReadings();
+    ASSERT_NE(before.ticks, fakeClocks.ticks.load()) << "an offset";
     applyClockSpeed(1.0f);
+    EXPECT_TRUE(clockSpeed.clockHooksInstalled);
+    EXPECT_EQ(clockSpeed.clockFactor, speed) << "the previous speed is kept";
+    EXPECT_TRUE(noEntryRestored());
+    const Readings after = processReadings();
+    EXPECT_EQ(after.ticks, before.ticks) << "no jump at the moment of applying";
+    EXPECT_EQ(after.ticks64, before.ticks64);
+    EXPECT_EQ(after.counter, before.counter);
+    advanceRealClocks(250, 250000);
+    EXPECT_EQ(processGetTickCount(), before.ticks + 250) << "real rate";
+    EXPECT_EQ(processGetTickCount64(), before.ticks64 + 250);
+    EXPECT_EQ(processCounter(), before.counter + 250000);
+    EXPECT_EQ(realPerformanceCounter(), fakeClocks.counter.load());
+
+    applyClockSpeed(1.0f);  // again: still no jump, still attached
+    EXPECT_TRUE(clockSpeed.clockHooksInstalled);
+    EXPECT_EQ(processGetTickCount(), before.ticks + 250);
+    advanceRealClocks(250, 250000);
+    EXPECT_EQ(processCounter(), before.counter + 500000);
+
+    // The unload's detach: the clocks rejoin the real ones, jumping by the offset.
+    removeClockHooks();
+    EXPECT_FALSE(clockSpeed.clockHooksInstalled);
+    EXPECT_TRUE(allEntriesRestored());
+    EXPECT_EQ(processGetTickCount(), fakeClocks.ticks.load());
+    EXPECT_EQ(processCounter(), fakeClocks.counter.load());
+  }
+}
+
+// A run of speeds, each applied after one real second: at every change each clock goes on from
+// its reading right before, and then advances by the new speed per real millisecond (tick).
+TEST_F(ClockSpeed, EveryChangeOfSpeedCarriesEachClockOnWithoutAJump) {
+  const std::vector<float> runs[] = {{2.0f, 0.5f},       {0.5f, 2.0f},       {4.0f, 1.5f},
+                                     {0.25f, 0.75f},     {2.0f, 1.0f, 0.5f}, {0.5f, 1.0f, 2.0f},
+                                     {2.0f, 1.0f, 1.0f, 3.0f}, {3.0f, 1.0f, 0.25f, 1.0f}};
+  for (const auto& run : runs) {
+    setRealClocks(5000, 1ull << 36, 1000000000);
+    Readings expected{5000, 1ull << 36, 1000000000};
+    std::string trail;
+    for (float speed : run) {
+      trail += " -> " + std::to_string(speed);
+      SCOPED_TRACE(trail);
+      const Readings before = processReadings();
+      applyClockSpeed(speed);
+      ASSERT_TRUE(clockSpeed.clockHooksInstalled);
+      const Readings after = processReadings();
+      EXPECT_EQ(after.ticks, before.ticks);
+      EXPECT_EQ(after.ticks64, before.ticks64);
+      EXPECT_EQ(after.counter, before.counter);
+      advanceRealClocks(1000, 1000000);
+      expected.ticks += static_cast<uint32_t>(1000 * speed);
+      expected.ticks64 += static_cast<uint64_t>(1000 * speed);
+      expected.counter += static_cast<int64_t>(1000000 * speed);
+      EXPECT_EQ(processGetTickCount(), expected.ticks);
+      EXPECT_EQ(processGetTickCount64(), expected.ticks64);
+      EXPECT_EQ(processCounter(), expected.counter);
+    }
+    removeClockHooks();  // a fresh attach for the next run
   }
 }
 
@@ -206,7 +301,7 @@ TEST_F(ClockSpeed, TheThirtyTwoBitCountStaysRightAcrossARealWrap) {
   advanceRealClocks(0x80, 0);
   EXPECT_EQ(processGetTickCount() - atChange, 0x100u);
 
-  applyClockSpeed(1.0f);
+  removeClockHooks();  // a fresh attach just below the wrap
   setRealClocks(0xFFFFFFF0u, 0, 0);
   applyClockSpeed(3.0f);
   advanceRealClocks(0x20, 0);  // across the wrap while scaled
@@ -254,11 +349,11 @@ TEST_F(ClockSpeed, ConcurrentReadersNeverSeeAClockGoBackwards) {
     }
   };
   std::thread first(reader), second(reader);
-  const float speeds[] = {3.0f, 0.25f, 7.5f, 0.5f, 1.5f, 0.1f};
+  const float speeds[] = {3.0f, 0.25f, 1.0f, 7.5f, 0.5f, 1.5f, 1.0f, 0.1f};
   // At least 3000 changes, and on until the readers have read a good deal meanwhile.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   for (int i = 0; (i < 3000 || reads < 200000) && std::chrono::steady_clock::now() < deadline; ++i)
-    applyClockSpeed(speeds[i % 6]);
+    applyClockSpeed(speeds[i % 8]);
   stop = true;
   first.join();
   second.join();

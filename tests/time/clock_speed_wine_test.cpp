@@ -1,6 +1,7 @@
 // The clock speedhack on the real clocks of the process under Wine: after 2.0 the process's
 // QueryPerformanceCounter and GetTickCount run twice as fast as the system time, which is not
-// hooked; after 1.0 the real functions' first bytes are back and they run at real speed.
+// hooked; 1.0 after that runs them at real speed again from where they stood, never back; 1.0
+// while they still read the real time gives back the real functions' first bytes.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -23,6 +24,8 @@ int64_t systemTimeNs() {
   return ((static_cast<int64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime) * 100;
 }
 
+using Tick64Fn = ULONGLONG(WINAPI*)();
+
 struct Rates {
   double counter;  // process counter seconds per system second
   double ticks;    // process tick-count milliseconds per system millisecond
@@ -44,32 +47,69 @@ Rates measureRates(CounterFn counter, TickFn ticks) {
   return {counterSeconds / systemSeconds, static_cast<double>(ticksAfter - ticksBefore) / 1000.0 / systemSeconds};
 }
 
-TEST(ClockSpeedUnderWine, TwoDoublesTheProcessClocksAndOneRestoresTheRealFunctions) {
-  // This program's own image is not the game's: the step-clamp jump goes into a buffer.
-  auto* gameImage = static_cast<uint8_t*>(VirtualAlloc(nullptr, gameImageSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-  ASSERT_NE(gameImage, nullptr);
-  overrideHostBase(reinterpret_cast<uintptr_t>(gameImage));
+class ClockSpeedUnderWine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // This program's own image is not the game's: the step-clamp jump goes into a buffer.
+    gameImage = static_cast<uint8_t*>(VirtualAlloc(nullptr, gameImageSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    ASSERT_NE(gameImage, nullptr);
+    overrideHostBase(reinterpret_cast<uintptr_t>(gameImage));
+    HMODULE kernel = GetModuleHandleA("Kernel32.dll");
+    ASSERT_NE(kernel, nullptr);
+    counter = reinterpret_cast<CounterFn>(reinterpret_cast<void*>(GetProcAddress(kernel, "QueryPerformanceCounter")));
+    ticks = reinterpret_cast<TickFn>(reinterpret_cast<void*>(GetProcAddress(kernel, "GetTickCount")));
+    ticks64 = reinterpret_cast<Tick64Fn>(reinterpret_cast<void*>(GetProcAddress(kernel, "GetTickCount64")));
+    ASSERT_NE(counter, nullptr);
+    ASSERT_NE(ticks, nullptr);
+    ASSERT_NE(ticks64, nullptr);
+    std::memcpy(counterEntry, reinterpret_cast<const void*>(counter), sizeof counterEntry);
+    std::memcpy(ticksEntry, reinterpret_cast<const void*>(ticks), sizeof ticksEntry);
+    std::memcpy(ticks64Entry, reinterpret_cast<const void*>(ticks64), sizeof ticks64Entry);
+  }
 
-  HMODULE kernel = GetModuleHandleA("Kernel32.dll");
-  ASSERT_NE(kernel, nullptr);
-  CounterFn volatile counter = reinterpret_cast<CounterFn>(reinterpret_cast<void*>(GetProcAddress(kernel, "QueryPerformanceCounter")));
-  TickFn volatile ticks = reinterpret_cast<TickFn>(reinterpret_cast<void*>(GetProcAddress(kernel, "GetTickCount")));
-  ASSERT_NE(counter, nullptr);
-  ASSERT_NE(ticks, nullptr);
-  uint8_t counterEntry[8], ticksEntry[8];
-  std::memcpy(counterEntry, reinterpret_cast<const void*>(counter), sizeof counterEntry);
-  std::memcpy(ticksEntry, reinterpret_cast<const void*>(ticks), sizeof ticksEntry);
+  void TearDown() override {
+    removeClockHooks();
+    clockSpeed.clockFactor = 1.0;
+    overrideHostBase(0);
+    if (gameImage) VirtualFree(gameImage, 0, MEM_RELEASE);
+  }
 
+  bool entriesRestored() const {
+    return std::memcmp(counterEntry, reinterpret_cast<const void*>(counter), sizeof counterEntry) == 0 &&
+           std::memcmp(ticksEntry, reinterpret_cast<const void*>(ticks), sizeof ticksEntry) == 0 &&
+           std::memcmp(ticks64Entry, reinterpret_cast<const void*>(ticks64), sizeof ticks64Entry) == 0;
+  }
+
+  uint8_t* gameImage = nullptr;
+  // Calls go through volatile pointers, as every caller in the process would.
+  CounterFn volatile counter = nullptr;
+  TickFn volatile ticks = nullptr;
+  Tick64Fn volatile ticks64 = nullptr;
+  uint8_t counterEntry[8] = {}, ticksEntry[8] = {}, ticks64Entry[8] = {};
+};
+
+TEST_F(ClockSpeedUnderWine, OneWhileTheClocksReadTheRealTimeRestoresTheRealFunctions) {
   installClockHooks();
   ASSERT_TRUE(clockSpeed.clockHooksInstalled);
   EXPECT_EQ(gameImage[stepClampOffset], 0xEB);
   EXPECT_EQ(gameImage[stepClampOffset + 1], 0x2E);
   EXPECT_NE(std::memcmp(counterEntry, reinterpret_cast<const void*>(counter), 5), 0) << "the entry is patched";
-
   const Rates atOne = measureRates(counter, ticks);
   EXPECT_NEAR(atOne.counter, 1.0, 0.1);
 
+  applyClockSpeed(1.0f);  // no other speed since the install: no offset
+  EXPECT_FALSE(clockSpeed.clockHooksInstalled);
+  EXPECT_TRUE(entriesRestored()) << "the real functions' first bytes are back";
+  EXPECT_EQ(reinterpret_cast<void*>(clockSpeed.realQueryPerformanceCounter), reinterpret_cast<void*>(counter));
+  EXPECT_EQ(reinterpret_cast<void*>(clockSpeed.realGetTickCount), reinterpret_cast<void*>(ticks));
+  EXPECT_EQ(reinterpret_cast<void*>(clockSpeed.realGetTickCount64), reinterpret_cast<void*>(ticks64));
+  const Rates afterOne = measureRates(counter, ticks);
+  EXPECT_NEAR(afterOne.counter, 1.0, 0.1);
+}
+
+TEST_F(ClockSpeedUnderWine, TwoDoublesTheProcessClocksAndOneAfterItGoesOnAtRealRateNeverBack) {
   applyClockSpeed(2.0f);
+  ASSERT_TRUE(clockSpeed.clockHooksInstalled);
   const Rates atTwo = measureRates(counter, ticks);
   EXPECT_NEAR(atTwo.counter, 2.0, 0.15);
   EXPECT_NEAR(atTwo.ticks, 2.0, 0.15);
@@ -81,16 +121,26 @@ TEST(ClockSpeedUnderWine, TwoDoublesTheProcessClocksAndOneRestoresTheRealFunctio
               0.03)
       << "the bot's own timing stays real";
 
+  // Half a second at 2.0 put the clocks half a second ahead: 1.0 keeps them there.
+  LARGE_INTEGER counterBefore, counterAfter;
+  counter(&counterBefore);
+  const DWORD ticksBefore = ticks();
+  const ULONGLONG ticks64Before = ticks64();
   applyClockSpeed(1.0f);
-  EXPECT_FALSE(clockSpeed.clockHooksInstalled);
-  EXPECT_EQ(std::memcmp(counterEntry, reinterpret_cast<const void*>(counter), sizeof counterEntry), 0);
-  EXPECT_EQ(std::memcmp(ticksEntry, reinterpret_cast<const void*>(ticks), sizeof ticksEntry), 0);
-  EXPECT_EQ(reinterpret_cast<void*>(clockSpeed.realQueryPerformanceCounter), reinterpret_cast<void*>(counter));
+  counter(&counterAfter);
+  const DWORD ticksAfter = ticks();
+  const ULONGLONG ticks64After = ticks64();
+  EXPECT_TRUE(clockSpeed.clockHooksInstalled);
+  EXPECT_EQ(clockSpeed.clockFactor, 2.0);
+  EXPECT_GE(counterAfter.QuadPart, counterBefore.QuadPart) << "the counter went back";
+  EXPECT_GE(ticksAfter, ticksBefore) << "GetTickCount went back";
+  EXPECT_GE(ticks64After, ticks64Before) << "GetTickCount64 went back";
+  const double counterStep =
+      static_cast<double>(counterAfter.QuadPart - counterBefore.QuadPart) / static_cast<double>(frequency.QuadPart);
+  EXPECT_LT(counterStep, 0.25) << "the counter leapt forward";
   const Rates afterOne = measureRates(counter, ticks);
   EXPECT_NEAR(afterOne.counter, 1.0, 0.1);
-
-  overrideHostBase(0);
-  VirtualFree(gameImage, 0, MEM_RELEASE);
+  EXPECT_NEAR(afterOne.ticks, 1.0, 0.15);
 }
 
 }  // namespace
