@@ -32,7 +32,11 @@ void setUpProcess() {
 void runCounter(benchmark::State& state, bool live, bool hooked) {
   setUpProcess();
   fakeClocks.live = live;
-  applyClockSpeed(hooked ? 2.0f : 1.0f);
+  // Unhooked: detached as at unload, since 1.0 after 2.0 keeps the replacements attached.
+  if (hooked)
+    applyClockSpeed(2.0f);
+  else
+    removeClockHooks();
   if (clockSpeed.clockHooksInstalled != hooked) state.SkipWithError("the clock hooks did not follow");
   int64_t count = 0;
   for (auto _ : state) {
@@ -84,7 +88,7 @@ int main(int argc, char** argv) {
   printRatio(reporter, "counter over the system clock", "BM_SystemClockHooked", "BM_SystemClockUnhooked",
              "  [goal: at most 1.5x]");
   printRatio(reporter, "counter over a stored value", "BM_StoredValueHooked", "BM_StoredValueUnhooked", "");
-  applyClockSpeed(1.0f);
+  removeClockHooks();
   benchmark::Shutdown();
   return 0;
 }
