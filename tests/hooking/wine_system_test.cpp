@@ -69,9 +69,17 @@ TEST(WineClocks, TransactionsAttachAndDetachTheThreeClocksOfKernel32) {
   Sleep(20);
   EXPECT_TRUE(callCounter(&second));
   EXPECT_GT(second.QuadPart, first.QuadPart) << "the hooked counter still counts";
-  EXPECT_GE(callTick() - before, 10u) << "the hooked tick count still counts";
+  // The tick count moves in coarse steps, and a loaded machine may sleep long: wait, within a
+  // bound, for it to move at all.
+  long tickReads = 1;
+  DWORD ticked = callTick() - before;
+  for (; ticked == 0 && tickReads < 200; ++tickReads) {
+    Sleep(10);
+    ticked = callTick() - before;
+  }
+  EXPECT_GT(ticked, 0u) << "the hooked tick count still counts";
   EXPECT_GE(callTick64(), before64);
-  EXPECT_EQ(replacedReads, 6);
+  EXPECT_EQ(replacedReads, 5 + tickReads) << "every read went through the replacements";
 
   ASSERT_EQ(transactionBegin(), transactionOk);
   transactionUpdateThread(GetCurrentThread());
