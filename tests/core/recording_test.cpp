@@ -10,6 +10,7 @@
 #include "host/game_functions.h"
 #include "tests/core/fake_game.h"
 #include "time/fixed_step.h"
+#include "time/hot_keys.h"
 
 namespace {
 
@@ -296,9 +297,10 @@ TEST_F(Recording, HeldFramesShareOneFrameAndOneRequestStepsOnce) {
   onPressButton(&game.layer, 0, true);
   onStepFrame(&game.layer, 0.01f);
   onLiftButton(&game.layer, 0, true);
-  bot.stepRequested = true;  // three presses of the step key give one step
-  bot.stepRequested = true;
-  bot.stepRequested = true;
+  for (int press = 0; press < 3; ++press) {  // three presses of C between two frames: one step
+    keyboardDispatchHook(nullptr, 67, true);
+    keyboardDispatchHook(nullptr, 67, false);
+  }
   onStepFrame(&game.layer, 0.01f);
   onStepFrame(&game.layer, 0.01f);
   EXPECT_EQ(describeInputs(), "0P1 0R1");
