@@ -12,6 +12,9 @@ namespace {
 constexpr uintptr_t allocationGranularity = 0x10000;  // VirtualAlloc reserves in 64 KB steps
 
 std::vector<HANDLE> frozenThreads;  // the threads held by the present freeze
+std::vector<DWORD> listedThreads;   // the other threads found by the present freeze; kept, not
+                                    // freed, since freeing while threads are held could wait
+                                    // for a heap lock that a held thread owns
 
 bool isExecutableProtection(DWORD protection) {
   return (protection & (PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY)) != 0;
@@ -82,8 +85,10 @@ void* osFindSymbol(void* module, const char* name) {
 void* osCurrentThread() { return GetCurrentThread(); }
 
 int osFreezeOtherThreads() {
-  // Listing allocates: done, and the handle list reserved, before any thread is held.
-  std::vector<DWORD> ids;
+  // Listing allocates: done, and the handle list reserved, before any thread is held. Nothing
+  // is freed until the thaw either.
+  std::vector<DWORD>& ids = listedThreads;
+  ids.clear();
   const DWORD process = GetCurrentProcessId(), self = GetCurrentThreadId();
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
   if (snapshot != INVALID_HANDLE_VALUE) {
