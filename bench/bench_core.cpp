@@ -17,6 +17,7 @@
 #include "host/game_functions.h"
 #include "level/level.h"
 #include "time/fixed_step.h"
+#include "bench/median_reporter.h"
 
 namespace {
 
@@ -98,22 +99,11 @@ void BM_RestartWhileRecording(benchmark::State& state) {
 }
 BENCHMARK(BM_RestartWhileRecording)->RangeMultiplier(10)->Range(1000, 1000000)->Complexity();
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.aggregate_name == "median") nanoseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> nanoseconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double direct = reporter.nanoseconds["BM_GameStepDirect"];
   if (direct > 0.0) {

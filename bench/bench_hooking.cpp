@@ -11,6 +11,7 @@
 
 #include "host/hooking/hook_engine.h"
 #include "host/os_code.h"
+#include "bench/median_reporter.h"
 
 namespace {
 
@@ -65,24 +66,11 @@ BENCHMARK(BM_UnhookedCall)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_HookedReturningCall)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_HookedForwardingCall)->Repetitions(7)->ReportAggregatesOnly(true);
 
-// Keeps each benchmark's time per iteration, to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.aggregate_name == "median")
-        nanoseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> nanoseconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double unhooked = reporter.nanoseconds["BM_UnhookedCall"];
   if (unhooked > 0) {
