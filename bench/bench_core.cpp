@@ -16,7 +16,7 @@
 #include "host/engine_native.h"
 #include "host/game_functions.h"
 #include "level/level.h"
-#include "time/fixed_step.h"
+#include "core/fixed_step.h"
 #include "bench/median_reporter.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/bot_state.h"
-#include "files/replay_codec.h"
+#include "replay/replay_codec.h"
 #include "files/replay_files.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <map>
 #include <string>
 
-#include "host/hooking/hook_engine.h"
-#include "host/os_code.h"
+#include "hooking/hook_engine.h"
+#include "platform/os_code.h"
 #include "bench/median_reporter.h"
 
 namespace {

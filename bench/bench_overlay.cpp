@@ -3,7 +3,7 @@
 // directly. Visible: building and rendering one frame of the three windows, headless.
 #include <benchmark/benchmark.h>
 
-#include "host/calling.h"
+#include "platform/calling.h"
 #include "imgui.h"
 #include "overlay/overlay_host.h"
 #include "overlay/overlay_state.h"

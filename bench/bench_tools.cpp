@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "core/replay.h"
-#include "files/replay_codec.h"
+#include "replay/replay.h"
+#include "replay/replay_codec.h"
 #include "tools/file_io.h"
 #include "tools/replay_document.h"
 

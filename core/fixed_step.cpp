@@ -1,4 +1,4 @@
-#include "time/fixed_step.h"
+#include "core/fixed_step.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The fixed time step that recording and playback impose on every frame, and the engine's frame
 // interval that level entry takes and the end of a level puts back.
-#include "host/calling.h"
+#include "platform/calling.h"
 
 // The current Replay's speed * frameInterval, rounded to single precision; 0 without a Replay.
 float fixedStep();

@@ -7,7 +7,7 @@
 #include "files/replay_files.h"
 #include "host/engine.h"
 #include "host/game_functions.h"
-#include "time/fixed_step.h"
+#include "core/fixed_step.h"
 
 int DAVA_THISCALL onOpenLevel(LevelLayer* layer, LevelInfo* level) {
   bot.levelActive = true;

@@ -2,10 +2,10 @@
 #include <new>
 
 #include "core/bot_state.h"
-#include "files/replay_codec.h"
+#include "replay/replay_codec.h"
 #include "files/replay_file_reader.h"
 #include "files/replay_files.h"
-#include "host/os_files.h"
+#include "platform/os_files.h"
 
 void saveReplay() {
   if (!bot.currentReplay) return;

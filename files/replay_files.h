@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "core/replay.h"
+#include "replay/replay.h"
 
 // True when the folder "replays" exists afterwards.
 bool ensureReplaysFolder();

@@ -5,7 +5,7 @@
 #include "core/bot_state.h"
 #include "files/replay_files.h"
 #include "host/engine.h"
-#include "host/os_files.h"
+#include "platform/os_files.h"
 #include "overlay/overlay_state.h"
 
 namespace {

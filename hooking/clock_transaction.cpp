@@ -1,11 +1,11 @@
 // Attach creates an engine hook (or re-uses one a transaction detached before) and enables it;
 // detach disables it but keeps its trampoline, since a replacement running on another thread
 // may still be about to call through the variable's old value.
-#include "host/hooking/clock_transaction.h"
+#include "hooking/clock_transaction.h"
 
 #include <vector>
 
-#include "host/hooking/hook_table.h"
+#include "hooking/hook_table.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "host/hooking/graphics_hook.h"
+#include "hooking/graphics_hook.h"
 
 #include <vector>
 
-#include "host/hooking/hook_engine.h"
-#include "host/hooking/opengl_methods.h"
-#include "host/os_code.h"
+#include "hooking/hook_engine.h"
+#include "hooking/opengl_methods.h"
+#include "platform/os_code.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "host/hooking/hook_table.h"
-#include "host/hooking/trampoline_memory.h"
-#include "host/os_code.h"
+#include "hooking/hook_table.h"
+#include "hooking/trampoline_memory.h"
+#include "platform/os_code.h"
 
 namespace {
 

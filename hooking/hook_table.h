@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <mutex>
 
-#include "host/hooking/hook_engine.h"
-#include "host/hooking/relocation.h"
+#include "hooking/hook_engine.h"
+#include "hooking/relocation.h"
 
 struct Hook {
   uint8_t* target;                    // the hooked function's first byte

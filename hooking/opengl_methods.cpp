@@ -1,6 +1,6 @@
 // The method table of OpenGL: the 336 functions of OpenGL 1.1 that opengl32.dll exports, in
 // alphabetical order, then wglSwapBuffers at index 336 (the only entry the bot binds).
-#include "host/hooking/opengl_methods.h"
+#include "hooking/opengl_methods.h"
 
 const char* const openGlMethodNames[openGlMethodCount] = {
     "glAccum", "glAlphaFunc", "glAreTexturesResident", "glArrayElement", "glBegin",

@@ -1,8 +1,8 @@
-#include "host/hooking/relocation.h"
+#include "hooking/relocation.h"
 
 #include <cstring>
 
-#include "host/hooking/x86_decoder.h"
+#include "hooking/x86_decoder.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "host/hooking/trampoline_memory.h"
+#include "hooking/trampoline_memory.h"
 
 #include <vector>
 
-#include "host/hooking/relocation.h"
-#include "host/os_code.h"
+#include "hooking/relocation.h"
+#include "platform/os_code.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Opcode classes follow the Intel opcode maps for 32-bit protected mode; instructions that are
 // invalid, privileged-and-odd, or need VEX/EVEX decoding are marked unknown.
-#include "host/hooking/x86_decoder.h"
+#include "hooking/x86_decoder.h"
 
 namespace {
 

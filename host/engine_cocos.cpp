@@ -4,7 +4,7 @@
 // and its reads give 0.
 #include <windows.h>
 
-#include "host/calling.h"
+#include "platform/calling.h"
 #include "host/engine.h"
 #include "host/engine_exports.h"
 

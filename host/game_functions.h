@@ -6,7 +6,7 @@
 // null while X is not hooked (another build of the game). The gameX wrappers are how the bot
 // calls the game: with an empty trampoline the call is skipped and 0 returned, never made
 // through a null pointer.
-#include "host/calling.h"
+#include "platform/calling.h"
 #include "host/host_objects.h"
 
 using OpenLevelFn = int(DAVA_THISCALL*)(LevelLayer* layer, LevelInfo* level);

@@ -1,8 +1,8 @@
-#include "tweaks/host_code.h"
+#include "host/host_code.h"
 
 #include <cstring>
 
-#include "host/os_code.h"
+#include "platform/os_code.h"
 #include "tweaks/code_patches.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "time/hot_keys.h"
+#include "overlay/hot_keys.h"
 
 #include <cstdio>
 

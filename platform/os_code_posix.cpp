@@ -20,7 +20,7 @@
 #include <strings.h>
 #include <vector>
 
-#include "host/os_code.h"
+#include "platform/os_code.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "host/os_code.h"
+#include "platform/os_code.h"
 
 namespace {
 

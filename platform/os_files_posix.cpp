@@ -9,8 +9,8 @@
 #include <new>
 #include <string>
 
-#include "host/os_files.h"
-#include "host/os_files_native.h"
+#include "platform/os_files.h"
+#include "platform/os_files_native.h"
 
 NativeFiles nativeFiles;
 

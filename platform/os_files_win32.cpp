@@ -8,7 +8,7 @@
 #include <new>
 #include <string>
 
-#include "host/os_files.h"
+#include "platform/os_files.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include <cstdlib>
 
-#include "host/os_memory.h"
+#include "platform/os_memory.h"
 
 void* osAllocatePermanent(size_t size) { return std::calloc(1, size); }

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "host/os_memory.h"
+#include "platform/os_memory.h"
 
 // The process heap belongs to the process, not to this library: the block stays valid after
 // the library is unloaded.

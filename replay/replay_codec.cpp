@@ -1,4 +1,4 @@
-#include "files/replay_codec.h"
+#include "replay/replay_codec.h"
 
 #include <cstring>
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/replay.h"
+#include "replay/replay.h"
 
 // The frame replay file (".qfr") of a Replay: header and one record per Input.
 std::vector<uint8_t> encodeFrameReplay(const Replay& replay);

@@ -19,8 +19,8 @@
 
 #include <atomic>
 
-#include "host/hooking/hook_engine.h"
-#include "host/startup.h"
+#include "hooking/hook_engine.h"
+#include "startup/startup.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "core/handlers.h"
 #include "host/game_functions.h"
-#include "time/fixed_step.h"
-#include "time/hot_keys.h"
+#include "core/fixed_step.h"
+#include "overlay/hot_keys.h"
 
 // Function pointers of member-function type convert to void* only through a cast.
 #define HOOK(name, offset, exportName, handler, real) \

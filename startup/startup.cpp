@@ -1,4 +1,4 @@
-#include "host/startup.h"
+#include "startup/startup.h"
 
 #include <windows.h>
 
@@ -6,9 +6,9 @@
 
 #include "host/engine.h"
 #include "host/hook_points.h"
-#include "host/hooking/graphics_hook.h"
-#include "host/hooking/hook_engine.h"
-#include "host/os_code.h"
+#include "hooking/graphics_hook.h"
+#include "hooking/hook_engine.h"
+#include "platform/os_code.h"
 #include "overlay/overlay_host.h"
 #include "overlay/overlay_state.h"
 #include "overlay/overlay_wndproc.h"

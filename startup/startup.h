@@ -4,7 +4,7 @@
 // the clock and graphics hooks, and finally enables all hooks at once.
 #include <atomic>
 
-#include "host/calling.h"
+#include "platform/calling.h"
 
 struct StartupState {
   std::atomic<bool> stopRequested{false};  // an unload asked start-up to give up; false at load

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstddef>
 
-#include "host/hooking/clock_transaction.h"
-#include "host/os_code.h"
+#include "hooking/clock_transaction.h"
+#include "platform/os_code.h"
 #include "tweaks/code_patches.h"
 
 ClockSpeedState clockSpeed;

@@ -3,7 +3,7 @@
 // process run at the applied speed times real time while the replacements are attached.
 #include <cstdint>
 
-#include "host/calling.h"
+#include "platform/calling.h"
 #include "time/published_origins.h"
 
 using GetTickCountFn = uint32_t(DAVA_STDCALL*)();

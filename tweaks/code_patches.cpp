@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "host/hook_points.h"
-#include "host/hooking/hook_engine.h"
-#include "host/os_memory.h"
-#include "tweaks/host_code.h"
-#include "tweaks/patch_table.h"
+#include "hooking/hook_engine.h"
+#include "platform/os_memory.h"
+#include "host/host_code.h"
+#include "host/patch_table.h"
 
 TweakState tweaks;
 

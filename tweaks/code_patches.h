@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/calling.h"
+#include "platform/calling.h"
 
 using DeathEffectFn = int(DAVA_THISCALL*)(void* object);
 

@@ -3,7 +3,7 @@
 // they were given.
 #include <windows.h>
 
-#include "host/calling.h"
+#include "platform/calling.h"
 
 namespace {
 

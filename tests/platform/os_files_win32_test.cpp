@@ -9,7 +9,7 @@
 
 #include "core/bot_state.h"
 #include "files/replay_files.h"
-#include "host/os_files.h"
+#include "platform/os_files.h"
 
 namespace {
 

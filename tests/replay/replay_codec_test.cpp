@@ -1,5 +1,5 @@
 // The byte layout of both replay formats, without any file system.
-#include "files/replay_codec.h"
+#include "replay/replay_codec.h"
 
 #include <gtest/gtest.h>
 

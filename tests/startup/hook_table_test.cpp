@@ -8,8 +8,8 @@
 #include "core/handlers.h"
 #include "host/game_functions.h"
 #include "host/hook_points.h"
-#include "time/fixed_step.h"
-#include "time/hot_keys.h"
+#include "core/fixed_step.h"
+#include "overlay/hot_keys.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "time/clock_speed.h"
-#include "tweaks/host_code.h"
+#include "host/host_code.h"
 
 namespace {
 

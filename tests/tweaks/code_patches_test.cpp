@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "host/hook_points.h"
-#include "host/hooking/hook_engine.h"
-#include "host/os_code.h"
+#include "hooking/hook_engine.h"
+#include "platform/os_code.h"
 #include "tweaks/code_patches.h"
-#include "tweaks/host_code.h"
+#include "host/host_code.h"
 
 namespace {
 
