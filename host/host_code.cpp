@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "platform/os_code.h"
-#include "tweaks/code_patches.h"
 
 namespace {
 uintptr_t baseOverride = 0;  // set only by test programs; 0: the game module's base

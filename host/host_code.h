@@ -10,3 +10,6 @@ uintptr_t hostBase();
 void overrideHostBase(uintptr_t base);
 // True when the `size` bytes at hostBase + offset equal `expected`.
 bool hostCodeEquals(uint32_t offset, const uint8_t* expected, size_t size);
+// Overwrites game code at hostBase + offset: make writable, copy, restore the protection.
+// False when there is no game image or the bytes could not be written.
+bool writeHostCode(uint32_t offset, const uint8_t* bytes, size_t size);

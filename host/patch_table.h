@@ -1,7 +1,9 @@
 #pragma once
-// The game's code bytes that Practice Music rewrites, for the one game build the bot knows:
-// four conditional jumps, each replaced by no-operations of exactly its length so that the code
-// behind it always runs.
+// The sites in the game's code that the bot rewrites, for the one game build it knows: the
+// Practice Music jumps, the Fast Respawn operand and the step clamp. Each is stated only here.
+//
+// Practice Music: four conditional jumps, each replaced by no-operations of exactly its length
+// so that the code behind it always runs.
 #include <cstddef>
 #include <cstdint>
 
@@ -29,3 +31,7 @@ constexpr CodePatch practiceMusicPatches[practiceMusicPatchCount] = {
 // game reads when it respawns the player. Written once, never written back.
 constexpr uint32_t respawnOperandOffset = 0x20A677;
 constexpr size_t respawnOperandSize = 4;
+
+// The step-clamp jump that installing the clock hooks writes into the game, never restored.
+constexpr uint32_t stepClampOffset = 0x202AAA;
+constexpr uint8_t stepClampJump[2] = {0xEB, 0x2E};  // EB 2E: jmp short +0x2E (over the next 46 bytes)

@@ -4,8 +4,9 @@
 #include <cstddef>
 
 #include "hooking/clock_transaction.h"
+#include "host/host_code.h"
+#include "host/patch_table.h"
 #include "platform/os_code.h"
-#include "tweaks/code_patches.h"
 
 ClockSpeedState clockSpeed;
 

@@ -21,10 +21,6 @@ struct ClockSpeedState {
 
 extern ClockSpeedState clockSpeed;
 
-// The step-clamp jump that installing the clock hooks writes into the game, never restored.
-constexpr uint32_t stepClampOffset = 0x202AAA;
-constexpr uint8_t stepClampJump[2] = {0xEB, 0x2E};  // EB 2E: jmp short +0x2E (over the next 46 bytes)
-
 // Installs the replacements at factor 1.0 (and writes the step-clamp jump into the game).
 // Does nothing once installed; without Kernel32.dll, or when the attach fails, it stays
 // uninstalled and the next call tries again.
