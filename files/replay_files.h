@@ -1,5 +1,6 @@
 #pragma once
 // The replays folder and the operations through which replay files meet the user.
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,8 +23,15 @@ std::unique_ptr<Replay> loadPositionReplay(const std::string& name);
 // Import by name: frame file first, then position file, else the "Replay file not found" box.
 void importReplay(const char* name);
 
-// Renames the current Replay and empties the overlay's override field.
+// Renames the current Replay to `text`; without a current Replay nothing changes.
 void overrideReplayName(const char* text);
+// The same from a text field of `size` bytes (such as the overlay's override field), which is
+// emptied after the rename; without a current Replay neither changes.
+void overrideReplayName(char* field, size_t size);
+template <size_t size>
+void overrideReplayName(char (&field)[size]) {
+  overrideReplayName(field, size);
+}
 
 // Run first by onFinishLevel: saves a finished recording or a played position replay.
 void saveOnLevelComplete();

@@ -1,12 +1,12 @@
 // The operations through which replay files meet the user and the running game: import by
 // name, renaming, and the automatic save when a level is completed.
+#include <algorithm>
 #include <cstring>
 
 #include "core/bot_state.h"
 #include "files/replay_files.h"
 #include "host/engine.h"
 #include "platform/os_files.h"
-#include "overlay/overlay_state.h"
 
 namespace {
 
@@ -39,9 +39,13 @@ void importReplay(const char* name) {
 }
 
 void overrideReplayName(const char* text) {
-  if (!bot.currentReplay) return;
-  bot.currentReplay->name = text ? text : "";  // before emptying: text may be that very field
-  std::memset(overlay.overrideName, 0, sizeof overlay.overrideName);
+  if (bot.currentReplay) bot.currentReplay->name = text ? text : "";
+}
+
+void overrideReplayName(char* field, size_t size) {
+  if (!bot.currentReplay || !field) return;
+  bot.currentReplay->name.assign(field, std::find(field, field + size, '\0'));  // before emptying it
+  std::memset(field, 0, size);
 }
 
 void saveOnLevelComplete() {
