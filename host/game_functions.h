@@ -18,6 +18,7 @@ using PracticeModeFn = int(DAVA_THISCALL*)(void* object, bool on);
 using InterruptFn = int(DAVA_THISCALL*)(void* object, int value);
 using KeyboardDispatchFn = bool(DAVA_THISCALL*)(void* dispatcher, int key, bool down);
 using SchedulerUpdateFn = void(DAVA_THISCALL*)(void* scheduler, float step);
+using DeathEffectFn = int(DAVA_THISCALL*)(void* object);  // its trampoline is the tweaks' (tweaks.realDeathEffect)
 
 extern OpenLevelFn realOpenLevel;
 extern ButtonFn realPressButton;

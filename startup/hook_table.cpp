@@ -1,30 +1,47 @@
-#include "host/hook_points.h"
+#include "startup/hook_table.h"
 
-#include "core/handlers.h"
-#include "host/game_functions.h"
 #include "core/fixed_step.h"
+#include "core/handlers.h"
+#include "hooking/hook_engine.h"
+#include "host/game_functions.h"
 #include "overlay/hot_keys.h"
+#include "platform/os_code.h"
+#include "tweaks/code_patches.h"
 
-// Function pointers of member-function type convert to void* only through a cast.
-#define HOOK(name, offset, exportName, handler, real) \
-  {name, offset, exportName, reinterpret_cast<void*>(handler), reinterpret_cast<void**>(&real)}
-
-// In the order start-up creates them.
 const HookPoint gameHookPoints[gameHookPointCount] = {
-    HOOK("CCKeyboardDispatcher::dispatchKeyboardMSG", 0, keyboardDispatchExport, keyboardDispatchHook, realDispatchKeyboard),
-    HOOK("openLevel", 0x1FB780, nullptr, onOpenLevel, realOpenLevel),
-    HOOK("pressButton", 0x111500, nullptr, onPressButton, realPressButton),
-    HOOK("liftButton", 0x111660, nullptr, onLiftButton, realLiftButton),
-    HOOK("stopLevel", 0x1907B0, nullptr, onStopLevel, realStopLevel),
-    HOOK("stepFrame", 0x2029C0, nullptr, onStepFrame, realStepFrame),
-    HOOK("finishLevel", 0x1FD3D0, nullptr, onFinishLevel, realFinishLevel),
-    HOOK("setPracticeMode", 0x20D0D0, nullptr, onSetPracticeMode, realSetPracticeMode),
-    HOOK("placeCheckpoint", 0x20B050, nullptr, onPlaceCheckpoint, realPlaceCheckpoint),
-    HOOK("dropCheckpoint", 0x20B830, nullptr, onDropCheckpoint, realDropCheckpoint),
-    HOOK("leaveLevel", 0x20D810, nullptr, onLeaveLevel, realLeaveLevel),
-    HOOK("interruptButtons", 0x20D3C0, nullptr, onInterruptButtons, realInterruptButtons),
-    HOOK("restartAttempt", 0x20BF00, nullptr, onRestartAttempt, realRestartAttempt),
-    HOOK("CCScheduler::update", 0, schedulerUpdateExport, onSchedulerUpdate, realSchedulerUpdate),
+    hookRow<KeyboardDispatchFn>("CCKeyboardDispatcher::dispatchKeyboardMSG", keyboardDispatchExport,
+                                keyboardDispatchHook, &realDispatchKeyboard),
+    hookRow<OpenLevelFn>("openLevel", openLevelOffset, onOpenLevel, &realOpenLevel),
+    hookRow<ButtonFn>("pressButton", pressButtonOffset, onPressButton, &realPressButton),
+    hookRow<ButtonFn>("liftButton", liftButtonOffset, onLiftButton, &realLiftButton),
+    hookRow<ObjectFn>("stopLevel", stopLevelOffset, onStopLevel, &realStopLevel),
+    hookRow<StepFrameFn>("stepFrame", stepFrameOffset, onStepFrame, &realStepFrame),
+    hookRow<LayerFn>("finishLevel", finishLevelOffset, onFinishLevel, &realFinishLevel),
+    hookRow<PracticeModeFn>("setPracticeMode", setPracticeModeOffset, onSetPracticeMode, &realSetPracticeMode),
+    hookRow<LayerFn>("placeCheckpoint", placeCheckpointOffset, onPlaceCheckpoint, &realPlaceCheckpoint),
+    hookRow<LayerFn>("dropCheckpoint", dropCheckpointOffset, onDropCheckpoint, &realDropCheckpoint),
+    hookRow<LayerFn>("leaveLevel", leaveLevelOffset, onLeaveLevel, &realLeaveLevel),
+    hookRow<InterruptFn>("interruptButtons", interruptButtonsOffset, onInterruptButtons, &realInterruptButtons),
+    hookRow<LayerFn>("restartAttempt", restartAttemptOffset, onRestartAttempt, &realRestartAttempt),
+    hookRow<SchedulerUpdateFn>("CCScheduler::update", schedulerUpdateExport, onSchedulerUpdate,
+                               &realSchedulerUpdate),
 };
 
-#undef HOOK
+const HookPoint afterOverlayHookPoints[afterOverlayHookPointCount] = {
+    hookRow<DeathEffectFn>("deathEffect", deathEffectOffset, deathEffectHook, &tweaks.realDeathEffect),
+};
+
+void createHooks(const HookPoint* points, int count) {
+  const uintptr_t base = osMainModuleBase();
+  void* engine = osFindModule(engineModuleName);
+  for (int i = 0; i < count; ++i) {
+    const HookPoint& point = points[i];
+    void* target = nullptr;
+    if (point.exportName) {
+      target = engine ? osFindSymbol(engine, point.exportName) : nullptr;
+    } else if (base) {
+      target = reinterpret_cast<void*>(base + point.offset);
+    }
+    if (target) hookCreate(target, point.handler, point.real);
+  }
+}

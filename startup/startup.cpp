@@ -4,31 +4,21 @@
 
 #include <cstdio>
 
-#include "host/engine.h"
-#include "host/hook_points.h"
 #include "hooking/graphics_hook.h"
 #include "hooking/hook_engine.h"
-#include "platform/os_code.h"
+#include "host/engine.h"
 #include "overlay/overlay_host.h"
 #include "overlay/overlay_state.h"
 #include "overlay/overlay_wndproc.h"
+#include "startup/hook_table.h"
 #include "time/audio_speed.h"
 #include "time/clock_speed.h"
-#include "tweaks/code_patches.h"
 
 StartupState startup;
 
 namespace {
 
 constexpr DWORD retryMs = 250;  // between attempts of the graphics hook, and the settling wait
-constexpr const char* engineModule = "libcocos2d.dll";
-
-void createDeathEffectHook() {
-  const uintptr_t base = osMainModuleBase();
-  if (!base) return;
-  hookCreate(reinterpret_cast<void*>(base + deathEffectOffset), reinterpret_cast<void*>(deathEffectHook),
-             reinterpret_cast<void**>(&tweaks.realDeathEffect));
-}
 
 }  // namespace
 
@@ -38,21 +28,7 @@ void openConsole() {
   if (!std::freopen("CONOUT$", "w", stdout)) std::freopen("NUL", "w", stdout);
 }
 
-void installGameHooks() {
-  const uintptr_t base = osMainModuleBase();
-  void* engine = osFindModule(engineModule);
-  for (const HookPoint& point : gameHookPoints) {
-    void* target = nullptr;
-    if (point.exportName) {
-      target = engine ? osFindSymbol(engine, point.exportName) : nullptr;
-    } else if (base) {
-      target = reinterpret_cast<void*>(base + point.offset);
-    }
-    // A hook that cannot be made leaves its point unhooked and its trampoline place empty,
-    // which the bot's calls of the game test before calling.
-    if (target) hookCreate(target, point.handler, point.real);
-  }
-}
+void installGameHooks() { createHooks(gameHookPoints, gameHookPointCount); }
 
 void attachOverlay() {
   for (;;) {
@@ -73,7 +49,7 @@ unsigned long DAVA_STDCALL startupThread(void*) {
   installGameHooks();
   attachOverlay();
   if (startup.stopRequested) return 1;
-  createDeathEffectHook();
+  createHooks(afterOverlayHookPoints, afterOverlayHookPointCount);
   installAudioHook();
   hookEnableAll();
   startup.hooksEnabled = true;

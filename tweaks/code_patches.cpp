@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "host/hook_points.h"
-#include "hooking/hook_engine.h"
 #include "platform/os_memory.h"
 #include "host/host_code.h"
 #include "host/patch_table.h"
@@ -77,13 +75,6 @@ void practiceMusicClicked() {
     applyPracticeMusicPatch();
   else
     revertPracticeMusicPatch();
-}
-
-void installDeathEffectHook() {
-  const uintptr_t base = hostBase();
-  if (!base) return;
-  hookCreate(reinterpret_cast<void*>(base + deathEffectOffset), reinterpret_cast<void*>(deathEffectHook),
-             reinterpret_cast<void**>(&tweaks.realDeathEffect));
 }
 
 int DAVA_THISCALL deathEffectHook(void* object) {

@@ -5,11 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "core/fixed_step.h"
 #include "core/handlers.h"
 #include "host/game_functions.h"
-#include "host/hook_points.h"
-#include "core/fixed_step.h"
 #include "overlay/hot_keys.h"
+#include "startup/hook_table.h"
+#include "tweaks/code_patches.h"
 
 namespace {
 
@@ -17,6 +18,17 @@ template <typename Fn>
 void* address(Fn function) {
   return reinterpret_cast<void*>(function);
 }
+
+// A row takes the handler and the trampoline place only as the hooked function's own type:
+// another signature, or the right one with another calling convention, does not compile.
+template <typename Fn, typename Handler>
+concept RowTakes = requires(Handler handler, Fn* real) { hookRow<Fn>("", 0u, handler, real); };
+int cdeclOpenLevel(LevelLayer*, LevelInfo*) { return 0; }
+static_assert(RowTakes<OpenLevelFn, decltype(&onOpenLevel)>);
+static_assert(!RowTakes<OpenLevelFn, decltype(&onStepFrame)>, "a handler of another signature");
+static_assert(!RowTakes<ButtonFn, decltype(&onStopLevel)>, "a handler of another signature");
+static_assert(!RowTakes<OpenLevelFn, decltype(&cdeclOpenLevel)>, "a handler of another calling convention");
+static_assert(!RowTakes<ObjectFn, ObjectFn*>, "a trampoline place where the handler goes");
 
 TEST(HookPoints, TableListsTheGameBuildsHookPointsInOrder) {
   struct Row {
@@ -51,6 +63,15 @@ TEST(HookPoints, TableListsTheGameBuildsHookPointsInOrder) {
   }
   EXPECT_STREQ(gameHookPoints[0].exportName, keyboardDispatchExport);
   EXPECT_STREQ(gameHookPoints[gameHookPointCount - 1].exportName, schedulerUpdateExport);
+}
+
+TEST(HookPoints, DeathEffectIsHookedAfterTheOverlayLikeTheOthers) {
+  const HookPoint& point = afterOverlayHookPoints[0];
+  EXPECT_STREQ(point.name, "deathEffect");
+  EXPECT_EQ(point.offset, 0x1EFBE0u);
+  EXPECT_EQ(point.exportName, nullptr);
+  EXPECT_EQ(point.handler, address(deathEffectHook));
+  EXPECT_EQ(point.real, reinterpret_cast<void**>(&tweaks.realDeathEffect));
 }
 
 }  // namespace
