@@ -16,6 +16,7 @@
 
 #include "core/bot_state.h"
 #include "replay/replay_codec.h"
+#include "core/replay_operations.h"
 #include "files/replay_files.h"
 
 namespace {

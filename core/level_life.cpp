@@ -4,7 +4,7 @@
 #include "core/bot_state.h"
 #include "core/handlers.h"
 #include "core/playback.h"
-#include "files/replay_files.h"
+#include "core/replay_operations.h"
 #include "host/engine.h"
 #include "host/game_functions.h"
 #include "core/fixed_step.h"

@@ -1,8 +1,9 @@
 // Import by name, renaming the current Replay and the automatic save on level completion.
 #include <cstring>
 
+#include "core/replay_operations.h"
 #include "files/replay_files.h"
-#include "in_temp_folder.h"
+#include "tests/files/in_temp_folder.h"
 
 namespace {
 
