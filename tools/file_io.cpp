@@ -1,5 +1,6 @@
 #include "tools/file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,8 @@
 #include <system_error>
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <process.h>
 #define getpid _getpid
 #else
@@ -23,6 +26,13 @@ namespace {
   throw std::runtime_error(path + ": " + reason);
 }
 
+// Replays are bytes: no newline translation on Windows.
+void setBinary([[maybe_unused]] std::FILE* stream) {
+#ifdef _WIN32
+  _setmode(_fileno(stream), _O_BINARY);
+#endif
+}
+
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -30,16 +40,76 @@ struct FileCloser {
 }  // namespace
 
 std::vector<uint8_t> readWholeFile(const std::string& path) {
-  std::error_code error;
-  if (fs::is_directory(path, error)) fail(path, "is a directory, not a replay file");
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) fail(path, std::string("cannot open: ") + std::strerror(errno));
+  std::unique_ptr<std::FILE, FileCloser> opened;
+  std::FILE* file = stdin;
+  if (path == standardStream) {
+    setBinary(stdin);
+  } else {
+    std::error_code error;
+    if (fs::is_directory(path, error)) fail(path, "is a directory, not a replay file");
+    opened.reset(std::fopen(path.c_str(), "rb"));
+    if (!opened) fail(path, std::string("cannot open: ") + std::strerror(errno));
+    file = opened.get();
+  }
+  // Read straight into room made from the file's size when it has one; whatever follows (a
+  // file that grew, standard input) in pieces.
   std::vector<uint8_t> bytes;
+  if (path != standardStream) {
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    if (!error && size < bytes.max_size()) {
+      bytes.resize(static_cast<size_t>(size));
+      bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+    }
+  }
   uint8_t chunk[1 << 16];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-  if (std::ferror(file.get())) fail(path, std::string("cannot read: ") + std::strerror(errno));
+  while (const size_t got = std::fread(chunk, 1, sizeof chunk, file)) bytes.insert(bytes.end(), chunk, chunk + got);
+  if (std::ferror(file))
+    fail(path == standardStream ? "standard input" : path, std::string("cannot read: ") + std::strerror(errno));
   return bytes;
+}
+
+void writeFileThrough(const std::string& path, const std::function<void(ByteSink)>& write) {
+  struct Target {
+    std::FILE* file;
+    const std::string* path;
+  };
+  const ByteSink sink{[](void* context, const char* data, size_t size) {
+                        const Target& target = *static_cast<Target*>(context);
+                        if (std::fwrite(data, 1, size, target.file) != size)
+                          fail(*target.path, std::string("cannot write: ") + std::strerror(errno));
+                      },
+                      nullptr};
+  if (path == standardStream) {
+    setBinary(stdout);
+    Target target{stdout, &path};
+    write({sink.put, &target});
+    if (std::fflush(stdout) != 0) fail("standard output", std::string("cannot write: ") + std::strerror(errno));
+    return;
+  }
+  const std::string temporary = temporaryPathBeside(path);
+  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (!file) fail(path, std::string("cannot write: ") + std::strerror(errno));
+  Target target{file, &path};
+  try {
+    write({sink.put, &target});
+  } catch (...) {
+    std::fclose(file);
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    throw;
+  }
+  if (std::fclose(file) != 0) {
+    const int closeErrno = errno;
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    fail(path, std::string("cannot write: ") + std::strerror(closeErrno));
+  }
+  moveIntoPlace(temporary, path);
+}
+
+void writeWholeFile(const std::string& path, std::string_view bytes) {
+  writeFileThrough(path, [&](ByteSink sink) { sink.put(sink.context, bytes.data(), bytes.size()); });
 }
 
 std::string temporaryPathBeside(const std::string& path, const char* suffix) {
@@ -54,19 +124,4 @@ void moveIntoPlace(const std::string& temporaryPath, const std::string& path) {
     fs::remove(temporaryPath, error);
     fail(path, "cannot write: " + error.message());
   }
-}
-
-void writeWholeFile(const std::string& path, std::string_view bytes) {
-  const std::string temporary = temporaryPathBeside(path);
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) fail(path, std::string("cannot write: ") + std::strerror(errno));
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  const int writeErrno = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    fail(path, std::string("cannot write: ") + std::strerror(written ? errno : writeErrno));
-  }
-  moveIntoPlace(temporary, path);
 }

@@ -1,10 +1,11 @@
 #include "tools/replay_document.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
+#include "gdr/gdr_codecs.h"
 #include "replay/replay_codec.h"
 #include "tools/file_io.h"
 
@@ -13,23 +14,14 @@ namespace {
 constexpr size_t headerSize = 8;  // frameInterval, speed
 constexpr size_t recordSize = 6;  // a 4-byte time, then the pressed and playerFlag bytes
 
-// The .dava layout is the .qfr layout with the x position's bits where the frame goes, so the
-// bot's one writer serves both: each frame is given the bits of its input's x.
-std::vector<uint8_t> encodePositionReplay(const Replay& replay) {
-  Replay asFrames;
-  asFrames.frameInterval = replay.frameInterval;
-  asFrames.speed = replay.speed;
-  asFrames.inputs = replay.inputs;
-  for (Input& input : asFrames.inputs) input.frame = std::bit_cast<int32_t>(input.xPosition);
-  return encodeFrameReplay(asFrames);
-}
-
-std::vector<uint8_t> encodeOwnFormat(const Replay& replay, ReplayFormat format) {
-  return format == ReplayFormat::PositionReplay ? encodePositionReplay(replay) : encodeFrameReplay(replay);
-}
-
 std::string plural(size_t count, const char* word) {
   return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
+
+GdrFormat gdrFormatOf(ReplayFormat format) {
+  return format == ReplayFormat::GdrJson      ? GdrFormat::Json
+         : format == ReplayFormat::GdrMsgpack ? GdrFormat::Msgpack
+                                              : GdrFormat::Gdr2;
 }
 
 void loadOwnFormat(ReplayDocument& document, const std::vector<uint8_t>& bytes) {
@@ -37,7 +29,8 @@ void loadOwnFormat(ReplayDocument& document, const std::vector<uint8_t>& bytes) 
     throw std::runtime_error(document.path + ": too short for a replay (" + plural(bytes.size(), "byte") +
                              "; the header alone is 8)");
   const bool positions = document.format == ReplayFormat::PositionReplay;
-  auto decoded = positions ? decodePositionReplay(bytes.data(), bytes.size()) : decodeFrameReplay(bytes.data(), bytes.size());
+  auto decoded =
+      positions ? decodePositionReplay(bytes.data(), bytes.size()) : decodeFrameReplay(bytes.data(), bytes.size());
   if (decoded) {
     decoded->name = std::move(document.replay.name);
     document.replay = std::move(*decoded);
@@ -48,84 +41,136 @@ void loadOwnFormat(ReplayDocument& document, const std::vector<uint8_t>& bytes) 
     std::memcpy(&document.replay.speed, bytes.data() + 4, 4);
     document.replay.positionMode = positions;
   }
-  const size_t wholeRecords = (bytes.size() - headerSize) / recordSize;
   document.partialTailBytes = (bytes.size() - headerSize) % recordSize;
-  document.partialTailKept = document.replay.inputs.size() > wholeRecords;
+  // The reader takes any flag byte other than "0" as true; writing stores "1".
+  for (size_t at = headerSize + 4; at + 2 <= bytes.size(); at += recordSize)
+    for (size_t flag = at; flag < at + 2; ++flag)
+      if (bytes[flag] != '0' && bytes[flag] != '1') {
+        ++document.oddFlagRecords;
+        break;
+      }
+}
 
-  // Writing the replay again gives the bytes the bot would write; records that differ hold flag
-  // bytes other than "0"/"1" (the header and times are copied bit for bit).
-  const std::vector<uint8_t> rewritten = encodeOwnFormat(document.replay, document.format);
-  for (size_t i = 0; i < std::min(wholeRecords, document.replay.inputs.size()); ++i) {
-    const size_t at = headerSize + recordSize * i;
-    if (std::memcmp(rewritten.data() + at, bytes.data() + at, recordSize) != 0) ++document.oddFlagRecords;
+void loadGdr(ReplayDocument& document, const std::vector<uint8_t>& bytes) {
+  try {
+    GdrReplay read = readGdr(bytes.data(), bytes.size(), gdrFormatOf(document.format));
+    if (read.replay.name.empty()) read.replay.name = document.replay.name;
+    document.replay = std::move(read.replay);
+    document.gdr = std::move(read.info);
+    document.otherInputs = std::move(read.otherInputs);
+    document.notes = std::move(read.notes);
+    document.exactHeader = read.exactHeader;
+  } catch (const GdrError& error) {
+    throw std::runtime_error(document.path + ": " + error.what());
   }
 }
 
-void loadGdr(ReplayDocument& document, std::vector<uint8_t> bytes) {
-  try {
-    GdrReplay read = readGdr(bytes, document.format);
-    if (read.replay.name.empty()) read.replay.name = document.replay.name;
-    document.replay = std::move(read.replay);
-    document.gdr = std::move(read.metadata);
-    document.exactHeader = read.exactHeader;
-    document.otherButtonInputs = read.otherButtonInputs;
-  } catch (const std::runtime_error& error) {
-    throw std::runtime_error(document.path + ": " + error.what());
+// The bot's two formats, record by record through a small buffer: the .qfr by the bot's own
+// writer, the .dava with each input's x bits where the frame goes.
+void writeOwnFormat(const Replay& replay, bool positions, ByteSink sink) {
+  std::vector<uint8_t> buffer(headerSize + recordSize * 8192);
+  if (!positions) {
+    FrameReplayWriter writer{&replay};
+    while (const size_t produced = writeFrameReplayPart(writer, buffer.data(), buffer.size()))
+      sink.put(sink.context, reinterpret_cast<const char*>(buffer.data()), produced);
+    return;
   }
-  document.gdrBytes = std::move(bytes);
+  std::memcpy(buffer.data(), &replay.frameInterval, 4);
+  std::memcpy(buffer.data() + 4, &replay.speed, 4);
+  size_t used = headerSize;
+  for (const Input& input : replay.inputs) {
+    if (used + recordSize > buffer.size()) {
+      sink.put(sink.context, reinterpret_cast<const char*>(buffer.data()), used);
+      used = 0;
+    }
+    uint8_t record[recordSize];
+    std::memcpy(record, &input.xPosition, 4);
+    record[4] = input.pressed ? '1' : '0';
+    record[5] = input.playerFlag ? '1' : '0';
+    std::memcpy(buffer.data() + used, record, recordSize);
+    used += recordSize;
+  }
+  sink.put(sink.context, reinterpret_cast<const char*>(buffer.data()), used);
+}
+
+void writeGdrOf(ReplayDocument& document, const std::string& outPath, ReplayFormat format,
+                std::vector<std::string>& warnings) {
+  // The Replay moves into the GdrReplay for the writing and back afterwards, whatever happens:
+  // a replay of millions of inputs is not copied.
+  GdrReplay gdr;
+  if (isGdr(document.format)) {
+    gdr.replay = std::move(document.replay);
+    gdr.otherInputs = std::move(document.otherInputs);
+    gdr.info = document.gdr;
+    gdr.exactHeader = document.exactHeader;
+  } else {
+    gdr = gdrFromReplay(std::move(document.replay));
+  }
+  struct PutBack {
+    ReplayDocument& document;
+    GdrReplay& gdr;
+    ~PutBack() {
+      document.replay = std::move(gdr.replay);
+      if (isGdr(document.format)) document.otherInputs = std::move(gdr.otherInputs);
+    }
+  } putBack{document, gdr};
+  writeFileThrough(outPath, [&](ByteSink sink) { writeGdr(gdr, gdrFormatOf(format), sink, warnings); });
 }
 
 }  // namespace
 
-ReplayDocument loadReplayDocument(const std::string& path) {
+ReplayDocument loadReplayDocument(const std::string& path, std::optional<ReplayFormat> format) {
   ReplayDocument document;
   document.path = path;
-  document.format = requireFormatOfPath(path);
-  std::vector<uint8_t> bytes = readWholeFile(path);
+  if (path == standardStream && !format)
+    throw std::runtime_error("standard input (\"-\") needs --format to tell its format");
+  document.format = format ? *format : requireFormatOfPath(path);
+  const std::vector<uint8_t> bytes = readWholeFile(path);
   document.fileSize = bytes.size();
-  document.replay.name = replayNameOfPath(path);
+  document.replay.name = path == standardStream ? "" : replayNameOfPath(path);
   if (bytes.empty()) throw std::runtime_error(path + ": empty file");
-  if (isGdr(document.format)) loadGdr(document, std::move(bytes));
-  else loadOwnFormat(document, bytes);
+  if (isGdr(document.format))
+    loadGdr(document, bytes);
+  else
+    loadOwnFormat(document, bytes);
   return document;
 }
 
-std::string encodeReplayAs(const ReplayDocument& document, ReplayFormat format, std::vector<std::string>& warnings) {
+void writeReplayAs(ReplayDocument& document, const std::string& outPath, ReplayFormat format,
+                   std::vector<std::string>& warnings) {
   const Replay& replay = document.replay;
   if (document.partialTailBytes != 0)
     warnings.push_back(document.path + ": partial trailing record of " + plural(document.partialTailBytes, "byte") +
-                       (document.partialTailKept ? " kept as the last input" : " dropped"));
+                       " dropped");
   if (document.oddFlagRecords != 0)
     warnings.push_back(document.path + ": " + plural(document.oddFlagRecords, "record") +
                        " with flag bytes other than \"0\"/\"1\" written as \"1\" (true)");
+  for (const std::string& note : document.notes) warnings.push_back(document.path + ": " + note);
 
-  if (isGdr(format)) {
-    if (isGdr(document.format)) return encodeGdr(parseGdr(document.gdrBytes, document.format), format);
-    return encodeGdr(gdrFromReplay(replay), format);
-  }
-  if (document.otherButtonInputs != 0)
-    warnings.push_back(document.path + ": " + plural(document.otherButtonInputs, "input") +
+  if (isGdr(format)) return writeGdrOf(document, outPath, format, warnings);
+  if (!document.otherInputs.empty())
+    warnings.push_back(document.path + ": " + plural(document.otherInputs.size(), "input") +
                        " of buttons other than jump left out (the bot has only jump)");
   if (replay.inputs.empty()) warnings.push_back("no inputs: the bot loads nothing from a file holding only the header");
-
-  std::vector<uint8_t> bytes;
-  if (format == ReplayFormat::FrameReplay) {
-    if (replay.positionMode)
-      throw std::runtime_error(document.path + ": a position replay (inputs timed by x position) has no frames for a "
-                               ".qfr until the bot has played it; convert it to .dava or GDR");
-    bytes = encodeFrameReplay(replay);
-  } else {
-    if (!replay.positionMode)
-      throw std::runtime_error(document.path + ": a frame replay has no x positions for a .dava; convert it to .qfr or GDR");
-    bytes = encodePositionReplay(replay);
-  }
-  return std::string(bytes.begin(), bytes.end());
+  const bool positions = format == ReplayFormat::PositionReplay;
+  if (!positions && replay.positionMode)
+    throw std::runtime_error(document.path +
+                             ": a position replay (inputs timed by x position) has no frames for a "
+                             ".qfr until the bot has played it; convert it to .dava or GDR");
+  if (positions && !replay.positionMode)
+    throw std::runtime_error(document.path +
+                             ": a frame replay has no x positions for a .dava; convert it to .qfr or GDR");
+  writeFileThrough(outPath, [&](ByteSink sink) { writeOwnFormat(replay, positions, sink); });
 }
 
-std::vector<std::string> convertReplayFile(const std::string& inPath, const std::string& outPath) {
-  const ReplayFormat outFormat = requireFormatOfPath(outPath);
-  const ReplayDocument document = loadReplayDocument(inPath);
+std::vector<std::string> convertReplayFile(const std::string& inPath, const std::string& outPath,
+                                           std::optional<ReplayFormat> inFormat,
+                                           std::optional<ReplayFormat> outFormat) {
+  if (outPath == standardStream && !outFormat)
+    throw std::runtime_error("standard output (\"-\") needs --format to tell its format");
+  const ReplayFormat format = outFormat ? *outFormat : requireFormatOfPath(outPath);
+  ReplayDocument document = loadReplayDocument(inPath, inFormat);
   std::vector<std::string> warnings;
-  writeWholeFile(outPath, encodeReplayAs(document, outFormat, warnings));
+  writeReplayAs(document, outPath, format, warnings);
   return warnings;
 }

@@ -13,10 +13,8 @@ struct Extension {
 
 // ".gdr.json" comes before ".gdr" is tried, and a name ending in ".json" alone is no GDR file.
 constexpr Extension extensions[] = {
-    {".gdr.json", ReplayFormat::GdrJson},
-    {".gdr", ReplayFormat::GdrMsgpack},
-    {".qfr", ReplayFormat::FrameReplay},
-    {".dava", ReplayFormat::PositionReplay},
+    {".gdr.json", ReplayFormat::GdrJson}, {".gdr2", ReplayFormat::Gdr2},           {".gdr", ReplayFormat::GdrMsgpack},
+    {".qfr", ReplayFormat::FrameReplay},  {".dava", ReplayFormat::PositionReplay},
 };
 
 bool endsWithIgnoringCase(const std::string& text, const std::string& end) {
@@ -42,7 +40,23 @@ std::optional<ReplayFormat> formatOfPath(const std::string& path) {
 
 ReplayFormat requireFormatOfPath(const std::string& path) {
   if (auto format = formatOfPath(path)) return *format;
-  throw std::runtime_error(path + ": unknown replay format (the name must end in .qfr, .dava, .gdr.json or .gdr)");
+  throw std::runtime_error(path +
+                           ": unknown replay format (the name must end in .qfr, .dava, .gdr.json, .gdr or .gdr2)");
+}
+
+std::optional<ReplayFormat> formatOfName(const std::string& name) {
+  const std::string withDot = name.empty() || name[0] == '.' ? name : "." + name;
+  for (const Extension& extension : extensions)
+    if (withDot.size() == std::char_traits<char>::length(extension.text) &&
+        endsWithIgnoringCase(withDot, extension.text))
+      return extension.format;
+  return std::nullopt;
+}
+
+const char* formatName(ReplayFormat format) {
+  for (const Extension& extension : extensions)
+    if (extension.format == format) return extension.text + 1;
+  return "";
 }
 
 const char* formatDescription(ReplayFormat format) {
@@ -51,15 +65,19 @@ const char* formatDescription(ReplayFormat format) {
     case ReplayFormat::PositionReplay: return "position replay (.dava)";
     case ReplayFormat::GdrJson: return "GDR JSON (.gdr.json)";
     case ReplayFormat::GdrMsgpack: return "GDR MessagePack (.gdr)";
+    case ReplayFormat::Gdr2: return "GDR 2 (.gdr2)";
   }
   return "unknown";
 }
 
-bool isGdr(ReplayFormat format) { return format == ReplayFormat::GdrJson || format == ReplayFormat::GdrMsgpack; }
+bool isGdr(ReplayFormat format) {
+  return format == ReplayFormat::GdrJson || format == ReplayFormat::GdrMsgpack || format == ReplayFormat::Gdr2;
+}
 
 std::string replayNameOfPath(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (const Extension* extension = extensionOf(name)) name.resize(name.size() - std::char_traits<char>::length(extension->text));
+  if (const Extension* extension = extensionOf(name))
+    name.resize(name.size() - std::char_traits<char>::length(extension->text));
   return name;
 }

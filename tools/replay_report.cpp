@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 std::string number(double value, const char* format = "%.9g") {
@@ -37,9 +39,10 @@ std::vector<std::string> suspicions(const ReplayDocument& document) {
   if (replay.inputs.empty()) found.push_back("no inputs: the bot loads nothing from this file");
   if (document.partialTailBytes != 0)
     found.push_back("partial trailing record: " + plural(document.partialTailBytes, "byte", "bytes") +
-                    " after the last whole record (" + std::to_string(document.fileSize) + " bytes is not 8 + 6 x n); " +
-                    (document.partialTailKept ? "read as a last input" : "not read"));
-  if (!std::isfinite(replay.frameInterval)) found.push_back("frame interval is not finite (" + number(replay.frameInterval) + ")");
+                    " after the last whole record (" + std::to_string(document.fileSize) +
+                    " bytes is not 8 + 6 x n); " + "not read");
+  if (!std::isfinite(replay.frameInterval))
+    found.push_back("frame interval is not finite (" + number(replay.frameInterval) + ")");
   if (!std::isfinite(replay.speed)) found.push_back("speed is not finite (" + number(replay.speed) + ")");
   const float step = replay.speed * replay.frameInterval;
   if (std::isfinite(step) && step <= 0.0f)
@@ -47,8 +50,10 @@ std::vector<std::string> suspicions(const ReplayDocument& document) {
   if (document.oddFlagRecords != 0)
     found.push_back(plural(document.oddFlagRecords, "record has", "records have") +
                     " flag bytes other than \"0\"/\"1\" (read as true; writing the file again stores \"1\")");
-  if (document.otherButtonInputs != 0)
-    found.push_back(plural(document.otherButtonInputs, "input is", "inputs are") + " for buttons other than jump (left out)");
+  if (!document.otherInputs.empty())
+    found.push_back(plural(document.otherInputs.size(), "input is", "inputs are") +
+                    " for buttons other than jump (left out)");
+  for (const std::string& note : document.notes) found.push_back(note);
 
   size_t outOfOrder = 0, negative = 0, notFinite = 0;
   std::optional<size_t> firstOutOfOrder, firstNegative;
@@ -63,35 +68,36 @@ std::vector<std::string> suspicions(const ReplayDocument& document) {
   }
   if (outOfOrder != 0)
     found.push_back(plural(outOfOrder, "input", "inputs") + " out of " + timeName + " order (first: input " +
-                    std::to_string(*firstOutOfOrder) + " at " + timeText(replay, timeOf(replay, replay.inputs[*firstOutOfOrder])) +
-                    " after " + timeText(replay, timeOf(replay, replay.inputs[*firstOutOfOrder - 1])) + ")");
+                    std::to_string(*firstOutOfOrder) + " at " +
+                    timeText(replay, timeOf(replay, replay.inputs[*firstOutOfOrder])) + " after " +
+                    timeText(replay, timeOf(replay, replay.inputs[*firstOutOfOrder - 1])) + ")");
   if (negative != 0)
-    found.push_back(plural(negative, "input", "inputs") + " at negative frames (first: input " + std::to_string(*firstNegative) +
-                    " at frame " + std::to_string(replay.inputs[*firstNegative].frame) + ")");
-  if (notFinite != 0) found.push_back(plural(notFinite, "input has", "inputs have") + " an x position that is not finite");
+    found.push_back(plural(negative, "input", "inputs") + " at negative frames (first: input " +
+                    std::to_string(*firstNegative) + " at frame " +
+                    std::to_string(replay.inputs[*firstNegative].frame) + ")");
+  if (notFinite != 0)
+    found.push_back(plural(notFinite, "input has", "inputs have") + " an x position that is not finite");
   return found;
 }
 
-void writeGdrLine(const GdrJson& gdr, std::ostream& out, const char* label, const char* key, const char* inner = nullptr) {
-  auto found = gdr.find(key);
-  if (found == gdr.end()) return;
-  const GdrJson* value = &*found;
-  if (inner) {
-    if (!value->is_object() || value->find(inner) == value->end()) return;
-    value = &(*value)[inner];
-  }
-  if (value->is_string() && value->get_ref<const std::string&>().empty()) return;
-  out << label << ": " << (value->is_string() ? value->get<std::string>() : value->dump(-1, ' ', false, GdrJson::error_handler_t::replace)) << '\n';
-}
-
-const char* formatKey(ReplayFormat format) {
-  switch (format) {
-    case ReplayFormat::FrameReplay: return "qfr";
-    case ReplayFormat::PositionReplay: return "dava";
-    case ReplayFormat::GdrJson: return "gdr.json";
-    case ReplayFormat::GdrMsgpack: return "gdr";
-  }
-  return "";
+void writeGdrLines(const ReplayDocument& document, std::ostream& out) {
+  const GdrInfo& gdr = document.gdr;
+  const auto line = [&](const char* label, const std::string& value) {
+    if (!value.empty()) out << label << ": " << value << '\n';
+  };
+  line("level", gdr.levelName);
+  if (gdr.levelId != 0) out << "level id: " << gdr.levelId << '\n';
+  line("author", gdr.author);
+  line("description", gdr.description);
+  line("bot", gdr.botName + (gdr.botVersion.empty() ? "" : " " + gdr.botVersion));
+  if (gdr.gameVersion != 0) out << "game version: " << number(gdr.gameVersion) << '\n';
+  out << "framerate (as stored): " << number(gdr.frameRate, "%.17g") << '\n';
+  if (gdr.platformer) out << "platformer: yes\n";
+  if (!gdr.deaths.empty()) out << "deaths: " << gdr.deaths.size() << '\n';
+  out << "header: "
+      << (document.exactHeader ? "exact floats kept in Dava's extension"
+                               : "from the framerate (frame interval 1 / framerate, speed 1)")
+      << '\n';
 }
 
 }  // namespace
@@ -99,18 +105,17 @@ const char* formatKey(ReplayFormat format) {
 void writeInfo(const ReplayDocument& document, std::ostream& out) {
   const Replay& replay = document.replay;
   out << "file: " << document.path << " (" << document.fileSize << " bytes)\n";
-  out << "format: " << formatDescription(document.format) << (isGdr(document.format) && replay.positionMode ? ", positions kept from a .dava" : "") << '\n';
-  if (isGdr(document.format)) {
-    writeGdrLine(document.gdr, out, "level", "level", "name");
-    writeGdrLine(document.gdr, out, "author", "author");
-    writeGdrLine(document.gdr, out, "bot", "bot", "name");
-    writeGdrLine(document.gdr, out, "framerate (as stored)", "framerate");
-    out << "header: " << (document.exactHeader ? "exact floats kept under \"dava\"" : "from \"framerate\" (frame interval 1 / framerate, speed 1)") << '\n';
-  }
+  out << "format: " << formatDescription(document.format)
+      << (isGdr(document.format) && replay.positionMode ? ", positions kept from a .dava" : "") << '\n';
+  if (isGdr(document.format)) writeGdrLines(document, out);
   out << "frame interval: " << number(replay.frameInterval) << " s\n";
   out << "speed: " << number(replay.speed) << '\n';
-  const float frameRate = frameRateOf(replay);
-  out << "frame rate: " << number(frameRate) << " fps (1 / (speed x frame interval))\n";
+  const float frameRate = exactFrameRate(replay);
+  if (std::isfinite(frameRate) && frameRate > 0.0f)
+    out << "frame rate: " << number(recognisableFrameRate(replay), "%.17g") << " fps (exact: " << number(frameRate)
+        << " = 1 / (speed x frame interval))\n";
+  else
+    out << "frame rate: none (1 / (speed x frame interval) is " << number(frameRate) << ")\n";
   out << "inputs: " << replay.inputs.size() << '\n';
   for (const bool playerFlag : {true, false}) {
     size_t presses = 0, releases = 0;
@@ -131,9 +136,12 @@ void writeInfo(const ReplayDocument& document, std::ostream& out) {
     out << "first " << timeName << ": " << timeText(replay, *first) << '\n';
     out << "last " << timeName << ": " << timeText(replay, *last) << '\n';
   }
-  if (replay.positionMode) out << "duration: unknown (inputs are timed by x position)\n";
-  else if (!std::isfinite(frameRate) || frameRate <= 0.0f) out << "duration: unknown (no usable frame rate)\n";
-  else out << "duration: " << number(std::max(0.0, last.value_or(0.0)) / frameRate, "%.3f") << " s\n";
+  if (replay.positionMode)
+    out << "duration: unknown (inputs are timed by x position)\n";
+  else if (!std::isfinite(frameRate) || frameRate <= 0.0f)
+    out << "duration: unknown (no usable frame rate)\n";
+  else
+    out << "duration: " << number(std::max(0.0, last.value_or(0.0)) / frameRate, "%.3f") << " s\n";
   const std::vector<std::string> found = suspicions(document);
   if (found.empty()) out << "suspicious: none\n";
   for (const std::string& line : found) out << "suspicious: " << line << '\n';
@@ -155,22 +163,25 @@ void writeDump(const ReplayDocument& document, std::ostream& out) {
 
 void writeDumpJson(const ReplayDocument& document, std::ostream& out) {
   const Replay& replay = document.replay;
-  GdrJson dump = GdrJson::object();
+  nlohmann::ordered_json dump = nlohmann::ordered_json::object();
   dump["file"] = document.path;
-  dump["format"] = formatKey(document.format);
+  dump["format"] = formatName(document.format);
   dump["frameInterval"] = replay.frameInterval;  // not finite: written as null
   dump["speed"] = replay.speed;
-  dump["frameRate"] = frameRateOf(replay);
-  GdrJson inputs = GdrJson::array();
+  dump["frameRate"] = recognisableFrameRate(replay);
+  dump["exactFrameRate"] = exactFrameRate(replay);
+  nlohmann::ordered_json inputs = nlohmann::ordered_json::array();
   for (const Input& input : replay.inputs) {
-    GdrJson entry = GdrJson::object();
-    if (replay.positionMode) entry["x"] = input.xPosition;
-    else entry["frame"] = input.frame;
+    nlohmann::ordered_json entry = nlohmann::ordered_json::object();
+    if (replay.positionMode)
+      entry["x"] = input.xPosition;
+    else
+      entry["frame"] = input.frame;
     entry["down"] = input.pressed;
     entry["playerFlag"] = input.playerFlag;
     entry["2p"] = !input.playerFlag;
     inputs.push_back(std::move(entry));
   }
   dump["inputs"] = std::move(inputs);
-  out << dump.dump(2, ' ', false, GdrJson::error_handler_t::replace) << '\n';
+  out << dump.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
 }

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include <CLI/CLI.hpp>
+#include <optional>
 
 #include "tools/file_io.h"
 #include "tools/replay_document.h"
@@ -19,18 +20,24 @@ extern char** environ;
 
 namespace {
 
+constexpr const char* davaVersion = "1.0";
+
 constexpr const char* conversionRules =
     "Formats, told by the file name's extension: .qfr (frame replay), .dava (position replay),\n"
-    ".gdr.json (GDR as JSON), .gdr (GDR as MessagePack).\n"
+    ".gdr.json (GDR 1 as JSON), .gdr (GDR 1 as MessagePack), .gdr2 (GDR 2). \"-\" reads standard\n"
+    "input or writes standard output; --format then names the format (qfr, dava, gdr.json, gdr, gdr2).\n"
     "Players: the game's playerFlag is true for player ONE, so GDR \"2p\" = not playerFlag\n"
     "  (player one: playerFlag true, 2p false; player two: playerFlag false, 2p true).\n"
-    "Frame rate: GDR framerate = 1 / (speed x frameInterval) in single precision; GDR to .qfr\n"
-    "  takes frameInterval = 1 / framerate and speed 1. The exact header floats of a .qfr or\n"
-    "  .dava are kept as raw bits in the GDR key \"dava\" (other readers ignore it), so\n"
-    "  .qfr -> GDR -> .qfr gives back the same bytes.\n"
-    "Positions: a .dava becomes GDR with each input's x position in an extra key \"x\" (its\n"
-    "  frame is 0) and dava.format \"dava\"; such a GDR converts back to .dava. It has no frames\n"
-    "  for a .qfr until the bot has played it.\n"
+    "Frame rate: GDR framerate is the shortest decimal whose 1 / framerate in single precision\n"
+    "  is speed x frameInterval again (60 for 0.016666668); GDR to .qfr takes frameInterval =\n"
+    "  1 / framerate and speed 1. The exact header floats of a .qfr or .dava are kept as raw\n"
+    "  bits in an extension of Dava's own (GDR 1: the key \"dava\"; GDR 2: the extension block;\n"
+    "  other readers ignore it), so .qfr -> GDR -> .qfr gives back the same bytes.\n"
+    "Positions: a .dava becomes GDR with each input's x position in an extra key \"x\" (GDR 2:\n"
+    "  in each input's extension under the input tag \"dava.x\"), frame 0; such a GDR converts\n"
+    "  back to .dava. It has no frames for a .qfr until the bot has played it.\n"
+    "GDR 2 holds each player's inputs in frame order: out-of-order inputs are written sorted,\n"
+    "  with a warning. Buttons other than jump are left out of .qfr and .dava, with a warning.\n"
     "Output files are written whole or not at all.";
 
 std::string oneLine(std::string text) {
@@ -43,7 +50,8 @@ void writePng(const std::string& svg, const std::string& outPath) {
 #ifdef _WIN32
   (void)svg;
   // Windows has a system convert.exe of its own that must never be run by mistake.
-  throw std::runtime_error(outPath + ": PNG output needs ImageMagick's convert, which the Windows build does not run; write an .svg");
+  throw std::runtime_error(
+      outPath + ": PNG output needs ImageMagick's convert, which the Windows build does not run; write an .svg");
 #else
   const std::string svgTemporary = temporaryPathBeside(outPath, ".svg");
   const std::string pngTemporary = temporaryPathBeside(outPath, ".png");
@@ -57,7 +65,8 @@ void writePng(const std::string& svg, const std::string& outPath) {
   std::remove(svgTemporary.c_str());
   if (!made) {
     std::remove(pngTemporary.c_str());
-    throw std::runtime_error(outPath + ": ImageMagick's convert could not make the PNG (is it installed?); write an .svg");
+    throw std::runtime_error(outPath +
+                             ": ImageMagick's convert could not make the PNG (is it installed?); write an .svg");
   }
   moveIntoPlace(pngTemporary, outPath);
 #endif
@@ -69,16 +78,18 @@ bool endsWith(const std::string& text, const std::string& end) {
 
 }  // namespace
 
-void plotReplayFile(const std::string& inPath, const std::string& outPath) {
+void plotReplayFile(const std::string& inPath, const std::string& outPath, std::optional<ReplayFormat> format) {
   const bool png = endsWith(outPath, ".png") || endsWith(outPath, ".PNG");
-  if (!png && !endsWith(outPath, ".svg") && !endsWith(outPath, ".SVG"))
-    throw std::runtime_error(outPath + ": the timeline is written as .svg or .png");
-  const ReplayDocument document = loadReplayDocument(inPath);
-  const std::string title = replayNameOfPath(inPath) + " - " + formatDescription(document.format) + ", " +
+  if (!png && outPath != standardStream && !endsWith(outPath, ".svg") && !endsWith(outPath, ".SVG"))
+    throw std::runtime_error(outPath + ": the timeline is written as .svg or .png (or SVG to \"-\")");
+  const ReplayDocument document = loadReplayDocument(inPath, format);
+  const std::string title = document.replay.name + " - " + formatDescription(document.format) + ", " +
                             std::to_string(document.replay.inputs.size()) + " inputs";
   const std::string svg = timelineSvg(document.replay, title);
-  if (png) writePng(svg, outPath);
-  else writeWholeFile(outPath, svg);
+  if (png)
+    writePng(svg, outPath);
+  else
+    writeWholeFile(outPath, svg);
 }
 
 int runReplayTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
@@ -89,21 +100,36 @@ int runReplayTool(const std::vector<std::string>& arguments, std::ostream& out, 
     return "dava-replay: error: " + oneLine(error.what()) + " (see --help)\n";
   });
 
-  std::string file, inPath, outPath;
+  std::string file, inPath, outPath, formatText, fromText, toText;
   bool json = false;
-  CLI::App* info = app.add_subcommand("info", "Format, header, frame rate, inputs per player, first and last frame, "
-                                              "duration, and anything suspicious");
+  app.set_version_flag("--version", std::string("dava-replay ") + davaVersion);
+  const auto addFormat = [&](CLI::App* command) {
+    command->add_option("--format", formatText,
+                        "the format of \"-\" (standard input or output): qfr, dava, gdr.json, gdr, gdr2");
+  };
+  CLI::App* info = app.add_subcommand("info",
+                                      "Format, header, frame rate, inputs per player, first and last frame, "
+                                      "duration, and anything suspicious");
   info->add_option("FILE", file, "replay file")->required();
   CLI::App* dump = app.add_subcommand("dump", "Every input, one line each, or JSON");
   dump->add_option("FILE", file, "replay file")->required();
   dump->add_flag("--json", json, "one JSON object with the header and the list of inputs");
-  CLI::App* convert = app.add_subcommand("convert", "Converts between .qfr, .dava, .gdr.json and .gdr by the names' extensions");
+  addFormat(info);
+  addFormat(dump);
+  CLI::App* convert =
+      app.add_subcommand("convert", "Converts between .qfr, .dava, .gdr.json and .gdr by the names' extensions");
   convert->add_option("IN", inPath, "replay file to read")->required();
   convert->add_option("OUT", outPath, "replay file to write")->required();
   convert->footer(conversionRules);
+  addFormat(convert);
+  convert->add_option("--from", fromText, "the format of IN, whatever its name");
+  convert->add_option("--to", toText, "the format of OUT, whatever its name");
   CLI::App* plot = app.add_subcommand("plot", "Draws a timeline per player of when the button is held");
   plot->add_option("FILE", file, "replay file")->required();
-  plot->add_option("-o,--output", outPath, "timeline.svg, or timeline.png (through ImageMagick's convert)")->required();
+  plot->add_option("-o,--output", outPath,
+                   "timeline.svg, or timeline.png (through ImageMagick's convert), or - for SVG")
+      ->required();
+  addFormat(plot);
 
   std::vector<const char*> argv{"dava-replay"};
   for (const std::string& argument : arguments) argv.push_back(argument.c_str());
@@ -114,17 +140,36 @@ int runReplayTool(const std::vector<std::string>& arguments, std::ostream& out, 
   }
 
   try {
+    const auto named = [](const std::string& text, const char* option) -> std::optional<ReplayFormat> {
+      if (text.empty()) return std::nullopt;
+      if (auto format = formatOfName(text)) return format;
+      throw std::invalid_argument(std::string(option) + " " + text + ": not a format (qfr, dava, gdr.json, gdr, gdr2)");
+    };
+    const std::optional<ReplayFormat> format = named(formatText, "--format");
     if (info->parsed()) {
-      writeInfo(loadReplayDocument(file), out);
+      writeInfo(loadReplayDocument(file, format), out);
     } else if (dump->parsed()) {
-      const ReplayDocument document = loadReplayDocument(file);
-      if (json) writeDumpJson(document, out);
-      else writeDump(document, out);
+      const ReplayDocument document = loadReplayDocument(file, format);
+      if (json)
+        writeDumpJson(document, out);
+      else
+        writeDump(document, out);
     } else if (convert->parsed()) {
-      for (const std::string& warning : convertReplayFile(inPath, outPath)) err << "dava-replay: warning: " << oneLine(warning) << '\n';
+      std::optional<ReplayFormat> from = named(fromText, "--from"), to = named(toText, "--to");
+      if (format && inPath == standardStream && outPath == standardStream)
+        throw std::invalid_argument("both IN and OUT are \"-\": give --from and --to instead of --format");
+      if (format && inPath == standardStream && !from)
+        from = format;
+      else if (format && outPath == standardStream && !to)
+        to = format;
+      const auto warnings = convertReplayFile(inPath, outPath, from, to);
+      for (const std::string& warning : warnings) err << "dava-replay: warning: " << oneLine(warning) << '\n';
     } else if (plot->parsed()) {
-      plotReplayFile(file, outPath);
+      plotReplayFile(file, outPath, format);
     }
+  } catch (const std::invalid_argument& error) {
+    err << "dava-replay: error: " << oneLine(error.what()) << " (see --help)\n";
+    return 2;
   } catch (const std::bad_alloc&) {
     err << "dava-replay: error: out of memory\n";
     return 1;

@@ -27,7 +27,7 @@ TEST_F(ConvertTest, FrameReplayBecomesGdrWithPlayerTwoForPlayerFlagFalse) {
   EXPECT_EQ(gdr["inputs"], Json::parse(R"([{"frame": 120, "btn": 1, "2p": true, "down": true},
                                            {"frame": 130, "btn": 1, "2p": true, "down": false},
                                            {"frame": 140, "btn": 1, "2p": false, "down": true}])"));
-  EXPECT_EQ(gdr["framerate"].get<float>(), 1.0f / (1.0f * (1.0f / 60.0f)));
+  EXPECT_EQ(gdr["framerate"], 60);  // the rate people know; 1 / 60 in single precision is the header's interval
   EXPECT_DOUBLE_EQ(gdr["duration"].get<double>(), 140 / gdr["framerate"].get<double>());
   EXPECT_EQ(gdr["level"]["name"], "Stereo");
   EXPECT_EQ(gdr["version"], 1.0);
@@ -41,8 +41,9 @@ TEST_F(ConvertTest, FrameReplayThroughEitherGdrFormatComesBackByteIdentical) {
     float frameInterval, speed;
   };
   const Case headers[] = {
-      {"1/240 s", 1.0f / 240, 1.0f},        {"1/60 s at half speed", 1.0f / 60, 0.5f}, {"1/144 s fast", 1.0f / 144, 1.75f},
-      {"zero interval", 0.0f, 1.0f},        {"negative speed", 1.0f / 60, -1.0f},      {"NaN interval", nan, 1.0f},
+      {"1/240 s", 1.0f / 240, 1.0f},        {"1/60 s at half speed", 1.0f / 60, 0.5f},
+      {"1/144 s fast", 1.0f / 144, 1.75f},  {"zero interval", 0.0f, 1.0f},
+      {"negative speed", 1.0f / 60, -1.0f}, {"NaN interval", nan, 1.0f},
       {"denormal interval", 1e-45f, 1.0f},
   };
   for (const Case& c : headers) {
@@ -105,18 +106,33 @@ TEST_F(ConvertTest, OtherButtonsAreLeftOutWithAWarning) {
             std::string(R"({"inputs": [{"frame": 1, "btn": 2, "down": true}, {"frame": 2, "btn": 1, "down": true}]})"));
   const ToolRun run = runTool({"convert", "platformer.gdr.json", "p.qfr"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "dava-replay: warning: platformer.gdr.json: 1 input of buttons other than jump left out (the bot has only jump)\n");
+  EXPECT_EQ(run.err,
+            "dava-replay: warning: platformer.gdr.json: 1 input of buttons other than jump left out (the bot has only "
+            "jump)\n");
   Bytes expected = header(1.0f / 240.0f, 1.0f);
   record(expected, 2, '1', '1');
   EXPECT_EQ(readFile("p.qfr"), expected);
 }
 
-TEST_F(ConvertTest, GdrToGdrKeepsEveryKey) {
-  const std::string text = R"({"author": "a", "mystery": [1, {"b": null}], "inputs": [{"frame": 4, "down": true, "extra": "e"}]})";
+// Other writers' top-level keys travel between the two GDR 1 forms; keys of an input that Dava
+// does not read do not (a replay holds millions of inputs), and the conversion says so.
+TEST_F(ConvertTest, GdrToGdrKeepsEveryTopLevelKeyAndSaysWhatItLeavesOut) {
+  const std::string text = R"({"author": "a", "mystery": [1, {"b": null, "c": "\u00e9"}], "seed": 5, "platformer": true,
+      "inputs": [{"frame": 4, "down": true, "extra": "e"}, {"frame": 5, "btn": 3, "2p": true, "down": false}]})";
   writeFile("in.gdr.json", text);
-  ASSERT_EQ(runTool({"convert", "in.gdr.json", "mid.gdr"}).status, 0);
-  ASSERT_EQ(runTool({"convert", "mid.gdr", "out.gdr.json"}).status, 0);
-  EXPECT_EQ(Json::parse(readText("out.gdr.json")), Json::parse(text));
+  const ToolRun there = runTool({"convert", "in.gdr.json", "mid.gdr"});
+  ASSERT_EQ(there.status, 0) << there.err;
+  EXPECT_EQ(there.err, "dava-replay: warning: in.gdr.json: 1 input has keys Dava does not read: left out\n");
+  const ToolRun back = runTool({"convert", "mid.gdr", "out.gdr.json"});
+  ASSERT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(back.err, "");
+  Json out = Json::parse(readText("out.gdr.json"));
+  EXPECT_EQ(out["mystery"], Json::parse(R"([1, {"b": null, "c": "\u00e9"}])"));
+  EXPECT_EQ(out["author"], "a");
+  EXPECT_EQ(out["seed"], 5);
+  EXPECT_EQ(out["platformer"], true);
+  EXPECT_EQ(out["inputs"], Json::parse(R"([{"frame": 4, "btn": 1, "2p": false, "down": true},
+                                           {"frame": 5, "btn": 3, "2p": true, "down": false}])"));
 }
 
 TEST_F(ConvertTest, PositionReplayKeepsItsPositionsThroughGdr) {
@@ -156,7 +172,7 @@ TEST_F(ConvertTest, TimingsTheTargetCannotHoldAreRefusedAndNothingIsWritten) {
 
 TEST_F(ConvertTest, LossesFromTheBytesAreWarnedAbout) {
   Bytes bytes = header(1.0f / 60, 1);
-  record(bytes, 7, 0, '1');                // a flag byte other than "0"/"1"
+  record(bytes, 7, 0, '1');                 // a flag byte other than "0"/"1"
   bytes.insert(bytes.end(), {9, 0, 0, 0});  // a record cut short
   writeFile("odd.qfr", bytes);
   const ToolRun run = runTool({"convert", "odd.qfr", "fixed.qfr"});

@@ -36,34 +36,40 @@ TEST_F(ErrorTest, MalformedFilesAreRefusedWithOneLineAndLeaveTheOutputAlone) {
       {"empty.gdr.json", {}, "empty file"},
       {"empty.gdr", {}, "empty file"},
       {"short.qfr", {1, 2, 3}, "too short for a replay (3 bytes; the header alone is 8)"},
-      {"cut.gdr.json", text(R"({"inputs": [{"frame": 1,)"), "not valid JSON: "},
-      {"words.gdr.json", text("hello"), "not valid JSON: "},
-      {"cut.gdr", truncatedMsgpack, "not valid MessagePack: "},
-      {"junk.gdr", {0xC1}, "not valid MessagePack: "},
+      {"cut.gdr.json", text(R"({"inputs": [{"frame": 1,)"),
+       "not valid JSON: the data ends before the document does, at byte 24"},
+      {"words.gdr.json", text("hello"), "not valid JSON at byte 0: not a JSON value"},
+      {"cut.gdr", truncatedMsgpack, "not valid MessagePack: the data ends inside a value, at byte "},
+      {"junk.gdr", {0xC1}, "not valid MessagePack: a byte that begins no value, at byte 0"},
       {"deep.gdr", deepMsgpack, "values nested deeper than 512 levels"},
-      {"list.gdr", msgpackOf("[1, 2]"), "a GDR replay is an object, not array"},
-      {"number.gdr.json", text("42"), "a GDR replay is an object, not number"},
+      {"list.gdr", msgpackOf("[1, 2]"), "a GDR replay is an object, not a list"},
+      {"number.gdr.json", text("42"), "a GDR replay is an object, not a number"},
       {"noinputs.gdr.json", text(R"({"author": "a"})"), "no \"inputs\" list"},
-      {"inputsobject.gdr.json", text(R"({"inputs": {}})"), "\"inputs\" must be a list (found object)"},
-      {"inputnumber.gdr.json", text(R"({"inputs": [3]})"), "input 0 must be an object (found number)"},
-      {"noframe.gdr.json", text(R"({"inputs": [{"frame": 1, "down": true}, {"down": true}]})"), "input 1: no \"frame\""},
+      {"inputsobject.gdr.json", text(R"({"inputs": {}})"), "\"inputs\" must be a list (found an object)"},
+      {"inputnumber.gdr.json", text(R"({"inputs": [3]})"), "input 0 must be an object (found a number)"},
+      {"noframe.gdr.json", text(R"({"inputs": [{"frame": 1, "down": true}, {"down": true}]})"),
+       "input 1: no \"frame\""},
       {"textframe.gdr", msgpackOf(R"({"inputs": [{"frame": "1", "down": true}]})"),
        "input 0: \"frame\" must be a whole number that fits 32 bits"},
       {"listframe.gdr.json", text(R"({"inputs": [{"frame": [1], "down": true}]})"),
-       "input 0: \"frame\" must be a whole number that fits 32 bits"},
+       "input 0: \"frame\" must be a whole number (found a list)"},
       {"hugeframe.gdr.json", text(R"({"inputs": [{"frame": 4294967296, "down": true}]})"),
        "input 0: \"frame\" must be a whole number that fits 32 bits"},
       {"halfframe.gdr.json", text(R"({"inputs": [{"frame": 1.5, "down": true}]})"),
        "input 0: \"frame\" must be a whole number that fits 32 bits"},
       {"nodown.gdr.json", text(R"({"inputs": [{"frame": 1}]})"), "input 0: no \"down\""},
-      {"textdown.gdr.json", text(R"({"inputs": [{"frame": 1, "down": "yes"}]})"), "input 0: \"down\" must be true or false"},
-      {"bad2p.gdr.json", text(R"({"inputs": [{"frame": 1, "down": true, "2p": 2}]})"), "input 0: \"2p\" must be true or false"},
+      {"textdown.gdr.json", text(R"({"inputs": [{"frame": 1, "down": "yes"}]})"),
+       "input 0: \"down\" must be true or false"},
+      {"bad2p.gdr.json", text(R"({"inputs": [{"frame": 1, "down": true, "2p": 2}]})"),
+       "input 0: \"2p\" must be true or false"},
       {"zerorate.gdr.json", text(R"({"framerate": 0, "inputs": []})"),
-       "\"framerate\" must be a positive number of frames per second"},
-      {"textrate.gdr.json", text(R"({"framerate": "fast", "inputs": []})"), "\"framerate\" must be a number (found string)"},
+       "\"framerate\" must be a positive number of ticks per second"},
+      {"textrate.gdr.json", text(R"({"framerate": "fast", "inputs": []})"),
+       "\"framerate\" must be a number (found a string)"},
       {"badbits.gdr.json", text(R"({"dava": {"frameInterval": -1, "speed": 0}, "inputs": []})"),
-       "dava.frameInterval must be the 32-bit raw bits of a float"},
-      {"nox.gdr.json", text(R"({"dava": {"format": "dava", "frameInterval": 0, "speed": 0}, "inputs": [{"frame": 0, "down": true}]})"),
+       "\"dava.frameInterval\" must be the 32-bit raw bits of a float"},
+      {"nox.gdr.json",
+       text(R"({"dava": {"format": "dava", "frameInterval": 0, "speed": 0}, "inputs": [{"frame": 0, "down": true}]})"),
        "input 0: no position \"x\" in a position replay"},
   };
   writeFile("keep.qfr", text("previous content"));
@@ -95,14 +101,19 @@ TEST_F(ErrorTest, MissingFilesAndUnknownNamesAreErrors) {
   std::filesystem::create_directory("folder.qfr");
   const Case cases[] = {
       {{"info", "missing.qfr"}, "dava-replay: error: missing.qfr: cannot open: No such file or directory\n"},
-      {{"convert", "missing.gdr", "out.qfr"}, "dava-replay: error: missing.gdr: cannot open: No such file or directory\n"},
+      {{"convert", "missing.gdr", "out.qfr"},
+       "dava-replay: error: missing.gdr: cannot open: No such file or directory\n"},
       {{"info", "folder.qfr"}, "dava-replay: error: folder.qfr: is a directory, not a replay file\n"},
       {{"info", "take.txt"},
-       "dava-replay: error: take.txt: unknown replay format (the name must end in .qfr, .dava, .gdr.json or .gdr)\n"},
+       "dava-replay: error: take.txt: unknown replay format (the name must end in .qfr, .dava, .gdr.json, .gdr or "
+       ".gdr2)\n"},
       {{"convert", "take.qfr", "take.json"},
-       "dava-replay: error: take.json: unknown replay format (the name must end in .qfr, .dava, .gdr.json or .gdr)\n"},
-      {{"convert", "take.qfr", "no/such/folder/out.gdr"}, "dava-replay: error: no/such/folder/out.gdr: cannot write: No such file or directory\n"},
-      {{"plot", "take.qfr", "-o", "take.pdf"}, "dava-replay: error: take.pdf: the timeline is written as .svg or .png\n"},
+       "dava-replay: error: take.json: unknown replay format (the name must end in .qfr, .dava, .gdr.json, .gdr or "
+       ".gdr2)\n"},
+      {{"convert", "take.qfr", "no/such/folder/out.gdr"},
+       "dava-replay: error: no/such/folder/out.gdr: cannot write: No such file or directory\n"},
+      {{"plot", "take.qfr", "-o", "take.pdf"},
+       "dava-replay: error: take.pdf: the timeline is written as .svg or .png (or SVG to \"-\")\n"},
   };
   for (const Case& c : cases) {
     const ToolRun run = runTool(c.arguments);
@@ -125,7 +136,8 @@ TEST_F(ErrorTest, HelpStatesThePlayerMappingAndHowPositionsAreKept) {
   for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--help"}, {"convert", "--help"}}) {
     const ToolRun run = runTool(arguments);
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.out.find("playerFlag is true for player ONE, so GDR \"2p\" = not playerFlag"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("playerFlag is true for player ONE, so GDR \"2p\" = not playerFlag"), std::string::npos)
+        << run.out;
     EXPECT_NE(run.out.find("each input's x position in an extra key \"x\""), std::string::npos) << run.out;
   }
 }

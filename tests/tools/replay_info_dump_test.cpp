@@ -31,7 +31,7 @@ TEST_F(InfoTest, ReportsHeaderCountsPerPlayerFramesAndDuration) {
             "format: frame replay (.qfr)\n"
             "frame interval: 0.0166666675 s\n"
             "speed: 1\n"
-            "frame rate: 59.9999962 fps (1 / (speed x frame interval))\n"
+            "frame rate: 60 fps (exact: 59.9999962 = 1 / (speed x frame interval))\n"
             "inputs: 4\n"
             "player one (playerFlag true, 2p false): 2 presses, 1 release\n"
             "player two (playerFlag false, 2p true): 1 press, 0 releases\n"
@@ -63,9 +63,11 @@ TEST_F(InfoTest, NamesEachOddityOfTheBytes) {
       {"out of order", outOfOrder, "suspicious: 1 input out of frame order (first: input 1 at 20 after 50)"},
       {"negative frames", negative, "suspicious: 1 input at negative frames (first: input 0 at frame -5)"},
       {"partial record", partial,
-       "suspicious: partial trailing record: 3 bytes after the last whole record (17 bytes is not 8 + 6 x n); not read"},
+       "suspicious: partial trailing record: 3 bytes after the last whole record (17 bytes is not 8 + 6 x n); not "
+       "read"},
       {"odd flag bytes", oddFlags,
-       "suspicious: 1 record has flag bytes other than \"0\"/\"1\" (read as true; writing the file again stores \"1\")"},
+       "suspicious: 1 record has flag bytes other than \"0\"/\"1\" (read as true; writing the file again stores "
+       "\"1\")"},
       {"NaN frame interval", nanInterval, "suspicious: frame interval is not finite (nan)"},
       {"infinite speed", infiniteSpeed, "suspicious: speed is not finite (inf)"},
       {"zero speed", zeroSpeed, "suspicious: speed x frame interval is 0: the fixed step would not move time forward"},
@@ -94,15 +96,17 @@ TEST_F(InfoTest, PositionReplayReportsXRangeAndNoDuration) {
 }
 
 TEST_F(InfoTest, GdrReportsItsLevelAndWhereTheHeaderCameFrom) {
-  writeFile("shared.gdr.json", std::string(R"({"author": "someone", "level": {"id": 7, "name": "Cycles"}, "framerate": 120,
+  writeFile("shared.gdr.json",
+            std::string(R"({"author": "someone", "level": {"id": 7, "name": "Cycles"}, "framerate": 120,
       "inputs": [{"frame": 5, "btn": 1, "2p": true, "down": true}, {"frame": 9, "btn": 2, "down": true}]})"));
   const ToolRun run = runTool({"info", "shared.gdr.json"});
   EXPECT_EQ(run.status, 0) << run.err;
-  for (const char* line : {"format: GDR JSON (.gdr.json)", "level: Cycles", "author: someone",
-                           "header: from \"framerate\" (frame interval 1 / framerate, speed 1)", "framerate (as stored): 120",
-                           "frame interval: 0.00833333377 s", "frame rate: 119.999992 fps",
-                           "player two (playerFlag false, 2p true): 1 press, 0 releases", "inputs: 1",
-                           "suspicious: 1 input is for buttons other than jump (left out)"})
+  for (const char* line :
+       {"format: GDR JSON (.gdr.json)", "level: Cycles", "author: someone", "level id: 7",
+        "header: from the framerate (frame interval 1 / framerate, speed 1)", "framerate (as stored): 120",
+        "frame interval: 0.00833333377 s", "frame rate: 120 fps (exact: 119.999992 = 1 / (speed x frame interval))",
+        "player two (playerFlag false, 2p true): 1 press, 0 releases", "inputs: 1",
+        "suspicious: 1 input is for buttons other than jump (left out)"})
     EXPECT_TRUE(hasLineStartingWith(run.out, line)) << line << "\n" << run.out;
 }
 
@@ -135,8 +139,10 @@ TEST_F(DumpTest, JsonHoldsHeaderAndInputsWithBothPlayerNotations) {
   EXPECT_EQ(dump["frameInterval"].get<float>(), 1.0f / 60.0f);
   EXPECT_EQ(dump["speed"].get<float>(), 1.0f);
   ASSERT_EQ(dump["inputs"].size(), 4u);
-  EXPECT_EQ(dump["inputs"][1], nlohmann::json::parse(R"({"frame": 30, "down": true, "playerFlag": false, "2p": true})"));
-  EXPECT_EQ(dump["inputs"][2], nlohmann::json::parse(R"({"frame": 70, "down": false, "playerFlag": true, "2p": false})"));
+  EXPECT_EQ(dump["inputs"][1],
+            nlohmann::json::parse(R"({"frame": 30, "down": true, "playerFlag": false, "2p": true})"));
+  EXPECT_EQ(dump["inputs"][2],
+            nlohmann::json::parse(R"({"frame": 70, "down": false, "playerFlag": true, "2p": false})"));
 }
 
 }  // namespace

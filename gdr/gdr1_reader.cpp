@@ -1,0 +1,593 @@
+// GDR 1 reading, JSON and MessagePack alike: both parsers' events go to one reader that puts
+// inputs straight into the Replay, reads the keys it knows and keeps every other top-level key
+// as compact JSON text.
+#include <rapidjson/error/error.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#define MSGPACK_NO_BOOST
+#include <msgpack.hpp>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <unordered_set>
+
+#include "gdr/gdr1_reader.h"
+#include "gdr/gdr_inputs.h"
+
+namespace {
+
+// Deeper nesting than any replay has is refused before it costs stack or memory.
+constexpr size_t deepestNesting = 512;
+
+[[noreturn]] void fail(const std::string& reason) { throw GdrError(reason); }
+
+std::string inQuotes(std::string_view key) { return "\"" + std::string(key) + "\""; }
+
+struct Scalar {
+  enum Kind { Null, Boolean, Integer, Unsigned, Real, Text, Bytes } kind = Null;
+  bool boolean = false;
+  int64_t integer = 0;
+  uint64_t whole = 0;
+  double real = 0;
+  std::string_view text{};  // only valid during the event
+};
+
+const char* typeName(Scalar::Kind kind) {
+  switch (kind) {
+    case Scalar::Null: return "null";
+    case Scalar::Boolean: return "true or false";
+    case Scalar::Integer:
+    case Scalar::Unsigned:
+    case Scalar::Real: return "a number";
+    case Scalar::Text: return "a string";
+    case Scalar::Bytes: return "binary data";
+  }
+  return "a value";
+}
+
+// A whole number, also when a writer stored it as a float such as 120.0.
+std::optional<int64_t> wholeNumber(const Scalar& value) {
+  if (value.kind == Scalar::Integer) return value.integer;
+  if (value.kind == Scalar::Unsigned && value.whole <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+    return static_cast<int64_t>(value.whole);
+  if (value.kind == Scalar::Real && std::isfinite(value.real) && value.real == std::trunc(value.real) &&
+      std::fabs(value.real) < 9.0e15)
+    return static_cast<int64_t>(value.real);
+  return std::nullopt;
+}
+
+std::optional<double> realNumber(const Scalar& value) {
+  if (value.kind == Scalar::Integer) return static_cast<double>(value.integer);
+  if (value.kind == Scalar::Unsigned) return static_cast<double>(value.whole);
+  if (value.kind == Scalar::Real) return value.real;
+  return std::nullopt;
+}
+
+// true/false, or the 1/0 that some writers use.
+std::optional<bool> truthValue(const Scalar& value) {
+  if (value.kind == Scalar::Boolean) return value.boolean;
+  if (auto number = wholeNumber(value); number && (*number == 0 || *number == 1)) return *number == 1;
+  return std::nullopt;
+}
+
+std::optional<uint32_t> floatBits(const Scalar& value) {
+  const auto number = wholeNumber(value);
+  if (!number || *number < 0 || *number > 0xFFFFFFFF) return std::nullopt;
+  return static_cast<uint32_t>(*number);
+}
+
+enum class Section { None, Bot, Level, Dava, Inputs, Extra };
+
+// The keys of one input that are read; a bit each for telling a duplicate.
+enum InputKey : unsigned { Frame, Button, PlayerTwo, Down, X, XBits, InputKeyCount };
+constexpr const char* inputKeyNames[InputKeyCount] = {"frame", "btn", "2p", "down", "x", "xBits"};
+
+struct Gdr1Reader {
+  Gdr1Reader(GdrReplay& result, size_t limit) : out(result), sizeLimit(limit) {}
+  GdrReplay& out;
+  size_t sizeLimit;  // no list reserves more inputs than the bytes could hold
+
+  size_t depth = 0;       // containers open
+  size_t skippingAt = 0;  // non-zero: inside a value that is not read, closing at this depth
+  Section section = Section::None;
+  std::string key;  // the key the next value belongs to (depth 1 and 2)
+  std::unordered_set<std::string> topKeys, innerKeys;
+  bool sawInputs = false, sawFrameRate = false, sawDava = false;
+
+  // The input being read.
+  size_t index = 0;
+  unsigned inputKeysSeen = 0;
+  int inputKey = -1;  // the InputKey of the next value, -1 for a key that is not read
+  Scalar fields[InputKeyCount];
+  std::vector<std::string> otherInputKeys;
+  size_t inputsWithOtherKeys = 0;
+  std::optional<std::string> positionProblem;  // the first input without a usable x
+
+  // A top-level value of a key Dava does not read, written out as compact JSON as it comes.
+  rapidjson::StringBuffer extraText;
+  rapidjson::Writer<rapidjson::StringBuffer> extra{extraText};
+  std::string extraKey;
+  std::vector<bool> extraIsObject;
+  std::vector<std::unordered_set<std::string>> extraObjectKeys;
+
+  std::string inputPlace() const { return "input " + std::to_string(index); }
+
+  void note(std::string text) { out.notes.push_back(std::move(text)); }
+
+  void startExtra() {
+    extraText.Clear();
+    extra.Reset(extraText);
+    extraKey = key;
+    section = Section::Extra;
+  }
+  void finishExtra() {
+    out.info.extraKeys.emplace_back(extraKey, std::string(extraText.GetString(), extraText.GetSize()));
+    section = Section::None;
+  }
+  void writeExtra(const Scalar& value) {
+    switch (value.kind) {
+      case Scalar::Null: extra.Null(); break;
+      case Scalar::Boolean: extra.Bool(value.boolean); break;
+      case Scalar::Integer: extra.Int64(value.integer); break;
+      case Scalar::Unsigned: extra.Uint64(value.whole); break;
+      case Scalar::Real:
+        if (std::isfinite(value.real))
+          extra.Double(value.real);
+        else
+          extra.Null(), note(inQuotes(extraKey) + " holds a number that is not finite: kept as null");
+        break;
+      case Scalar::Text: extra.String(value.text.data(), static_cast<rapidjson::SizeType>(value.text.size())); break;
+      case Scalar::Bytes:
+        extra.Null();
+        note(inQuotes(extraKey) + " holds binary data: kept as null");
+        break;
+    }
+  }
+
+  void open(bool object, size_t elements) {
+    if (++depth > deepestNesting) fail("values nested deeper than " + std::to_string(deepestNesting) + " levels");
+    if (skippingAt) return;
+    if (section == Section::Extra) {
+      object ? extra.StartObject() : extra.StartArray();
+      extraIsObject.push_back(object);
+      if (object) extraObjectKeys.emplace_back();
+      return;
+    }
+    if (depth == 1) {
+      if (!object) fail("a GDR replay is an object, not a list");
+      return;
+    }
+    if (depth == 2) {
+      if (key == "inputs") {
+        if (object) fail("\"inputs\" must be a list (found an object)");
+        sawInputs = true;
+        section = Section::Inputs;
+        if (elements != static_cast<size_t>(-1)) out.replay.inputs.reserve(std::min(elements, sizeLimit));
+        return;
+      }
+      const Section known = key == "bot"     ? Section::Bot
+                            : key == "level" ? Section::Level
+                            : key == "dava"  ? Section::Dava
+                                             : Section::None;
+      if (known != Section::None) {
+        if (!object) {
+          note(inQuotes(key) + " is a list, not an object: left out");
+          skippingAt = depth;
+          return;
+        }
+        if (known == Section::Dava) sawDava = true;
+        section = known;
+        innerKeys.clear();
+        return;
+      }
+      startExtra();
+      object ? extra.StartObject() : extra.StartArray();
+      extraIsObject.push_back(object);
+      if (object) extraObjectKeys.emplace_back();
+      return;
+    }
+    if (section == Section::Inputs && depth == 3) {
+      if (!object) fail(inputPlace() + " must be an object (found a list)");
+      inputKeysSeen = 0;
+      otherInputKeys.clear();
+      return;
+    }
+    // A list or object inside bot, level, dava or an input.
+    if (section == Section::Inputs && inputKey >= 0)
+      fail(inputPlace() + ": " + inQuotes(inputKeyNames[inputKey]) + " must be " + expectedOf(inputKey) + " (found " +
+           (object ? "an object" : "a list") + ")");
+    if (section != Section::Inputs) note(innerPlace() + " is " + (object ? "an object" : "a list") + ": left out");
+    skippingAt = depth;
+  }
+
+  void close() {
+    if (skippingAt) {
+      if (depth == skippingAt) skippingAt = 0;
+      --depth;
+      return;
+    }
+    const size_t closing = depth--;
+    if (section == Section::Extra) {
+      const bool object = extraIsObject.back();
+      extraIsObject.pop_back();
+      if (object) {
+        extra.EndObject();
+        extraObjectKeys.pop_back();
+      } else {
+        extra.EndArray();
+      }
+      if (closing == 2) finishExtra();
+      return;
+    }
+    if (section == Section::Inputs && closing == 3) return finishInput();
+    if (closing == 2) section = Section::None;
+  }
+
+  void onKey(std::string_view text) {
+    if (skippingAt) return;
+    if (section == Section::Extra) {
+      if (!extraObjectKeys.back().emplace(text).second)
+        fail("duplicate key " + inQuotes(text) + " inside " + inQuotes(extraKey));
+      extra.Key(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+      return;
+    }
+    if (depth == 1) {
+      if (!topKeys.emplace(text).second) fail("duplicate key " + inQuotes(text));
+      key = text;
+      return;
+    }
+    if (depth == 2) {
+      if (!innerKeys.emplace(text).second) fail("duplicate key " + inQuotes(key + "." + std::string(text)));
+      innerKey = text;
+      return;
+    }
+    // An input's key.
+    inputKey = -1;
+    for (unsigned k = 0; k < InputKeyCount; ++k)
+      if (text == inputKeyNames[k]) inputKey = static_cast<int>(k);
+    if (inputKey >= 0) {
+      if (inputKeysSeen & (1u << inputKey)) fail(inputPlace() + ": duplicate key " + inQuotes(text));
+      inputKeysSeen |= 1u << inputKey;
+      return;
+    }
+    if (std::find(otherInputKeys.begin(), otherInputKeys.end(), text) != otherInputKeys.end())
+      fail(inputPlace() + ": duplicate key " + inQuotes(text));
+    otherInputKeys.emplace_back(text);
+  }
+  std::string innerKey;
+
+  std::string innerPlace() const { return inQuotes(key + "." + innerKey); }
+
+  static const char* expectedOf(int inputKey) {
+    switch (inputKey) {
+      case Frame: return "a whole number";
+      case Button: return "a whole number";
+      case X: return "a number";
+      case XBits: return "the 32-bit raw bits of a float";
+      default: return "true or false";
+    }
+  }
+
+  void value(const Scalar& value) {
+    if (skippingAt) return;
+    if (section == Section::Extra) return writeExtra(value);
+    if (depth == 0) fail(std::string("a GDR replay is an object, not ") + typeName(value.kind));
+    if (depth == 1) return topValue(value);
+    if (depth == 2) {
+      if (section == Section::Inputs) fail(inputPlace() + " must be an object (found " + typeName(value.kind) + ")");
+      return innerValue(value);
+    }
+    if (inputKey >= 0) fields[inputKey] = Scalar{value.kind, value.boolean, value.integer, value.whole, value.real};
+  }
+
+  void ignoredValue(const char* expected, const Scalar& value, const std::string& place) {
+    note(place + " must be " + expected + " (found " + typeName(value.kind) + "): left out");
+  }
+  void takeText(std::string& into, const Scalar& value, const std::string& place) {
+    if (value.kind == Scalar::Text)
+      into.assign(value.text);
+    else if (auto number = realNumber(value))
+      into = rapidjsonNumberText(*number);
+    else
+      ignoredValue("a string", value, place);
+  }
+  static std::string rapidjsonNumberText(double number) {
+    rapidjson::StringBuffer text;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+    if (number == std::trunc(number) && std::fabs(number) < 9.0e15)
+      writer.Int64(static_cast<int64_t>(number));
+    else
+      writer.Double(number);
+    return text.GetString();
+  }
+  void takeReal(double& into, const Scalar& value, const std::string& place) {
+    if (auto number = realNumber(value))
+      into = *number;
+    else
+      ignoredValue("a number", value, place);
+  }
+  void takeWhole(int64_t& into, const Scalar& value, const std::string& place) {
+    if (auto number = wholeNumber(value))
+      into = *number;
+    else
+      ignoredValue("a whole number", value, place);
+  }
+  void takeTruth(bool& into, const Scalar& value, const std::string& place) {
+    if (auto truth = truthValue(value))
+      into = *truth;
+    else
+      ignoredValue("true or false", value, place);
+  }
+
+  void topValue(const Scalar& value) {
+    GdrInfo& info = out.info;
+    const std::string place = inQuotes(key);
+    if (key == "inputs") fail(std::string("\"inputs\" must be a list (found ") + typeName(value.kind) + ")");
+    if (key == "framerate") {
+      const auto rate = realNumber(value);
+      if (!rate) fail(std::string("\"framerate\" must be a number (found ") + typeName(value.kind) + ")");
+      info.frameRate = *rate;
+      sawFrameRate = true;
+    } else if (key == "author")
+      takeText(info.author, value, place);
+    else if (key == "description")
+      takeText(info.description, value, place);
+    else if (key == "duration")
+      takeReal(info.duration, value, place);
+    else if (key == "gameVersion")
+      takeReal(info.gameVersion, value, place);
+    else if (key == "seed")
+      takeWhole(info.seed, value, place);
+    else if (key == "coins")
+      takeWhole(info.coins, value, place);
+    else if (key == "ldm")
+      takeTruth(info.ldm, value, place);
+    else if (key == "platformer")
+      takeTruth(info.platformer, value, place);
+    else if (key == "version") {
+      if (!realNumber(value)) ignoredValue("a number", value, place);  // this is GDR 1, whatever it says
+    } else if (key == "bot" || key == "level" || key == "dava") {
+      note(place + " must be an object (found " + typeName(value.kind) + "): left out");
+    } else {
+      startExtra();
+      writeExtra(value);
+      finishExtra();
+    }
+  }
+
+  void innerValue(const Scalar& value) {
+    GdrInfo& info = out.info;
+    const std::string place = innerPlace();
+    if (section == Section::Bot && innerKey == "name")
+      takeText(info.botName, value, place);
+    else if (section == Section::Bot && innerKey == "version")
+      takeText(info.botVersion, value, place);
+    else if (section == Section::Level && innerKey == "name")
+      takeText(info.levelName, value, place);
+    else if (section == Section::Level && innerKey == "id")
+      takeWhole(info.levelId, value, place);
+    else if (section == Section::Dava)
+      davaValue(value);
+    else
+      note(place + " is not read: left out");
+  }
+
+  void davaValue(const Scalar& value) {
+    GdrExactHeader& exact = davaExact;
+    if (innerKey == "format") {
+      davaPositions = value.kind == Scalar::Text && value.text == "dava";
+    } else if (innerKey == "frameInterval" || innerKey == "speed") {
+      const auto bits = floatBits(value);
+      if (!bits) fail("\"dava." + innerKey + "\" must be the 32-bit raw bits of a float");
+      (innerKey == "speed" ? exact.speedBits : exact.frameIntervalBits) = *bits;
+      davaParts |= innerKey == "speed" ? 2 : 1;
+    } else {
+      note(innerPlace() + " is not read: left out");
+    }
+  }
+  GdrExactHeader davaExact;
+  bool davaPositions = false;
+  unsigned davaParts = 0;
+
+  void finishInput() {
+    const std::string place = inputPlace();
+    const auto has = [&](InputKey k) { return (inputKeysSeen & (1u << k)) != 0; };
+    if (!has(Frame)) fail(place + ": no \"frame\"");
+    const auto frame = wholeNumber(fields[Frame]);
+    if (!frame || *frame < std::numeric_limits<int32_t>::min() || *frame > std::numeric_limits<int32_t>::max())
+      fail(place + ": \"frame\" must be a whole number that fits 32 bits");
+    if (!has(Down)) fail(place + ": no \"down\"");
+    const auto down = truthValue(fields[Down]);
+    if (!down) fail(place + ": \"down\" must be true or false (found " + typeName(fields[Down].kind) + ")");
+    const auto playerTwo = has(PlayerTwo) ? truthValue(fields[PlayerTwo]) : std::optional<bool>(false);
+    if (!playerTwo) fail(place + ": \"2p\" must be true or false (found " + typeName(fields[PlayerTwo].kind) + ")");
+    const auto button = has(Button) ? wholeNumber(fields[Button]) : std::optional<int64_t>(gdrJumpButton);
+    if (!button || *button < 0 || *button > 255) fail(place + ": \"btn\" must be a whole number from 0 to 255");
+    if (!otherInputKeys.empty()) ++inputsWithOtherKeys;
+    addGdrInput(out, {static_cast<int32_t>(*frame), positionOf(place, has(X), has(XBits)),
+                      static_cast<uint8_t>(*button), *playerTwo, *down});
+    ++index;
+  }
+
+  // Whether the replay is timed by position is known only once "dava" is read, which may come
+  // after the inputs; so x is read wherever it is and a problem kept for later.
+  float positionOf(const std::string& place, bool hasX, bool hasXBits) {
+    if (hasXBits) {
+      if (const auto bits = floatBits(fields[XBits])) return std::bit_cast<float>(*bits);
+      if (!positionProblem) positionProblem = place + ": \"xBits\" must be the 32-bit raw bits of a float";
+      return 0.0f;
+    }
+    if (hasX) {
+      if (const auto x = realNumber(fields[X])) return static_cast<float>(*x);
+      if (!positionProblem)
+        positionProblem = place + ": \"x\" must be a number (found " + typeName(fields[X].kind) + ")";
+      return 0.0f;
+    }
+    if (!positionProblem) positionProblem = place + ": no position \"x\" in a position replay";
+    return 0.0f;
+  }
+
+  void finish() {
+    if (!sawInputs) fail("no \"inputs\" list");
+    if (sawDava) {
+      if (davaParts != 3) fail("\"dava\" must hold both frameInterval and speed");
+      davaExact.positions = davaPositions;
+      out.info.exact = davaExact;
+    }
+    settleHeader(out, sawFrameRate);
+    out.replay.name = out.info.levelName;
+    if (out.replay.positionMode && positionProblem) fail(*positionProblem);
+    if (!out.replay.positionMode) {  // someone else's "x": frames time these inputs
+      for (Input& input : out.replay.inputs) input.xPosition = 0.0f;
+      for (GdrOtherInput& input : out.otherInputs) input.xPosition = 0.0f;
+    }
+    if (inputsWithOtherKeys)
+      note(std::to_string(inputsWithOtherKeys) + " input" + (inputsWithOtherKeys == 1 ? " has" : "s have") +
+           " keys Dava does not read: left out");
+  }
+};
+
+Scalar textScalar(const char* data, size_t size) {
+  Scalar value{Scalar::Text};
+  value.text = std::string_view(data, size);
+  return value;
+}
+
+// RapidJSON's SAX events.
+struct JsonEvents {
+  Gdr1Reader& reader;
+  bool Null() { return reader.value({Scalar::Null}), true; }
+  bool Bool(bool v) { return reader.value({Scalar::Boolean, v}), true; }
+  bool Int(int v) { return reader.value({Scalar::Integer, false, v}), true; }
+  bool Uint(unsigned v) { return reader.value({Scalar::Integer, false, static_cast<int64_t>(v)}), true; }
+  bool Int64(int64_t v) { return reader.value({Scalar::Integer, false, v}), true; }
+  bool Uint64(uint64_t v) { return reader.value({Scalar::Unsigned, false, 0, v}), true; }
+  bool Double(double v) { return reader.value({Scalar::Real, false, 0, 0, v}), true; }
+  bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }  // not asked for
+  bool String(const char* v, rapidjson::SizeType size, bool) { return reader.value(textScalar(v, size)), true; }
+  bool StartObject() { return reader.open(true, static_cast<size_t>(-1)), true; }
+  bool Key(const char* v, rapidjson::SizeType size, bool) { return reader.onKey(std::string_view(v, size)), true; }
+  bool EndObject(rapidjson::SizeType) { return reader.close(), true; }
+  bool StartArray() { return reader.open(false, static_cast<size_t>(-1)), true; }
+  bool EndArray(rapidjson::SizeType) { return reader.close(), true; }
+};
+
+const char* jsonProblem(rapidjson::ParseErrorCode code) {
+  using namespace rapidjson;
+  switch (code) {
+    case kParseErrorDocumentEmpty: return "no JSON value";
+    case kParseErrorObjectMissName: return "an object key is missing";
+    case kParseErrorObjectMissColon: return "a ':' is missing after a key";
+    case kParseErrorObjectMissCommaOrCurlyBracket: return "a ',' or '}' is missing";
+    case kParseErrorArrayMissCommaOrSquareBracket: return "a ',' or ']' is missing";
+    case kParseErrorStringUnicodeEscapeInvalidHex:
+    case kParseErrorStringUnicodeSurrogateInvalid:
+    case kParseErrorStringEscapeInvalid: return "a string holds an invalid escape";
+    case kParseErrorStringMissQuotationMark: return "a string is not closed";
+    case kParseErrorStringInvalidEncoding: return "a string is not valid UTF-8";
+    case kParseErrorNumberTooBig: return "a number is too large";
+    case kParseErrorNumberMissFraction:
+    case kParseErrorNumberMissExponent: return "a number is cut short";
+    default: return "not a JSON value";
+  }
+}
+
+void readJson(Gdr1Reader& reader, const uint8_t* data, size_t size) {
+  size_t start = 0;
+  if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) start = 3;  // a byte order mark
+  rapidjson::MemoryStream stream(reinterpret_cast<const char*>(data) + start, size - start);
+  rapidjson::Reader parser;
+  JsonEvents events{reader};
+  constexpr unsigned flags =
+      rapidjson::kParseIterativeFlag | rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseFullPrecisionFlag;
+  const rapidjson::ParseResult result = parser.Parse<flags>(stream, events);
+  if (result.IsError() && start + result.Offset() >= size && result.Code() != rapidjson::kParseErrorDocumentEmpty)
+    fail("not valid JSON: the data ends before the document does, at byte " + std::to_string(size));
+  if (result.IsError())
+    fail(std::string("not valid JSON at byte ") + std::to_string(start + result.Offset()) + ": " +
+         jsonProblem(result.Code()));
+  for (size_t at = start + stream.Tell(); at < size; ++at)
+    if (data[at] != ' ' && data[at] != '\t' && data[at] != '\n' && data[at] != '\r')
+      fail("data after the end of the JSON document, at byte " + std::to_string(at));
+}
+
+// msgpack-cxx's visitor events; a map's keys must be strings.
+struct MsgpackEvents {
+  Gdr1Reader& reader;
+  bool inKey = false;
+  size_t errorAt = 0;
+  bool cutShort = false;
+
+  bool scalar(const Scalar& value) {
+    if (inKey) fail("an object key is not a string (found " + std::string(typeName(value.kind)) + ")");
+    reader.value(value);
+    return true;
+  }
+  bool visit_nil() { return scalar({Scalar::Null}); }
+  bool visit_boolean(bool v) { return scalar({Scalar::Boolean, v}); }
+  bool visit_positive_integer(uint64_t v) { return scalar({Scalar::Unsigned, false, 0, v}); }
+  bool visit_negative_integer(int64_t v) { return scalar({Scalar::Integer, false, v}); }
+  bool visit_float32(float v) { return scalar({Scalar::Real, false, 0, 0, v}); }
+  bool visit_float64(double v) { return scalar({Scalar::Real, false, 0, 0, v}); }
+  bool visit_str(const char* v, uint32_t size) {
+    if (inKey) return reader.onKey(std::string_view(v, size)), true;
+    return scalar(textScalar(v, size));
+  }
+  bool visit_bin(const char*, uint32_t) { return scalar({Scalar::Bytes}); }
+  bool visit_ext(const char*, uint32_t) { return scalar({Scalar::Bytes}); }
+  bool start_array(uint32_t size) {
+    if (inKey) fail("an object key is not a string (found a list)");
+    return reader.open(false, size), true;
+  }
+  bool start_array_item() { return true; }
+  bool end_array_item() { return true; }
+  bool end_array() { return reader.close(), true; }
+  bool start_map(uint32_t size) {
+    if (inKey) fail("an object key is not a string (found an object)");
+    return reader.open(true, size), true;
+  }
+  bool start_map_key() { return inKey = true; }
+  bool end_map_key() { return !(inKey = false); }
+  bool start_map_value() { return true; }
+  bool end_map_value() { return true; }
+  bool end_map() { return reader.close(), true; }
+  void parse_error(size_t, size_t at) { errorAt = at; }
+  void insufficient_bytes(size_t, size_t at) {
+    errorAt = at;
+    cutShort = true;
+  }
+  bool referenced() const { return false; }
+  void set_referenced(bool) {}
+};
+
+void readMsgpack(Gdr1Reader& reader, const uint8_t* data, size_t size) {
+  MsgpackEvents events{reader};
+  size_t offset = 0;
+  const auto result = msgpack::detail::parse_imp(reinterpret_cast<const char*>(data), size, offset, events);
+  if (result == msgpack::PARSE_CONTINUE || events.cutShort)
+    fail("not valid MessagePack: the data ends inside a value, at byte " + std::to_string(size));
+  if (result != msgpack::PARSE_SUCCESS && result != msgpack::PARSE_EXTRA_BYTES)
+    fail("not valid MessagePack: a byte that begins no value, at byte " + std::to_string(events.errorAt));
+  if (offset < size) fail("data after the end of the MessagePack document, at byte " + std::to_string(offset));
+}
+
+}  // namespace
+
+GdrReplay readGdr1(const uint8_t* data, size_t size, bool json) {
+  GdrReplay result;
+  Gdr1Reader reader{result, size / 8};  // an input takes more than 8 bytes
+  if (json)
+    readJson(reader, data, size);
+  else
+    readMsgpack(reader, data, size);
+  if (reader.depth != 0) fail("the document is not complete");
+  reader.finish();
+  return result;
+}

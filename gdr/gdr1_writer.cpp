@@ -1,0 +1,271 @@
+// GDR 1 writing. JSON is written by a few lines of our own, one input per line, because the
+// layout is fixed and every value is a number, a bool or a short string; the other writers'
+// keys, kept as JSON text, go in as they are. MessagePack is written with msgpack-cxx's packer.
+#include <rapidjson/document.h>
+
+#define MSGPACK_NO_BOOST
+#include <msgpack.hpp>
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <memory>
+#include <string_view>
+
+#include "gdr/gdr1_writer.h"
+#include "gdr/gdr_inputs.h"
+
+namespace {
+
+size_t inputCount(const GdrReplay& gdr) { return gdr.replay.inputs.size() + gdr.otherInputs.size(); }
+
+// What GDR 1 cannot hold of a GDR 2 file.
+void warnAboutLosses(const GdrReplay& gdr, GdrWarnings& warnings) {
+  if (!gdr.info.extension.empty())
+    warnings.push_back("another bot's GDR 2 extension block (" + std::to_string(gdr.info.extension.size()) +
+                       " bytes) left out: GDR 1 has no place for it");
+  if (!gdr.info.deaths.empty())
+    warnings.push_back(std::to_string(gdr.info.deaths.size()) + " deaths left out: GDR 1 has no place for them");
+}
+
+struct JsonOut {
+  SinkBuffer& out;
+
+  void raw(std::string_view text) { out.write(text.data(), text.size()); }
+  void number(double value) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    out.write(text, static_cast<size_t>(end - text));
+  }
+  void whole(int64_t value) {
+    char text[24];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    out.write(text, static_cast<size_t>(end - text));
+  }
+  void truth(bool value) { raw(value ? "true" : "false"); }
+  void string(const std::string& text) {
+    out.put('"');
+    for (const char c : utf8Text(text)) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (c == '"' || c == '\\') {
+        out.put('\\');
+        out.put(c);
+      } else if (byte < 0x20) {
+        static constexpr char hex[] = "0123456789abcdef";
+        const char escape[] = {'\\', 'u', '0', '0', hex[byte >> 4], hex[byte & 15]};
+        out.write(escape, sizeof escape);
+      } else {
+        out.put(c);
+      }
+    }
+    out.put('"');
+  }
+};
+
+void writeJson(const GdrReplay& gdr, SinkBuffer& buffer) {
+  const GdrInfo& info = gdr.info;
+  const bool positions = gdr.replay.positionMode;
+  JsonOut json{buffer};
+  // Known keys in the order the format lists them.
+  json.raw("{\n  \"gameVersion\": ");
+  json.number(info.gameVersion);
+  json.raw(",\n  \"description\": ");
+  json.string(info.description);
+  json.raw(",\n  \"version\": 1,\n  \"duration\": ");
+  json.number(std::isfinite(info.duration) ? info.duration : 0.0);
+  json.raw(",\n  \"bot\": {\"name\": ");
+  json.string(info.botName);
+  json.raw(", \"version\": ");
+  json.string(info.botVersion);
+  json.raw("},\n  \"level\": {\"id\": ");
+  json.whole(info.levelId);
+  json.raw(", \"name\": ");
+  json.string(info.levelName);
+  json.raw("},\n  \"author\": ");
+  json.string(info.author);
+  json.raw(",\n  \"seed\": ");
+  json.whole(info.seed);
+  json.raw(",\n  \"coins\": ");
+  json.whole(info.coins);
+  json.raw(",\n  \"ldm\": ");
+  json.truth(info.ldm);
+  if (info.platformer) json.raw(",\n  \"platformer\": true");
+  json.raw(",\n  \"framerate\": ");
+  json.number(info.frameRate);
+  json.raw(",\n  \"inputs\": [");
+  bool first = true;
+  forEachGdrInput(gdr, [&](const GdrInput& input) {
+    json.raw(first ? "\n    {\"frame\": " : ",\n    {\"frame\": ");
+    first = false;
+    json.whole(input.frame);
+    json.raw(", \"btn\": ");
+    json.whole(input.button);
+    json.raw(input.playerTwo ? ", \"2p\": true, \"down\": " : ", \"2p\": false, \"down\": ");
+    json.truth(input.down);
+    if (positions) {
+      if (std::isfinite(input.xPosition)) {
+        json.raw(", \"x\": ");
+        char text[24];
+        const auto end = std::to_chars(text, text + sizeof text, input.xPosition).ptr;
+        buffer.write(text, static_cast<size_t>(end - text));
+      } else {
+        json.raw(", \"xBits\": ");
+        json.whole(std::bit_cast<uint32_t>(input.xPosition));
+      }
+    }
+    buffer.put('}');
+  });
+  json.raw(first ? "]" : "\n  ]");
+  if (const auto& exact = info.exact) {
+    json.raw(",\n  \"dava\": {\"format\": ");
+    json.raw(exact->positions ? "\"dava\"" : "\"qfr\"");
+    json.raw(", \"frameInterval\": ");
+    json.whole(exact->frameIntervalBits);
+    json.raw(", \"speed\": ");
+    json.whole(exact->speedBits);
+    buffer.put('}');
+  }
+  for (const auto& [key, value] : info.extraKeys) {
+    json.raw(",\n  ");
+    json.string(key);
+    json.raw(": ");
+    json.raw(value);
+  }
+  json.raw("\n}\n");
+}
+
+using Packer = msgpack::packer<SinkBuffer>;
+
+void packString(Packer& packer, const std::string& text) {
+  const std::string utf8 = utf8Text(text);
+  packer.pack_str(static_cast<uint32_t>(utf8.size()));
+  packer.pack_str_body(utf8.data(), static_cast<uint32_t>(utf8.size()));
+}
+
+void packKey(Packer& packer, std::string_view key) {
+  packer.pack_str(static_cast<uint32_t>(key.size()));
+  packer.pack_str_body(key.data(), static_cast<uint32_t>(key.size()));
+}
+
+void packJsonValue(Packer& packer, const rapidjson::Value& value) {
+  switch (value.GetType()) {
+    case rapidjson::kNullType: packer.pack_nil(); break;
+    case rapidjson::kFalseType: packer.pack_false(); break;
+    case rapidjson::kTrueType: packer.pack_true(); break;
+    case rapidjson::kStringType:
+      packer.pack_str(value.GetStringLength());
+      packer.pack_str_body(value.GetString(), value.GetStringLength());
+      break;
+    case rapidjson::kNumberType:
+      if (value.IsUint64())
+        packer.pack_uint64(value.GetUint64());
+      else if (value.IsInt64())
+        packer.pack_int64(value.GetInt64());
+      else
+        packer.pack_double(value.GetDouble());
+      break;
+    case rapidjson::kArrayType:
+      packer.pack_array(value.Size());
+      for (const rapidjson::Value& element : value.GetArray()) packJsonValue(packer, element);
+      break;
+    case rapidjson::kObjectType:
+      packer.pack_map(value.MemberCount());
+      for (const auto& member : value.GetObject()) {
+        packJsonValue(packer, member.name);
+        packJsonValue(packer, member.value);
+      }
+      break;
+  }
+}
+
+void writeMsgpack(const GdrReplay& gdr, SinkBuffer& buffer) {
+  const GdrInfo& info = gdr.info;
+  const bool positions = gdr.replay.positionMode;
+  Packer packer(buffer);
+  packer.pack_map(static_cast<uint32_t>(12 + (info.platformer ? 1 : 0) + (info.exact ? 1 : 0) + info.extraKeys.size()));
+  packKey(packer, "gameVersion");
+  packer.pack_double(info.gameVersion);
+  packKey(packer, "description");
+  packString(packer, info.description);
+  packKey(packer, "version");
+  packer.pack_int(1);
+  packKey(packer, "duration");
+  packer.pack_double(std::isfinite(info.duration) ? info.duration : 0.0);
+  packKey(packer, "bot");
+  packer.pack_map(2);
+  packKey(packer, "name");
+  packString(packer, info.botName);
+  packKey(packer, "version");
+  packString(packer, info.botVersion);
+  packKey(packer, "level");
+  packer.pack_map(2);
+  packKey(packer, "id");
+  packer.pack_int64(info.levelId);
+  packKey(packer, "name");
+  packString(packer, info.levelName);
+  packKey(packer, "author");
+  packString(packer, info.author);
+  packKey(packer, "seed");
+  packer.pack_int64(info.seed);
+  packKey(packer, "coins");
+  packer.pack_int64(info.coins);
+  packKey(packer, "ldm");
+  info.ldm ? packer.pack_true() : packer.pack_false();
+  if (info.platformer) {
+    packKey(packer, "platformer");
+    packer.pack_true();
+  }
+  packKey(packer, "framerate");
+  packer.pack_double(info.frameRate);
+  packKey(packer, "inputs");
+  packer.pack_array(static_cast<uint32_t>(inputCount(gdr)));
+  forEachGdrInput(gdr, [&](const GdrInput& input) {
+    packer.pack_map(positions ? 5 : 4);
+    packKey(packer, "frame");
+    packer.pack_int32(input.frame);
+    packKey(packer, "btn");
+    packer.pack_uint8(input.button);
+    packKey(packer, "2p");
+    input.playerTwo ? packer.pack_true() : packer.pack_false();
+    packKey(packer, "down");
+    input.down ? packer.pack_true() : packer.pack_false();
+    if (positions) {
+      if (std::isfinite(input.xPosition)) {
+        packKey(packer, "x");
+        packer.pack_float(input.xPosition);
+      } else {
+        packKey(packer, "xBits");
+        packer.pack_uint32(std::bit_cast<uint32_t>(input.xPosition));
+      }
+    }
+  });
+  if (const auto& exact = info.exact) {
+    packKey(packer, "dava");
+    packer.pack_map(3);
+    packKey(packer, "format");
+    packKey(packer, exact->positions ? "dava" : "qfr");
+    packKey(packer, "frameInterval");
+    packer.pack_uint32(exact->frameIntervalBits);
+    packKey(packer, "speed");
+    packer.pack_uint32(exact->speedBits);
+  }
+  for (const auto& [key, value] : info.extraKeys) {
+    packKey(packer, key);
+    rapidjson::Document parsed;
+    parsed.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag>(value.data(), value.size());
+    packJsonValue(packer, parsed);
+  }
+}
+
+}  // namespace
+
+void writeGdr1(const GdrReplay& gdr, bool json, ByteSink sink, GdrWarnings& warnings) {
+  if (inputCount(gdr) > 0xFFFFFFFFu) throw GdrError("more inputs than a GDR file can count");
+  warnAboutLosses(gdr, warnings);
+  auto buffer = std::make_unique<SinkBuffer>(sink);
+  if (json)
+    writeJson(gdr, *buffer);
+  else
+    writeMsgpack(gdr, *buffer);
+  buffer->flush();
+}

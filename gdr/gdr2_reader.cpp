@@ -1,0 +1,200 @@
+// GDR 2 reading: one pass over the header, then the two players' input runs read side by side
+// and merged by frame (by x for position replays), so the Replay holds them in time order
+// without a second copy.
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+#include "gdr/gdr2_layout.h"
+#include "gdr/gdr_inputs.h"
+
+namespace {
+
+[[noreturn]] void fail(const std::string& reason) { throw GdrError(reason); }
+
+std::string at(size_t offset) { return "at byte " + std::to_string(offset); }
+
+struct Cursor {
+  const uint8_t* data;
+  size_t size;
+  size_t offset = 0;
+
+  bool atEnd() const { return offset >= size; }
+
+  uint64_t varint(const std::string& what) {
+    const size_t start = offset;
+    uint64_t value = 0;
+    for (unsigned i = 0;; ++i) {
+      if (i == gdr2LongestVarint) fail(what + " " + at(start) + " is a varint longer than 10 bytes");
+      if (offset >= size) fail("the data ends inside " + what + ", " + at(size));
+      const uint8_t byte = data[offset++];
+      if (i == gdr2LongestVarint - 1 && byte > 1) fail(what + " " + at(start) + " does not fit 64 bits");
+      value |= static_cast<uint64_t>(byte & 0x7F) << (7 * i);
+      if (!(byte & 0x80)) return value;
+    }
+  }
+
+  std::string_view bytes(uint64_t length, const std::string& what) {
+    if (length > size - offset)
+      fail(what + " " + at(offset) + ": its length " + std::to_string(length) + " runs past the end of the data (" +
+           std::to_string(size) + " bytes)");
+    const std::string_view view(reinterpret_cast<const char*>(data) + offset, static_cast<size_t>(length));
+    offset += static_cast<size_t>(length);
+    return view;
+  }
+
+  std::string string(const std::string& what) {
+    const size_t start = offset;
+    const uint64_t length = varint("the length of " + what);
+    if (length > gdr2LongestString)
+      fail(what + " " + at(start) + " is " + std::to_string(length) + " bytes long; a string holds at most 65535");
+    return std::string(bytes(length, what));
+  }
+
+  uint64_t bigEndian(size_t width, const std::string& what) {
+    if (width > size - offset) fail("the data ends inside " + what + ", " + at(size));
+    uint64_t bits = 0;
+    for (size_t i = 0; i < width; ++i) bits = bits << 8 | data[offset++];
+    return bits;
+  }
+};
+
+// One player's run of inputs.
+struct RunReader {
+  Cursor cursor;
+  size_t index;          // the next input's number in the file
+  size_t left;           // inputs left in this run; SIZE_MAX: until the data ends
+  size_t playerTwoFrom;  // the number of player two's first input
+  bool platformer, tagged, positions;
+  uint64_t frame = 0;
+  size_t foreignBlocks = 0;
+
+  bool more() const { return left != 0 && !(left == static_cast<size_t>(-1) && cursor.atEnd()); }
+
+  GdrInput next() {
+    const std::string place = "input " + std::to_string(index);
+    const uint64_t value = cursor.varint(place);
+    const unsigned shift = platformer ? 3 : 1;
+    const uint64_t delta = value >> shift;
+    if (delta > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) - frame)
+      fail(place + ": its frame does not fit 32 bits");
+    frame += delta;
+    GdrInput input{static_cast<int32_t>(frame), 0.0f,
+                   static_cast<uint8_t>(platformer ? (value >> 1 & 3) : gdrJumpButton), index >= playerTwoFrom,
+                   (value & 1) != 0};
+    if (tagged) {
+      const size_t start = cursor.offset;
+      const std::string_view block =
+          cursor.bytes(cursor.varint("the extension length of " + place), "the extension of " + place);
+      if (positions) {
+        if (block.size() != 4)
+          fail(place + " " + at(start) + ": its x position must be 4 bytes (found " + std::to_string(block.size()) +
+               ")");
+        uint32_t bits = 0;
+        for (const char c : block) bits = bits << 8 | static_cast<unsigned char>(c);
+        input.xPosition = std::bit_cast<float>(bits);
+      } else if (!block.empty()) {
+        ++foreignBlocks;
+      }
+    }
+    ++index;
+    if (left != static_cast<size_t>(-1)) --left;
+    return input;
+  }
+};
+
+bool isDavaExtension(std::string_view block) {
+  return block.size() == gdr2DavaExtensionSize && block.substr(0, 4) == gdr2DavaMagic;
+}
+
+GdrExactHeader davaExtension(std::string_view block) {
+  const auto word = [&](size_t at) {
+    uint32_t bits = 0;
+    for (size_t i = 0; i < 4; ++i) bits = bits << 8 | static_cast<unsigned char>(block[at + i]);
+    return bits;
+  };
+  return {block[4] == 'd', word(5), word(9)};
+}
+
+}  // namespace
+
+GdrReplay readGdr2(const uint8_t* data, size_t size) {
+  GdrReplay gdr;
+  GdrInfo& info = gdr.info;
+  Cursor cursor{data, size};
+  if (size < 3 || std::memcmp(data, "GDR", 3) != 0) fail("not a GDR 2 file: it does not begin with \"GDR\"");
+  cursor.offset = 3;
+  const uint64_t version = cursor.varint("the version");
+  if (version != 2) fail("GDR version " + std::to_string(version) + "; this reader knows version 2");
+  const std::string tag = cursor.string("the input tag");
+  info.author = cursor.string("the author");
+  info.description = cursor.string("the description");
+  info.duration = std::bit_cast<float>(static_cast<uint32_t>(cursor.bigEndian(4, "the duration")));
+  info.gameVersion = static_cast<double>(static_cast<int64_t>(cursor.varint("the game version"))) / 1000.0;
+  info.frameRate = std::bit_cast<double>(cursor.bigEndian(8, "the frame rate"));
+  info.seed = static_cast<int64_t>(cursor.varint("the seed"));
+  info.coins = static_cast<int64_t>(cursor.varint("the coins"));
+  info.ldm = cursor.varint("ldm") != 0;
+  info.platformer = cursor.varint("platformer") != 0;
+  info.botName = cursor.string("the bot name");
+  info.botVersion = std::to_string(static_cast<int64_t>(cursor.varint("the bot version")));
+  info.levelId = static_cast<int64_t>(cursor.varint("the level id"));
+  info.levelName = cursor.string("the level name");
+  const std::string_view extension = cursor.bytes(cursor.varint("the extension length"), "the extension block");
+  if (isDavaExtension(extension))
+    info.exact = davaExtension(extension);
+  else
+    info.extension.assign(extension.begin(), extension.end());
+
+  const uint64_t deathCount = cursor.varint("the death count");
+  if (deathCount > size - cursor.offset)
+    fail("the death count " + std::to_string(deathCount) + " is more than the data can hold");
+  uint64_t death = 0;
+  info.deaths.reserve(static_cast<size_t>(deathCount));
+  for (uint64_t i = 0; i < deathCount; ++i) {
+    death += cursor.varint("death " + std::to_string(i));
+    info.deaths.push_back(static_cast<int64_t>(death));
+  }
+  const uint64_t declared = cursor.varint("the input count");
+  const uint64_t playerOne = cursor.varint("player one's input count");
+  if (playerOne > size - cursor.offset)
+    fail("player one's input count " + std::to_string(playerOne) + " is more than the data can hold");
+
+  settleHeader(gdr, true);
+  gdr.replay.name = info.levelName;
+  const bool positions = tag == gdrPositionTag;
+  gdr.replay.positionMode = gdr.replay.positionMode || positions;
+
+  // Player one's run is skipped once to find where player two's begins.
+  const size_t inputsAt = cursor.offset;
+  const auto p1 = static_cast<size_t>(playerOne);
+  RunReader one{cursor, 0, p1, p1, info.platformer, !tag.empty(), positions};
+  while (one.more()) one.next();
+  RunReader two{one.cursor, p1, static_cast<size_t>(-1), p1, info.platformer, !tag.empty(), positions};
+  one = RunReader{cursor, 0, p1, p1, info.platformer, !tag.empty(), positions};
+  one.cursor.offset = inputsAt;
+
+  gdr.replay.inputs.reserve(static_cast<size_t>(std::min<uint64_t>(declared, size - inputsAt)));
+  std::optional<GdrInput> nextOne, nextTwo;
+  size_t count = 0;
+  while (true) {
+    if (!nextOne && one.more()) nextOne = one.next();
+    if (!nextTwo && two.more()) nextTwo = two.next();
+    if (!nextOne && !nextTwo) break;
+    const auto key = [&](const GdrInput& input) {
+      return positions ? static_cast<double>(input.xPosition) : input.frame;
+    };
+    const bool takeTwo = !nextOne || (nextTwo && key(*nextTwo) < key(*nextOne));
+    std::optional<GdrInput>& taken = takeTwo ? nextTwo : nextOne;
+    addGdrInput(gdr, *taken);
+    taken.reset();
+    ++count;
+  }
+  if (count != declared)
+    gdr.notes.push_back("the file says it holds " + std::to_string(declared) + " inputs but holds " +
+                        std::to_string(count));
+  if (const size_t blocks = one.foreignBlocks + two.foreignBlocks)
+    gdr.notes.push_back(std::to_string(blocks) + " inputs' extension blocks (input tag \"" + tag + "\") left out");
+  return gdr;
+}

@@ -1,0 +1,214 @@
+// GDR 2 writing: the header, then each player's inputs delta-coded in frame order. A player's
+// inputs out of frame order are written sorted (through a list of their indices), and the
+// writer says when the file will not give back the order it was handed.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <numeric>
+
+#include "gdr/gdr2_layout.h"
+#include "gdr/gdr_inputs.h"
+
+namespace {
+
+std::string plural(size_t count, const char* word) {
+  return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
+
+struct Gdr2Out {
+  SinkBuffer& out;
+
+  void varint(uint64_t value) {
+    char bytes[gdr2LongestVarint];
+    size_t used = 0;
+    do {
+      const auto low = static_cast<uint8_t>(value & 0x7F);
+      value >>= 7;
+      bytes[used++] = static_cast<char>(value ? low | 0x80 : low);
+    } while (value);
+    out.write(bytes, used);
+  }
+  void block(std::string_view bytes) {
+    varint(bytes.size());
+    out.write(bytes.data(), bytes.size());
+  }
+  void string(const std::string& text, const char* what) {
+    const std::string utf8 = utf8Text(text);
+    if (utf8.size() > gdr2LongestString)
+      throw GdrError(std::string("the ") + what + " is " + std::to_string(utf8.size()) +
+                     " bytes long; GDR 2 holds at most 65535");
+    block(utf8);
+  }
+  void bigEndian(uint64_t bits, size_t width) {
+    char bytes[8];
+    for (size_t i = 0; i < width; ++i) bytes[i] = static_cast<char>(bits >> (8 * (width - 1 - i)));
+    out.write(bytes, width);
+  }
+};
+
+// The bot's version as GDR 2's integer: its leading whole number ("1.0" is 1).
+uint64_t botVersionNumber(const std::string& text) {
+  return static_cast<uint64_t>(std::strtoll(text.c_str(), nullptr, 10));
+}
+
+std::string davaExtension(const GdrExactHeader& exact) {
+  std::string block = gdr2DavaMagic;
+  block += exact.positions ? 'd' : 'q';
+  for (const uint32_t bits : {exact.frameIntervalBits, exact.speedBits})
+    for (int shift = 24; shift >= 0; shift -= 8) block += static_cast<char>(bits >> shift);
+  return block;
+}
+
+template <typename InputAt>
+void writeWith(const GdrReplay& gdr, size_t count, InputAt inputAt, SinkBuffer& buffer, GdrWarnings& warnings) {
+  const GdrInfo& info = gdr.info;
+  const bool positions = gdr.replay.positionMode;
+  bool platformer = info.platformer;
+  for (size_t i = 0; i < count && !platformer; ++i) platformer = inputAt(i).button != gdrJumpButton;
+
+  // What GDR 2 cannot carry is left out.
+  size_t negative = 0, badButtons = 0;
+  const auto kept = [&](const GdrInput& input) {
+    return input.frame >= 0 && (platformer ? input.button >= 1 && input.button <= 3 : input.button == gdrJumpButton);
+  };
+  size_t keptCount[2] = {0, 0}, outOfOrder[2] = {0, 0};
+  int32_t last[2] = {0, 0};
+  for (size_t i = 0; i < count; ++i) {
+    const GdrInput input = inputAt(i);
+    if (input.frame < 0)
+      ++negative;
+    else if (!kept(input))
+      ++badButtons;
+    if (!kept(input)) continue;
+    const int player = input.playerTwo;
+    if (input.frame < last[player]) ++outOfOrder[player];
+    last[player] = input.frame;
+    ++keptCount[player];
+  }
+  if (negative)
+    warnings.push_back(plural(negative, "input") + " at negative frames left out: GDR 2 counts frames from 0");
+  if (badButtons)
+    warnings.push_back(plural(badButtons, "input") + " of buttons other than jump, left and right left out");
+  if (!info.extraKeys.empty()) {
+    std::string keys;
+    for (const auto& extra : info.extraKeys) keys += (keys.empty() ? "\"" : ", \"") + extra.first + "\"";
+    warnings.push_back(plural(info.extraKeys.size(), "key") + " of another writer left out (" + keys +
+                       "): GDR 2 has no place for them");
+  }
+
+  // Each player's inputs in frame order: as they are, or through their sorted indices.
+  std::vector<uint32_t> order[2];
+  for (int player = 0; player < 2; ++player) {
+    if (!outOfOrder[player]) continue;
+    warnings.push_back(plural(outOfOrder[player], "input") + " of player " + std::to_string(player + 1) +
+                       " out of frame order: written sorted by frame");
+    order[player].reserve(keptCount[player]);
+    for (size_t i = 0; i < count; ++i)
+      if (const GdrInput input = inputAt(i); kept(input) && input.playerTwo == (player == 1))
+        order[player].push_back(static_cast<uint32_t>(i));
+    std::stable_sort(order[player].begin(), order[player].end(),
+                     [&](uint32_t a, uint32_t b) { return inputAt(a).frame < inputAt(b).frame; });
+  }
+  const auto forEachOf = [&](int player, auto&& visit) {
+    if (outOfOrder[player]) {
+      for (const uint32_t i : order[player]) visit(inputAt(i));
+      return;
+    }
+    for (size_t i = 0; i < count; ++i)
+      if (const GdrInput input = inputAt(i); kept(input) && input.playerTwo == (player == 1)) visit(input);
+  };
+
+  // Reading merges the two players by frame (x for positions), player one first at a tie:
+  // when that does not give the order written here, say so.
+  if (!outOfOrder[0] && !outOfOrder[1] && keptCount[0] && keptCount[1]) {
+    const auto key = [&](const GdrInput& input) {
+      return positions ? static_cast<double>(input.xPosition) : input.frame;
+    };
+    size_t next[2] = {0, 0};
+    const auto advance = [&](int player) {
+      while (next[player] < count && !(kept(inputAt(next[player])) && inputAt(next[player]).playerTwo == (player == 1)))
+        ++next[player];
+    };
+    advance(0), advance(1);
+    for (size_t i = 0; i < count; ++i) {
+      const GdrInput input = inputAt(i);
+      if (!kept(input)) continue;
+      const bool mergeTakesTwo = next[0] >= count || (next[1] < count && key(inputAt(next[1])) < key(inputAt(next[0])));
+      if (mergeTakesTwo != input.playerTwo) {
+        warnings.push_back(
+            std::string("the two players' inputs will read back in another order: GDR 2 keeps each player's "
+                        "inputs apart, and they are merged by ") +
+            (positions ? "x position" : "frame"));
+        break;
+      }
+      ++next[input.playerTwo];
+      advance(input.playerTwo);
+    }
+  }
+
+  Gdr2Out out{buffer};
+  buffer.write("GDR", 3);
+  out.varint(2);
+  out.string(positions ? gdrPositionTag : "", "input tag");
+  out.string(info.author, "author");
+  out.string(info.description, "description");
+  out.bigEndian(std::bit_cast<uint32_t>(static_cast<float>(info.duration)), 4);
+  out.varint(std::isfinite(info.gameVersion) ? static_cast<uint64_t>(std::llround(info.gameVersion * 1000)) : 0);
+  out.bigEndian(std::bit_cast<uint64_t>(info.frameRate), 8);
+  out.varint(static_cast<uint64_t>(info.seed));
+  out.varint(static_cast<uint64_t>(info.coins));
+  out.varint(info.ldm);
+  out.varint(platformer);
+  out.string(info.botName, "bot name");
+  out.varint(botVersionNumber(info.botVersion));
+  out.varint(static_cast<uint64_t>(info.levelId));
+  out.string(info.levelName, "level name");
+  if (!info.extension.empty())
+    out.block(std::string_view(reinterpret_cast<const char*>(info.extension.data()), info.extension.size()));
+  else if (info.exact)
+    out.block(davaExtension(*info.exact));
+  else
+    out.varint(0);
+  std::vector<int64_t> deaths = info.deaths;
+  std::sort(deaths.begin(), deaths.end());
+  out.varint(deaths.size());
+  int64_t previous = 0;
+  for (const int64_t death : deaths) {
+    out.varint(static_cast<uint64_t>(death - previous));
+    previous = death;
+  }
+  out.varint(keptCount[0] + keptCount[1]);
+  out.varint(keptCount[0]);
+  for (int player = 0; player < 2; ++player) {
+    int32_t frame = 0;
+    forEachOf(player, [&](const GdrInput& input) {
+      const uint64_t delta = static_cast<uint64_t>(input.frame - frame);
+      frame = input.frame;
+      out.varint(platformer ? delta << 3 | uint64_t{input.button} << 1 | input.down : delta << 1 | input.down);
+      if (positions) {
+        out.varint(4);
+        out.bigEndian(std::bit_cast<uint32_t>(input.xPosition), 4);
+      }
+    });
+  }
+}
+
+}  // namespace
+
+void writeGdr2(const GdrReplay& gdr, ByteSink sink, GdrWarnings& warnings) {
+  auto buffer = std::make_unique<SinkBuffer>(sink);
+  if (gdr.otherInputs.empty()) {
+    const std::vector<Input>& inputs = gdr.replay.inputs;
+    writeWith(
+        gdr, inputs.size(), [&](size_t i) { return gdrInputOf(inputs[i]); }, *buffer, warnings);
+  } else {
+    std::vector<GdrInput> inputs;
+    inputs.reserve(gdr.replay.inputs.size() + gdr.otherInputs.size());
+    forEachGdrInput(gdr, [&](const GdrInput& input) { inputs.push_back(input); });
+    writeWith(
+        gdr, inputs.size(), [&](size_t i) { return inputs[i]; }, *buffer, warnings);
+  }
+  buffer->flush();
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The codecs' view of a GdrReplay's inputs: jump inputs and those of other buttons together, in
+// the order they were read.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "gdr/gdr_replay.h"
+
+struct GdrInput {
+  int32_t frame;
+  float xPosition;
+  uint8_t button;
+  bool playerTwo;
+  bool down;
+};
+
+inline GdrInput gdrInputOf(const Input& input) {
+  return {input.frame, input.xPosition, static_cast<uint8_t>(gdrJumpButton), !input.playerFlag, input.pressed};
+}
+
+inline GdrInput gdrInputOf(const GdrOtherInput& input) {
+  return {input.frame, input.xPosition, input.button, input.playerTwo, input.down};
+}
+
+// Calls visit(const GdrInput&) for every input in order.
+template <typename Visit>
+void forEachGdrInput(const GdrReplay& gdr, Visit&& visit) {
+  const auto& inputs = gdr.replay.inputs;
+  const auto& others = gdr.otherInputs;
+  size_t other = 0;
+  for (size_t i = 0; i <= inputs.size(); ++i) {
+    for (; other < others.size() && others[other].before <= i; ++other) visit(gdrInputOf(others[other]));
+    if (i < inputs.size()) visit(gdrInputOf(inputs[i]));
+  }
+}
+
+// Adds one input read from a file: a jump input to the Replay, any other to otherInputs.
+inline void addGdrInput(GdrReplay& gdr, const GdrInput& input) {
+  if (input.button == gdrJumpButton) {
+    gdr.replay.inputs.push_back(makeInput(input.frame, input.down, !input.playerTwo, input.xPosition));
+    return;
+  }
+  gdr.otherInputs.push_back({static_cast<uint32_t>(gdr.replay.inputs.size()), input.frame, input.xPosition,
+                             input.button, input.playerTwo, input.down});
+}
+
+// Buffers a writer's bytes and hands them to the sink in pieces of about 64 KiB.
+struct SinkBuffer {
+  ByteSink sink;
+  char bytes[1 << 16];
+  size_t used = 0;
+
+  void flush() {
+    if (used) sink.put(sink.context, bytes, used);
+    used = 0;
+  }
+  void write(const char* data, size_t size) {
+    if (size > sizeof bytes - used) {
+      flush();
+      if (size > sizeof bytes) {
+        sink.put(sink.context, data, size);
+        return;
+      }
+    }
+    std::memcpy(bytes + used, data, size);
+    used += size;
+  }
+  void put(char c) {
+    if (used == sizeof bytes) flush();
+    bytes[used++] = c;
+  }
+};
