@@ -1,20 +1,34 @@
-// dava-replay: converting a replay of a million inputs to .gdr (MessagePack) and back to .qfr,
-// against reading and writing the same files' bytes raw. Prints both times and their ratio.
+// dava-replay's conversions, against raw reads and writes of the same bytes.
+//   Time: every conversion between .qfr, .gdr.json, .gdr and .gdr2 of a replay of 10^6 inputs,
+//   done the way the command does it (read the file, decode, encode, write through a temporary
+//   file), against reading the input file and writing the output file's bytes through the same
+//   file functions. Goal: at most 5x.
+//   Memory: the same conversions run by the built program, its peak resident memory over that
+//   of a run that converts nothing. Goal: at most twice the larger file plus 16 bytes per input.
+//   10^7 inputs: .qfr to each GDR form and back, by the built program: exit status, time, memory.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "replay/replay.h"
 #include "replay/replay_codec.h"
 #include "tools/file_io.h"
 #include "tools/replay_document.h"
 
+extern char** environ;
+
 namespace {
 
-constexpr int32_t inputCount = 1'000'000;
+constexpr const char* formats[] = {"qfr", "gdr.json", "gdr", "gdr2"};
 
 struct BenchFolder {
   std::filesystem::path path;
@@ -26,64 +40,181 @@ struct BenchFolder {
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);
   }
-  std::string file(const char* name) const { return (path / name).string(); }
+  std::string file(const std::string& name) const { return (path / name).string(); }
 };
 
+BenchFolder* folder;
+
 // Both players, presses and releases alternating, a few frames apart: a long two-player level.
-std::vector<uint8_t> millionInputReplay() {
+void writeReplay(const std::string& path, int32_t count) {
   Replay replay;
   replay.frameInterval = 1.0f / 240;
   replay.speed = 1;
-  replay.inputs.reserve(inputCount);
-  for (int32_t i = 0; i < inputCount; ++i) replay.inputs.push_back(makeInput(i * 3, i % 4 < 2, i % 2 == 0));
-  return encodeFrameReplay(replay);
+  replay.inputs.reserve(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) replay.inputs.push_back(makeInput(i * 3, i % 4 < 2, i % 2 == 0));
+  const std::vector<uint8_t> bytes = encodeFrameReplay(replay);
+  writeWholeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void rawCopy(const std::string& from, const std::string& to) {
-  const std::vector<uint8_t> bytes = readWholeFile(from);
-  writeWholeFile(to, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
+struct Figures {
+  double convert = 0, raw = 0;  // seconds per run
+};
+std::map<std::string, Figures> figures;
 
-void ConvertMillionInputsToGdrAndBack(benchmark::State& state) {
-  const BenchFolder folder;
-  const std::string qfr = folder.file("level.qfr"), gdr = folder.file("level.gdr"), back = folder.file("back.qfr");
-  const std::vector<uint8_t> original = millionInputReplay();
-  writeWholeFile(qfr, std::string_view(reinterpret_cast<const char*>(original.data()), original.size()));
-  convertReplayFile(qfr, gdr);
-
-  double toGdr = 0, toQfr = 0, raw = 0;
+void Convert(benchmark::State& state, const std::string& from, const std::string& to) {
+  const std::string in = folder->file("million." + from), out = folder->file("out." + to);
+  const std::string rawOut = folder->file("raw." + to);
+  convertReplayFile(in, out);
+  const std::vector<uint8_t> outBytes = readWholeFile(out);
+  const std::string_view outView(reinterpret_cast<const char*>(outBytes.data()), outBytes.size());
+  double convert = 0, raw = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    convertReplayFile(qfr, gdr);
-    const double first = secondsSince(start);
+    convertReplayFile(in, out);
+    const double once = secondsSince(start);
     start = std::chrono::steady_clock::now();
-    convertReplayFile(gdr, back);
-    const double second = secondsSince(start);
-    // The same bytes without conversion: the .qfr and the .gdr each read whole and written whole,
-    // through the same file functions the conversion uses.
-    start = std::chrono::steady_clock::now();
-    rawCopy(qfr, folder.file("raw.qfr"));
-    rawCopy(gdr, folder.file("raw.gdr"));
+    const std::vector<uint8_t> inBytes = readWholeFile(in);
+    writeWholeFile(rawOut, outView);
+    benchmark::DoNotOptimize(inBytes.data());
     raw += secondsSince(start);
-    toGdr += first;
-    toQfr += second;
-    state.SetIterationTime(first + second);
+    convert += once;
+    state.SetIterationTime(once);
   }
-  if (readWholeFile(back) != original) state.SkipWithError("the round trip changed the bytes");
   const double runs = static_cast<double>(state.iterations());
-  state.counters["inputs"] = inputCount;
-  state.counters["gdr_MB"] = static_cast<double>(std::filesystem::file_size(gdr)) / 1e6;
-  state.counters["to_gdr_ms"] = toGdr / runs * 1e3;
-  state.counters["to_qfr_ms"] = toQfr / runs * 1e3;
+  figures[from + " -> " + to] = {convert / runs, raw / runs};
   state.counters["raw_ms"] = raw / runs * 1e3;
-  state.counters["ratio"] = (toGdr + toQfr) / raw;
+  state.counters["ratio"] = convert / raw;
 }
-BENCHMARK(ConvertMillionInputsToGdrAndBack)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The built program, run on `arguments`: its exit status, wall time and peak memory.
+struct ProgramRun {
+  int status = -1;
+  double seconds = 0;
+  long peakKilobytes = 0;
+};
+
+// Spawns the program and waits for it. The peak memory that the system reports for a child
+// counts the memory of the process it was spawned from, so a fresh copy of this benchmark, still
+// small, does the spawning and reports it (see main).
+ProgramRun spawnAndWait(char** argv) {
+  ProgramRun run;
+  const auto start = std::chrono::steady_clock::now();
+  pid_t child;
+  if (posix_spawn(&child, argv[0], nullptr, nullptr, argv, environ) != 0) return run;
+  int status = 0;
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) != child) return run;
+  run.seconds = secondsSince(start);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.peakKilobytes = usage.ru_maxrss;
+  return run;
+}
+
+ProgramRun runProgram(const std::vector<std::string>& arguments) {
+  const std::string report = folder->file("peak.txt");
+  std::vector<std::string> words{"/proc/self/exe", "--peak-of", report, DAVA_REPLAY_PROGRAM};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  ProgramRun run;
+  if (spawnAndWait(argv.data()).status != 0) return run;
+  std::FILE* file = std::fopen(report.c_str(), "r");
+  if (!file) return run;
+  if (std::fscanf(file, "%d %lf %ld", &run.status, &run.seconds, &run.peakKilobytes) != 3) run.status = -1;
+  std::fclose(file);
+  return run;
+}
+
+double megabytes(uint64_t bytes) { return static_cast<double>(bytes) / 1e6; }
+
+void printMemory(int32_t count) {
+  const long idle = runProgram({"--version"}).peakKilobytes;
+  std::printf("\nPeak memory of dava-replay convert, %d inputs, over its %ld KB converting nothing\n", count, idle);
+  std::printf("(goal: at most 2 x the larger file + 16 bytes per input):\n");
+  bool allMet = true;
+  for (const char* from : formats)
+    for (const char* to : formats) {
+      if (std::string(from) == to) continue;
+      const std::string in = folder->file(std::string("million.") + from), out = folder->file(std::string("mem.") + to);
+      const ProgramRun run = runProgram({"convert", in, out});
+      const uint64_t larger = std::max(std::filesystem::file_size(in), std::filesystem::file_size(out));
+      const double used = static_cast<double>(run.peakKilobytes - idle) * 1024;
+      const double goal = 2.0 * static_cast<double>(larger) + 16.0 * count;
+      allMet = allMet && run.status == 0 && used <= goal;
+      std::printf("  %-8s -> %-8s %7.1f MB (goal %6.1f MB, %.2f of it)%s\n", from, to, used / 1e6, goal / 1e6,
+                  used / goal, run.status == 0 ? "" : "  FAILED");
+    }
+  std::printf("memory goal %s\n", allMet ? "met" : "NOT met");
+}
+
+void printTimes() {
+  std::printf("\nConversion time against raw I/O of the same bytes, 10^6 inputs (goal: at most 5x):\n");
+  bool allMet = true;
+  for (const auto& [name, figure] : figures) {
+    const double ratio = figure.convert / figure.raw;
+    allMet = allMet && ratio <= 5.0;
+    std::printf("  %-20s %8.1f ms, raw %6.1f ms: %5.2fx\n", name.c_str(), figure.convert * 1e3, figure.raw * 1e3,
+                ratio);
+  }
+  std::printf("time goal %s\n", allMet ? "met" : "NOT met");
+}
+
+void printTenMillion() {
+  constexpr int32_t count = 10'000'000;
+  const std::string qfr = folder->file("ten.qfr");
+  writeReplay(qfr, count);
+  std::printf("\n10^7 inputs, by the built program (goal: every conversion succeeds):\n");
+  bool allMet = true;
+  for (const char* format : {"gdr.json", "gdr", "gdr2"}) {
+    const std::string there = folder->file(std::string("ten.") + format), back = folder->file("back.qfr");
+    for (const auto& [in, out] : {std::pair{qfr, there}, std::pair{there, back}}) {
+      const ProgramRun run = runProgram({"convert", in, out});
+      allMet = allMet && run.status == 0;
+      std::printf("  %-12s -> %-12s exit %d, %6.2f s, %7.1f MB peak, output %7.1f MB\n",
+                  std::filesystem::path(in).filename().c_str(), std::filesystem::path(out).filename().c_str(),
+                  run.status, run.seconds, static_cast<double>(run.peakKilobytes) / 1024,
+                  megabytes(std::filesystem::file_size(out)));
+    }
+    allMet = allMet && readWholeFile(back) == readWholeFile(qfr);
+    std::filesystem::remove(there);
+  }
+  std::printf("10^7 goal %s\n", allMet ? "met (and each round trip gave back the same .qfr)" : "NOT met");
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc > 3 && std::string(argv[1]) == "--peak-of") {
+    const ProgramRun run = spawnAndWait(argv + 3);
+    std::FILE* report = std::fopen(argv[2], "w");
+    if (!report) return 1;
+    std::fprintf(report, "%d %f %ld\n", run.status, run.seconds, run.peakKilobytes);
+    return std::fclose(report) == 0 ? 0 : 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  BenchFolder benchFolder;
+  folder = &benchFolder;
+  constexpr int32_t count = 1'000'000;
+  writeReplay(folder->file("million.qfr"), count);
+  for (const char* format : formats)
+    if (std::string(format) != "qfr")
+      convertReplayFile(folder->file("million.qfr"), folder->file(std::string("million.") + format));
+  for (const char* from : formats)
+    for (const char* to : formats)
+      if (std::string(from) != to)
+        benchmark::RegisterBenchmark((std::string("Convert/") + from + "/" + to).c_str(), Convert, from, to)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.5);
+  benchmark::RunSpecifiedBenchmarks();
+  printTimes();
+  printMemory(count);
+  printTenMillion();
+  benchmark::Shutdown();
+  return 0;
+}

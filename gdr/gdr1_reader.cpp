@@ -248,10 +248,16 @@ struct Gdr1Reader {
       innerKey = text;
       return;
     }
-    // An input's key.
+    // An input's key: told apart by length and first letter before one comparison, as this runs
+    // for every key of millions of inputs.
     inputKey = -1;
-    for (unsigned k = 0; k < InputKeyCount; ++k)
-      if (text == inputKeyNames[k]) inputKey = static_cast<int>(k);
+    switch (text.size()) {
+      case 1: inputKey = text[0] == 'x' ? X : -1; break;
+      case 2: inputKey = text == "2p" ? PlayerTwo : -1; break;
+      case 3: inputKey = text == "btn" ? Button : -1; break;
+      case 4: inputKey = text == "down" ? Down : -1; break;
+      case 5: inputKey = text == "frame" ? Frame : text == "xBits" ? XBits : -1; break;
+    }
     if (inputKey >= 0) {
       if (inputKeysSeen & (1u << inputKey)) fail(inputPlace() + ": duplicate key " + inQuotes(text));
       inputKeysSeen |= 1u << inputKey;
@@ -397,40 +403,41 @@ struct Gdr1Reader {
   unsigned davaParts = 0;
 
   void finishInput() {
-    const std::string place = inputPlace();
+    const auto place = [this] { return inputPlace(); };  // made only for a message
     const auto has = [&](InputKey k) { return (inputKeysSeen & (1u << k)) != 0; };
-    if (!has(Frame)) fail(place + ": no \"frame\"");
+    if (!has(Frame)) fail(place() + ": no \"frame\"");
     const auto frame = wholeNumber(fields[Frame]);
     if (!frame || *frame < std::numeric_limits<int32_t>::min() || *frame > std::numeric_limits<int32_t>::max())
-      fail(place + ": \"frame\" must be a whole number that fits 32 bits");
-    if (!has(Down)) fail(place + ": no \"down\"");
+      fail(place() + ": \"frame\" must be a whole number that fits 32 bits");
+    if (!has(Down)) fail(place() + ": no \"down\"");
     const auto down = truthValue(fields[Down]);
-    if (!down) fail(place + ": \"down\" must be true or false (found " + typeName(fields[Down].kind) + ")");
+    if (!down) fail(place() + ": \"down\" must be true or false (found " + typeName(fields[Down].kind) + ")");
     const auto playerTwo = has(PlayerTwo) ? truthValue(fields[PlayerTwo]) : std::optional<bool>(false);
-    if (!playerTwo) fail(place + ": \"2p\" must be true or false (found " + typeName(fields[PlayerTwo].kind) + ")");
+    if (!playerTwo) fail(place() + ": \"2p\" must be true or false (found " + typeName(fields[PlayerTwo].kind) + ")");
     const auto button = has(Button) ? wholeNumber(fields[Button]) : std::optional<int64_t>(gdrJumpButton);
-    if (!button || *button < 0 || *button > 255) fail(place + ": \"btn\" must be a whole number from 0 to 255");
+    if (!button || *button < 0 || *button > 255) fail(place() + ": \"btn\" must be a whole number from 0 to 255");
     if (!otherInputKeys.empty()) ++inputsWithOtherKeys;
-    addGdrInput(out, {static_cast<int32_t>(*frame), positionOf(place, has(X), has(XBits)),
-                      static_cast<uint8_t>(*button), *playerTwo, *down});
+    addGdrInput(out, {static_cast<int32_t>(*frame), positionOf(has(X), has(XBits)), static_cast<uint8_t>(*button),
+                      *playerTwo, *down});
     ++index;
   }
 
   // Whether the replay is timed by position is known only once "dava" is read, which may come
   // after the inputs; so x is read wherever it is and a problem kept for later.
-  float positionOf(const std::string& place, bool hasX, bool hasXBits) {
+  float positionOf(bool hasX, bool hasXBits) {
+    const auto place = [this] { return inputPlace(); };
     if (hasXBits) {
       if (const auto bits = floatBits(fields[XBits])) return std::bit_cast<float>(*bits);
-      if (!positionProblem) positionProblem = place + ": \"xBits\" must be the 32-bit raw bits of a float";
+      if (!positionProblem) positionProblem = place() + ": \"xBits\" must be the 32-bit raw bits of a float";
       return 0.0f;
     }
     if (hasX) {
       if (const auto x = realNumber(fields[X])) return static_cast<float>(*x);
       if (!positionProblem)
-        positionProblem = place + ": \"x\" must be a number (found " + typeName(fields[X].kind) + ")";
+        positionProblem = place() + ": \"x\" must be a number (found " + typeName(fields[X].kind) + ")";
       return 0.0f;
     }
-    if (!positionProblem) positionProblem = place + ": no position \"x\" in a position replay";
+    if (!positionProblem) positionProblem = place() + ": no position \"x\" in a position replay";
     return 0.0f;
   }
 
@@ -505,8 +512,8 @@ void readJson(Gdr1Reader& reader, const uint8_t* data, size_t size) {
   rapidjson::MemoryStream stream(reinterpret_cast<const char*>(data) + start, size - start);
   rapidjson::Reader parser;
   JsonEvents events{reader};
-  constexpr unsigned flags =
-      rapidjson::kParseIterativeFlag | rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseFullPrecisionFlag;
+  // Recursive parsing stays shallow: the reader stops it past deepestNesting levels.
+  constexpr unsigned flags = rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseFullPrecisionFlag;
   const rapidjson::ParseResult result = parser.Parse<flags>(stream, events);
   if (result.IsError() && start + result.Offset() >= size && result.Code() != rapidjson::kParseErrorDocumentEmpty)
     fail("not valid JSON: the data ends before the document does, at byte " + std::to_string(size));

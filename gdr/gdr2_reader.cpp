@@ -15,6 +15,15 @@ namespace {
 
 std::string at(size_t offset) { return "at byte " + std::to_string(offset); }
 
+// What a value is, for a message: "the seed", or "input" and its number. Made into text only
+// when something is wrong, as inputs are read by the million.
+struct What {
+  What(const char* name, size_t number = static_cast<size_t>(-1)) : text(name), index(number) {}
+  const char* text;
+  size_t index;
+  std::string str() const { return index == static_cast<size_t>(-1) ? text : text + (" " + std::to_string(index)); }
+};
+
 struct Cursor {
   const uint8_t* data;
   size_t size;
@@ -22,38 +31,39 @@ struct Cursor {
 
   bool atEnd() const { return offset >= size; }
 
-  uint64_t varint(const std::string& what) {
+  uint64_t varint(What what) {
     const size_t start = offset;
     uint64_t value = 0;
     for (unsigned i = 0;; ++i) {
-      if (i == gdr2LongestVarint) fail(what + " " + at(start) + " is a varint longer than 10 bytes");
-      if (offset >= size) fail("the data ends inside " + what + ", " + at(size));
+      if (i == gdr2LongestVarint) fail(what.str() + " " + at(start) + " is a varint longer than 10 bytes");
+      if (offset >= size) fail("the data ends inside " + what.str() + ", " + at(size));
       const uint8_t byte = data[offset++];
-      if (i == gdr2LongestVarint - 1 && byte > 1) fail(what + " " + at(start) + " does not fit 64 bits");
+      if (i == gdr2LongestVarint - 1 && byte > 1) fail(what.str() + " " + at(start) + " does not fit 64 bits");
       value |= static_cast<uint64_t>(byte & 0x7F) << (7 * i);
       if (!(byte & 0x80)) return value;
     }
   }
 
-  std::string_view bytes(uint64_t length, const std::string& what) {
+  std::string_view bytes(uint64_t length, What what) {
     if (length > size - offset)
-      fail(what + " " + at(offset) + ": its length " + std::to_string(length) + " runs past the end of the data (" +
-           std::to_string(size) + " bytes)");
+      fail(what.str() + " " + at(offset) + ": its length " + std::to_string(length) +
+           " runs past the end of the data (" + std::to_string(size) + " bytes)");
     const std::string_view view(reinterpret_cast<const char*>(data) + offset, static_cast<size_t>(length));
     offset += static_cast<size_t>(length);
     return view;
   }
 
-  std::string string(const std::string& what) {
+  std::string string(const char* what) {
     const size_t start = offset;
-    const uint64_t length = varint("the length of " + what);
+    const std::string lengthOf = "the length of " + std::string(what);
+    const uint64_t length = varint(lengthOf.c_str());
     if (length > gdr2LongestString)
-      fail(what + " " + at(start) + " is " + std::to_string(length) + " bytes long; a string holds at most 65535");
+      fail(what + (" " + at(start)) + " is " + std::to_string(length) + " bytes long; a string holds at most 65535");
     return std::string(bytes(length, what));
   }
 
-  uint64_t bigEndian(size_t width, const std::string& what) {
-    if (width > size - offset) fail("the data ends inside " + what + ", " + at(size));
+  uint64_t bigEndian(size_t width, const char* what) {
+    if (width > size - offset) fail("the data ends inside " + std::string(what) + ", " + at(size));
     uint64_t bits = 0;
     for (size_t i = 0; i < width; ++i) bits = bits << 8 | data[offset++];
     return bits;
@@ -73,12 +83,12 @@ struct RunReader {
   bool more() const { return left != 0 && !(left == static_cast<size_t>(-1) && cursor.atEnd()); }
 
   GdrInput next() {
-    const std::string place = "input " + std::to_string(index);
+    const What place{"input", index};
     const uint64_t value = cursor.varint(place);
     const unsigned shift = platformer ? 3 : 1;
     const uint64_t delta = value >> shift;
     if (delta > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) - frame)
-      fail(place + ": its frame does not fit 32 bits");
+      fail(place.str() + ": its frame does not fit 32 bits");
     frame += delta;
     GdrInput input{static_cast<int32_t>(frame), 0.0f,
                    static_cast<uint8_t>(platformer ? (value >> 1 & 3) : gdrJumpButton), index >= playerTwoFrom,
@@ -86,11 +96,11 @@ struct RunReader {
     if (tagged) {
       const size_t start = cursor.offset;
       const std::string_view block =
-          cursor.bytes(cursor.varint("the extension length of " + place), "the extension of " + place);
+          cursor.bytes(cursor.varint({"the extension length of input", index}), {"the extension of input", index});
       if (positions) {
         if (block.size() != 4)
-          fail(place + " " + at(start) + ": its x position must be 4 bytes (found " + std::to_string(block.size()) +
-               ")");
+          fail(place.str() + " " + at(start) + ": its x position must be 4 bytes (found " +
+               std::to_string(block.size()) + ")");
         uint32_t bits = 0;
         for (const char c : block) bits = bits << 8 | static_cast<unsigned char>(c);
         input.xPosition = std::bit_cast<float>(bits);
@@ -153,7 +163,7 @@ GdrReplay readGdr2(const uint8_t* data, size_t size) {
   uint64_t death = 0;
   info.deaths.reserve(static_cast<size_t>(deathCount));
   for (uint64_t i = 0; i < deathCount; ++i) {
-    death += cursor.varint("death " + std::to_string(i));
+    death += cursor.varint({"death", static_cast<size_t>(i)});
     info.deaths.push_back(static_cast<int64_t>(death));
   }
   const uint64_t declared = cursor.varint("the input count");

@@ -21,14 +21,14 @@ struct Gdr2Out {
   SinkBuffer& out;
 
   void varint(uint64_t value) {
-    char bytes[gdr2LongestVarint];
+    char* bytes = out.room(gdr2LongestVarint);
     size_t used = 0;
-    do {
-      const auto low = static_cast<uint8_t>(value & 0x7F);
+    while (value >= 0x80) {
+      bytes[used++] = static_cast<char>(value | 0x80);
       value >>= 7;
-      bytes[used++] = static_cast<char>(value ? low | 0x80 : low);
-    } while (value);
-    out.write(bytes, used);
+    }
+    bytes[used++] = static_cast<char>(value);
+    out.used += used;
   }
   void block(std::string_view bytes) {
     varint(bytes.size());

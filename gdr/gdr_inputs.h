@@ -66,6 +66,11 @@ struct SinkBuffer {
     std::memcpy(bytes + used, data, size);
     used += size;
   }
+  // At least `size` bytes of room at the end, to be filled and then counted with `used`.
+  char* room(size_t size) {
+    if (size > sizeof bytes - used) flush();
+    return bytes + used;
+  }
   void put(char c) {
     if (used == sizeof bytes) flush();
     bytes[used++] = c;
