@@ -250,13 +250,14 @@ struct Gdr1Reader {
     }
     // An input's key: told apart by length and first letter before one comparison, as this runs
     // for every key of millions of inputs.
+    const auto is = [&](InputKey k) { return text == inputKeyNames[k] ? static_cast<int>(k) : -1; };
     inputKey = -1;
     switch (text.size()) {
-      case 1: inputKey = text[0] == 'x' ? X : -1; break;
-      case 2: inputKey = text == "2p" ? PlayerTwo : -1; break;
-      case 3: inputKey = text == "btn" ? Button : -1; break;
-      case 4: inputKey = text == "down" ? Down : -1; break;
-      case 5: inputKey = text == "frame" ? Frame : text == "xBits" ? XBits : -1; break;
+      case 1: inputKey = is(X); break;
+      case 2: inputKey = is(PlayerTwo); break;
+      case 3: inputKey = is(Button); break;
+      case 4: inputKey = is(Down); break;
+      case 5: inputKey = text[0] == 'f' ? is(Frame) : is(XBits); break;
     }
     if (inputKey >= 0) {
       if (inputKeysSeen & (1u << inputKey)) fail(inputPlace() + ": duplicate key " + inQuotes(text));
