@@ -35,9 +35,10 @@ struct Cursor {
     const size_t start = offset;
     uint64_t value = 0;
     for (unsigned i = 0;; ++i) {
-      if (i == gdr2LongestVarint) fail(what.str() + " " + at(start) + " is a varint longer than 10 bytes");
       if (offset >= size) fail("the data ends inside " + what.str() + ", " + at(size));
       const uint8_t byte = data[offset++];
+      if (i == gdr2LongestVarint - 1 && (byte & 0x80))
+        fail(what.str() + " " + at(start) + " is a varint longer than 10 bytes");
       if (i == gdr2LongestVarint - 1 && byte > 1) fail(what.str() + " " + at(start) + " does not fit 64 bits");
       value |= static_cast<uint64_t>(byte & 0x7F) << (7 * i);
       if (!(byte & 0x80)) return value;
@@ -157,9 +158,10 @@ GdrReplay readGdr2(const uint8_t* data, size_t size) {
   else
     info.extension.assign(extension.begin(), extension.end());
 
+  const size_t deathsAt = cursor.offset;
   const uint64_t deathCount = cursor.varint("the death count");
   if (deathCount > size - cursor.offset)
-    fail("the death count " + std::to_string(deathCount) + " is more than the data can hold");
+    fail("the death count " + at(deathsAt) + " is " + std::to_string(deathCount) + ", more deaths than the data holds");
   uint64_t death = 0;
   info.deaths.reserve(static_cast<size_t>(deathCount));
   for (uint64_t i = 0; i < deathCount; ++i) {
@@ -167,9 +169,11 @@ GdrReplay readGdr2(const uint8_t* data, size_t size) {
     info.deaths.push_back(static_cast<int64_t>(death));
   }
   const uint64_t declared = cursor.varint("the input count");
+  const size_t playerOneAt = cursor.offset;
   const uint64_t playerOne = cursor.varint("player one's input count");
   if (playerOne > size - cursor.offset)
-    fail("player one's input count " + std::to_string(playerOne) + " is more than the data can hold");
+    fail("player one's input count " + at(playerOneAt) + " is " + std::to_string(playerOne) +
+         ", more inputs than the data holds");
 
   settleHeader(gdr, true);
   gdr.replay.name = info.levelName;

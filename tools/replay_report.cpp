@@ -1,6 +1,7 @@
 #include "tools/replay_report.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -15,6 +16,12 @@ std::string number(double value, const char* format = "%.9g") {
   char text[64];
   std::snprintf(text, sizeof text, format, value);
   return text;
+}
+
+// The shortest text that reads back as the same double.
+std::string shortest(double value) {
+  char text[32];
+  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
 std::string plural(size_t count, const char* word, const char* many) {
@@ -91,7 +98,7 @@ void writeGdrLines(const ReplayDocument& document, std::ostream& out) {
   line("description", gdr.description);
   line("bot", gdr.botName + (gdr.botVersion.empty() ? "" : " " + gdr.botVersion));
   if (gdr.gameVersion != 0) out << "game version: " << number(gdr.gameVersion) << '\n';
-  out << "framerate (as stored): " << number(gdr.frameRate, "%.17g") << '\n';
+  out << "framerate (as stored): " << shortest(gdr.frameRate) << '\n';
   if (gdr.platformer) out << "platformer: yes\n";
   if (!gdr.deaths.empty()) out << "deaths: " << gdr.deaths.size() << '\n';
   out << "header: "
@@ -112,7 +119,7 @@ void writeInfo(const ReplayDocument& document, std::ostream& out) {
   out << "speed: " << number(replay.speed) << '\n';
   const float frameRate = exactFrameRate(replay);
   if (std::isfinite(frameRate) && frameRate > 0.0f)
-    out << "frame rate: " << number(recognisableFrameRate(replay), "%.17g") << " fps (exact: " << number(frameRate)
+    out << "frame rate: " << shortest(recognisableFrameRate(replay)) << " fps (exact: " << number(frameRate)
         << " = 1 / (speed x frame interval))\n";
   else
     out << "frame rate: none (1 / (speed x frame interval) is " << number(frameRate) << ")\n";

@@ -1,0 +1,278 @@
+// GDR 1, as JSON and as MessagePack: the keys and types every file carries, frame rates, names
+// in UTF-8, and what the reader refuses.
+#include <bit>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "tests/gdr/gdr_test_support.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+constexpr GdrFormat gdr1Formats[] = {GdrFormat::Json, GdrFormat::Msgpack};
+
+const char* nameOf(GdrFormat format) { return format == GdrFormat::Json ? "JSON" : "MessagePack"; }
+
+// nlohmann-json parses strictly: invalid UTF-8 in a string is an error there.
+Json parsed(const Bytes& bytes, GdrFormat format) {
+  return format == GdrFormat::Json ? Json::parse(bytes) : Json::from_msgpack(bytes);
+}
+
+Bytes msgpackOf(const char* json) { return Json::to_msgpack(Json::parse(json)); }
+
+Bytes encoded(const char* json, GdrFormat format) {
+  return format == GdrFormat::Json ? bytesOf(json) : msgpackOf(json);
+}
+
+TEST(Gdr1Test, EveryRequiredKeyIsWrittenWithItsType) {
+  const GdrReplay gdr = gdrFromReplay(frameReplay({makeInput(10, true, true), makeInput(70, false, false)}));
+  enum Type { Number, Text, Truth, Object, List };
+  struct Key {
+    const char* path;  // "bot/name": a key of the object under "bot"
+    Type type;
+  };
+  const Key keys[] = {
+      {"gameVersion", Number}, {"description", Text}, {"version", Number},   {"duration", Number},
+      {"bot", Object},         {"bot/name", Text},    {"bot/version", Text}, {"level", Object},
+      {"level/id", Number},    {"level/name", Text},  {"author", Text},      {"seed", Number},
+      {"coins", Number},       {"ldm", Truth},        {"framerate", Number}, {"inputs", List},
+  };
+  for (const GdrFormat format : gdr1Formats) {
+    SCOPED_TRACE(nameOf(format));
+    const Written out = written(gdr, format);
+    EXPECT_TRUE(out.warnings.empty());
+    const Json json = parsed(out.bytes, format);
+    for (const Key& key : keys) {
+      SCOPED_TRACE(key.path);
+      const std::string path = key.path;
+      const size_t slash = path.find('/');
+      const Json* value = &json;
+      for (const std::string& part :
+           {path.substr(0, slash), slash == std::string::npos ? "" : path.substr(slash + 1)}) {
+        if (part.empty()) continue;
+        ASSERT_TRUE(value->contains(part));
+        value = &(*value)[part];
+      }
+      const bool right = key.type == Number   ? value->is_number()
+                         : key.type == Text   ? value->is_string()
+                         : key.type == Truth  ? value->is_boolean()
+                         : key.type == Object ? value->is_object()
+                                              : value->is_array();
+      EXPECT_TRUE(right) << value->dump();
+    }
+    EXPECT_EQ(json["gameVersion"], 2.113);
+    EXPECT_EQ(json["bot"]["name"], "Dava");
+    EXPECT_EQ(json["level"]["name"], "Level");
+    EXPECT_DOUBLE_EQ(json["duration"].get<double>(), 70 / 60.0);
+    EXPECT_EQ(json["inputs"], Json::parse(R"([{"frame": 10, "btn": 1, "2p": false, "down": true},
+                                               {"frame": 70, "btn": 1, "2p": true, "down": false}])"));
+    // Dava's own extension keeps the exact header floats.
+    EXPECT_EQ(json["dava"], Json::parse(R"({"format": "qfr", "frameInterval": 1015580809, "speed": 1065353216})"));
+  }
+}
+
+TEST(Gdr1Test, FrameRateIsTheShortestDecimalThatGivesTheStepBack) {
+  struct Case {
+    const char* name;
+    float frameInterval, speed;
+    const char* written;  // as the JSON file holds it
+  };
+  const Case cases[] = {
+      {"60 fps", 1.0f / 60, 1, "60"},
+      {"240 fps", 1.0f / 240, 1, "240"},
+      {"59.94 fps", 1.0f / 59.94f, 1, "59.94"},
+      {"144 fps", 1.0f / 144, 1, "144"},
+      {"30 fps at double speed", 1.0f / 30, 0.5f, "60"},
+      {"0.004 s", 0.004f, 1, "250"},
+      {"an interval no round rate gives", 0.0166666f, 1, "60.00024"},
+      {"no step: the default", 0.0f, 1, "240"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Replay replay = frameReplay({makeInput(1, true, true)}, c.frameInterval, c.speed);
+    const double rate = recognisableFrameRate(replay);
+    const Bytes json = written(gdrFromReplay(replay), GdrFormat::Json).bytes;
+    const std::string text(json.begin(), json.end());
+    EXPECT_NE(text.find(std::string("\"framerate\": ") + c.written + ",\n"), std::string::npos) << text;
+    const float step = c.speed * c.frameInterval;
+    if (step > 0) {
+      EXPECT_EQ(1.0f / static_cast<float>(rate), step) << rate;  // the rate gives the step back
+    }
+    // Read back, the exact floats win while the rate still agrees with them.
+    const GdrReplay back = read(json, GdrFormat::Json);
+    EXPECT_TRUE(back.exactHeader);
+    EXPECT_EQ(std::bit_cast<uint32_t>(back.replay.frameInterval), std::bit_cast<uint32_t>(c.frameInterval));
+    EXPECT_EQ(std::bit_cast<uint32_t>(back.replay.speed), std::bit_cast<uint32_t>(c.speed));
+  }
+  // Without Dava's extension the rate alone gives the header.
+  const GdrReplay other = read(bytesOf(R"({"framerate": 59.94, "inputs": []})"), GdrFormat::Json);
+  EXPECT_EQ(other.replay.frameInterval, 1.0f / 59.94f);
+  EXPECT_EQ(other.replay.speed, 1.0f);
+}
+
+TEST(Gdr1Test, NamesAreWrittenAsUtf8) {
+  struct Case {
+    const char* name;
+    std::string level;
+    std::string utf8;
+  };
+  const Case cases[] = {
+      {"ASCII stays", "Cycles", "Cycles"},
+      {"UTF-8 stays", "\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
+      {"Windows-1252 letters", "\xE9t\xE9", "\xC3\xA9t\xC3\xA9"},
+      {"Windows-1252's euro sign", "5\x80", "5\xE2\x82\xAC"},
+      {"a byte the code page leaves undefined", "a\x81", "a\xC2\x81"},
+      {"a cut UTF-8 sequence", "\xC3(", "\xC3\x83("},
+      {"an overlong form", "\xC0\xAF", "\xC3\x80\xC2\xAF"},
+      {"a surrogate", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(utf8Text(c.level), c.utf8);
+    Replay replay = frameReplay({});
+    replay.name = c.level;
+    for (const GdrFormat format : gdr1Formats) {
+      const Json json = parsed(written(gdrFromReplay(replay), format).bytes, format);
+      EXPECT_EQ(json["level"]["name"], c.utf8) << nameOf(format);
+    }
+  }
+}
+
+TEST(Gdr1Test, ReadingIsLenientWithOtherWriters) {
+  struct Case {
+    const char* name;
+    const char* json;
+    size_t inputs;
+    const char* note;  // the one note, or ""
+  };
+  const Case cases[] = {
+      {"inputs alone", R"({"inputs": [{"frame": 1, "down": true}]})", 1, ""},
+      {"1 and 0 for true and false", R"({"ldm": 1, "inputs": [{"frame": 1, "down": 1, "2p": 0}]})", 1, ""},
+      {"a frame written as a float", R"({"inputs": [{"frame": 120.0, "down": false}]})", 1, ""},
+      {"a bot version as a number", R"({"bot": {"name": "b", "version": 2}, "inputs": []})", 0, ""},
+      {"a seed that is text", R"({"seed": "abc", "inputs": []})", 0,
+       "\"seed\" must be a whole number (found a string): left out"},
+      {"bot that is not an object", R"({"bot": "someone", "inputs": []})", 0,
+       "\"bot\" must be an object (found a string): left out"},
+      {"a key of level Dava does not read", R"({"level": {"hash": 5}, "inputs": []})", 0,
+       "\"level.hash\" is not read: left out"},
+      {"unknown keys of inputs", R"({"inputs": [{"frame": 1, "down": true, "extra": [1]}]})", 1,
+       "1 input has keys Dava does not read: left out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const GdrFormat format : gdr1Formats) {
+      const GdrReplay gdr = read(encoded(c.json, format), format);
+      EXPECT_EQ(gdr.replay.inputs.size(), c.inputs) << nameOf(format);
+      if (*c.note) {
+        ASSERT_EQ(gdr.notes.size(), 1u) << nameOf(format);
+        EXPECT_EQ(gdr.notes[0], c.note);
+      } else {
+        EXPECT_TRUE(gdr.notes.empty()) << (gdr.notes.empty() ? "" : gdr.notes[0]);
+      }
+    }
+  }
+}
+
+TEST(Gdr1Test, DuplicateKeysAreRefusedWhereverTheyAre) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    GdrFormat format;
+    const char* error;
+  };
+  // MessagePack writers cannot be made to repeat a key, so these maps are written out byte by byte.
+  const Bytes twoInputLists = {0x82, 0xA6, 'i', 'n', 'p', 'u', 't', 's', 0x90,
+                               0xA6, 'i',  'n', 'p', 'u', 't', 's', 0x90};
+  const Bytes twoDowns = {0x81, 0xA6, 'i', 'n', 'p', 'u',  't', 's',  0x91,  // {"inputs": [
+                          0x83, 0xA5, 'f', 'r', 'a', 'm',  'e', 0x01,        //   {"frame": 1,
+                          0xA4, 'd',  'o', 'w', 'n', 0xC3,                   //    "down": true,
+                          0xA4, 'd',  'o', 'w', 'n', 0xC2};                  //    "down": false}]}
+  const Case cases[] = {
+      {"top level", bytesOf(R"({"inputs": [], "author": "a", "author": "b"})"), GdrFormat::Json,
+       "duplicate key \"author\""},
+      {"two input lists", twoInputLists, GdrFormat::Msgpack, "duplicate key \"inputs\""},
+      {"inside bot", bytesOf(R"({"bot": {"name": "a", "name": "b"}, "inputs": []})"), GdrFormat::Json,
+       "duplicate key \"bot.name\""},
+      {"a key of an input", twoDowns, GdrFormat::Msgpack, "input 0: duplicate key \"down\""},
+      {"an unknown key of an input", bytesOf(R"({"inputs": [{"frame": 1, "down": true, "q": 1, "q": 2}]})"),
+       GdrFormat::Json, "input 0: duplicate key \"q\""},
+      {"deep in another writer's key", bytesOf(R"({"inputs": [], "x": [{"a": {"b": 1, "b": 2}}]})"), GdrFormat::Json,
+       "duplicate key \"b\" inside \"x\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(readError(c.bytes, c.format), c.error);
+  }
+}
+
+TEST(Gdr1Test, DataAfterTheDocumentIsRefused) {
+  Bytes msgpackTail = msgpackOf(R"({"inputs": []})");
+  msgpackTail.push_back(0x00);
+  Bytes msgpackTwice = msgpackOf(R"({"inputs": []})");
+  const Bytes second = msgpackOf("{}");
+  msgpackTwice.insert(msgpackTwice.end(), second.begin(), second.end());
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    GdrFormat format;
+    const char* error;  // "read" when the bytes are a replay
+  };
+  const Case cases[] = {
+      {"a word after the object", bytesOf(R"({"inputs": []} x)"), GdrFormat::Json,
+       "data after the end of the JSON document, at byte 15"},
+      {"a second object", bytesOf(R"({"inputs": []}{})"), GdrFormat::Json,
+       "data after the end of the JSON document, at byte 14"},
+      {"a NUL after the object", bytesOf(std::string(R"({"inputs": []})") + '\0'), GdrFormat::Json,
+       "data after the end of the JSON document, at byte 14"},
+      {"white space after the object", bytesOf("{\"inputs\": []}\n \t\r\n"), GdrFormat::Json, "read"},
+      {"a byte order mark before it", bytesOf("\xEF\xBB\xBF{\"inputs\": []}"), GdrFormat::Json, "read"},
+      {"a byte after the map", msgpackTail, GdrFormat::Msgpack,
+       "data after the end of the MessagePack document, at byte 9"},
+      {"a second map", msgpackTwice, GdrFormat::Msgpack, "data after the end of the MessagePack document, at byte 9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(readError(c.bytes, c.format), c.error);
+  }
+}
+
+// Every prefix of a small file is refused with a reason; none crashes or reads a replay.
+TEST(Gdr1Test, AFileCutAtAnyLengthIsRefused) {
+  const GdrReplay gdr = gdrFromReplay(frameReplay({makeInput(3, true, true), makeInput(9, false, false)}));
+  for (const GdrFormat format : gdr1Formats) {
+    SCOPED_TRACE(nameOf(format));
+    const Bytes whole = written(gdr, format).bytes;
+    for (size_t length = 0; length < whole.size(); ++length) {
+      // A JSON file may lose its last newline, which is only white space.
+      if (format == GdrFormat::Json && length == whole.size() - 1) continue;
+      const std::string error = readError(Bytes(whole.begin(), whole.begin() + static_cast<long>(length)), format);
+      EXPECT_NE(error, "read") << length << " of " << whole.size() << " bytes";
+      EXPECT_FALSE(error.empty());
+    }
+    EXPECT_EQ(read(whole, format).replay.inputs.size(), 2u);
+  }
+}
+
+// Between the two GDR 1 forms everything Dava reads and every other writer's top-level key is
+// kept; other buttons travel beside the jump inputs, in their places.
+TEST(Gdr1Test, JsonToMessagePackAndBackKeepsTheReplay) {
+  const char* json = R"({"author": "a", "description": "d", "gameVersion": 2.2, "seed": -3, "coins": 2, "ldm": true,
+      "platformer": true, "bot": {"name": "other", "version": "4.1"}, "level": {"id": 99, "name": "Lv"},
+      "framerate": 120, "future": {"k": [true, null, 1.5, "s"]},
+      "inputs": [{"frame": 1, "btn": 2, "down": true}, {"frame": 2, "btn": 1, "2p": true, "down": true},
+                 {"frame": 3, "btn": 3, "down": false}]})";
+  const GdrReplay first = read(bytesOf(json), GdrFormat::Json);
+  ASSERT_EQ(first.replay.inputs.size(), 1u);
+  ASSERT_EQ(first.otherInputs.size(), 2u);
+  const Bytes msgpack = written(first, GdrFormat::Msgpack).bytes;
+  const Json again = parsed(written(read(msgpack, GdrFormat::Msgpack), GdrFormat::Json).bytes, GdrFormat::Json);
+  for (const char* key : {"author", "description", "gameVersion", "seed", "coins", "ldm", "platformer", "bot", "level",
+                          "framerate", "future"})
+    EXPECT_EQ(again[key], Json::parse(json)[key]) << key;
+  EXPECT_EQ(again["inputs"], Json::parse(R"([{"frame": 1, "btn": 2, "2p": false, "down": true},
+                                             {"frame": 2, "btn": 1, "2p": true, "down": true},
+                                             {"frame": 3, "btn": 3, "2p": false, "down": false}])"));
+}
+
+}  // namespace

@@ -1,0 +1,299 @@
+// GDR 2: hand-made files, field by field, read and written; varints at their edges; deltas and
+// the order of the two players; and what the reader refuses, with the byte where it is.
+#include <bit>
+#include <cstring>
+
+#include "tests/gdr/gdr_test_support.h"
+
+namespace {
+
+// Two players, plain inputs, every header field set.
+const Bytes plainFile = {
+    'G',  'D',  'R',                                 // magic
+    0x02,                                            // version 2
+    0x00,                                            // input tag: "" (plain inputs)
+    0x02, 'm',  'e',                                 // author "me"
+    0x00,                                            // description ""
+    0x3F, 0x80, 0x00, 0x00,                          // duration 1.0 (float, big-endian)
+    0xC1, 0x10,                                      // game version 2113
+    0x40, 0x4E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // frame rate 60.0 (double, big-endian)
+    0x05,                                            // seed 5
+    0x00,                                            // coins 0
+    0x01,                                            // ldm true
+    0x00,                                            // platformer false
+    0x03, 'b',  'o',  't',                           // bot name "bot"
+    0x07,                                            // bot version 7
+    0xAC, 0x02,                                      // level id 300
+    0x01, 'L',                                       // level name "L"
+    0x00,                                            // extension block: none
+    0x02, 0x0A, 0x05,                                // 2 deaths: at 10, then 5 later at 15
+    0x04,                                            // 4 inputs
+    0x02,                                            // 2 of them player one's
+    0x15,                                            // player one: 10 after 0, down (10 << 1 | 1)
+    0x0A,                                            //   5 later (frame 15), up (5 << 1)
+    0x19,                                            // player two: 12 after 0, down
+    0x80, 0x01,                                      //   64 later (frame 76), up: 128 in two bytes
+};
+
+// Platformer inputs, whose buttons are left (2) and right (3) as well as jump (1).
+const Bytes platformerFile = {
+    'G',  'D',  'R',  0x02, 0x00,                    // magic, version 2, input tag ""
+    0x00, 0x00,                                      // author, description
+    0x00, 0x00, 0x00, 0x00,                          // duration 0
+    0x00,                                            // game version 0
+    0x40, 0x6E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // frame rate 240.0
+    0x00, 0x00, 0x00,                                // seed, coins, ldm
+    0x01,                                            // platformer true
+    0x00, 0x00, 0x00, 0x00,                          // bot name, bot version, level id, level name
+    0x00, 0x00,                                      // no extension, no deaths
+    0x04, 0x03,                                      // 4 inputs, 3 of player one
+    0x1D,                                            // player one: frame 3, left, down (3 << 3 | 2 << 1 | 1)
+    0x03,                                            //   frame 3, jump, down (0 << 3 | 1 << 1 | 1)
+    0x24,                                            //   frame 7, left, up (4 << 3 | 2 << 1)
+    0x3F,                                            // player two: frame 7, right, down (7 << 3 | 3 << 1 | 1)
+};
+
+// A position replay of the bot: Dava's input tag with each input's x, Dava's extension block.
+const Bytes positionFile = {
+    'G',  'D',  'R',  0x02,                          // magic, version 2
+    0x06, 'd',  'a',  'v',  'a',  '.',  'x',         // input tag "dava.x"
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,        // author, description, duration 0, game version 0
+    0x40, 0x3E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // frame rate 30.0: 1 / (2 x 1/60)
+    0x00, 0x00, 0x00, 0x00,                          // seed, coins, ldm, platformer
+    0x04, 'D',  'a',  'v',  'a',  0x01,              // bot "Dava", version 1
+    0x00, 0x00,                                      // level id 0, name ""
+    0x0D, 'd',  'a',  'v',  'a',  'd',               // extension block of 13 bytes: Dava's, a .dava file
+    0x3C, 0x88, 0x88, 0x89,                          //   frame interval bits (1/60)
+    0x40, 0x00, 0x00, 0x00,                          //   speed bits (2.0)
+    0x00,                                            // no deaths
+    0x02, 0x01,                                      // 2 inputs, 1 of player one
+    0x01, 0x04, 0x42, 0xC9, 0x00, 0x00,              // player one: frame 0, down; x 100.5
+    0x00, 0x04, 0x42, 0x49, 0x00, 0x00,              // player two: frame 0, up; x 50.25
+};
+
+struct Expected {
+  int32_t frame;
+  bool down, playerFlag;
+};
+
+void expectInputs(const Replay& replay, const std::vector<Expected>& expected) {
+  ASSERT_EQ(replay.inputs.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE("input " + std::to_string(i));
+    EXPECT_EQ(replay.inputs[i].frame, expected[i].frame);
+    EXPECT_EQ(replay.inputs[i].pressed, expected[i].down);
+    EXPECT_EQ(replay.inputs[i].playerFlag, expected[i].playerFlag);
+  }
+}
+
+TEST(Gdr2Test, ReadsEveryFieldAndMergesThePlayersByFrame) {
+  const GdrReplay gdr = read(plainFile, GdrFormat::Gdr2);
+  const GdrInfo& info = gdr.info;
+  EXPECT_EQ(info.author, "me");
+  EXPECT_EQ(info.description, "");
+  EXPECT_EQ(info.duration, 1.0);
+  EXPECT_EQ(info.gameVersion, 2.113);
+  EXPECT_EQ(info.frameRate, 60.0);
+  EXPECT_EQ(info.seed, 5);
+  EXPECT_EQ(info.coins, 0);
+  EXPECT_TRUE(info.ldm);
+  EXPECT_FALSE(info.platformer);
+  EXPECT_EQ(info.botName, "bot");
+  EXPECT_EQ(info.botVersion, "7");
+  EXPECT_EQ(info.levelId, 300);
+  EXPECT_EQ(info.levelName, "L");
+  EXPECT_EQ(info.deaths, (std::vector<int64_t>{10, 15}));
+  EXPECT_FALSE(gdr.exactHeader);
+  EXPECT_EQ(gdr.replay.frameInterval, 1.0f / 60);
+  EXPECT_EQ(gdr.replay.speed, 1.0f);
+  EXPECT_EQ(gdr.replay.name, "L");
+  EXPECT_TRUE(gdr.notes.empty());
+  // Player one is the game's playerFlag true.
+  expectInputs(gdr.replay, {{10, true, true}, {12, true, false}, {15, false, true}, {76, false, false}});
+}
+
+TEST(Gdr2Test, WritingWhatWasReadGivesTheSameBytes) {
+  for (const auto& [name, file] :
+       {std::pair{"plain", plainFile}, {"platformer", platformerFile}, {"positions", positionFile}}) {
+    SCOPED_TRACE(name);
+    const Written out = written(read(file, GdrFormat::Gdr2), GdrFormat::Gdr2);
+    EXPECT_EQ(out.bytes, file);
+    EXPECT_TRUE(out.warnings.empty()) << out.warnings[0];
+  }
+}
+
+TEST(Gdr2Test, PlatformerButtonsOtherThanJumpTravelBesideTheReplay) {
+  const GdrReplay gdr = read(platformerFile, GdrFormat::Gdr2);
+  expectInputs(gdr.replay, {{3, true, true}});
+  ASSERT_EQ(gdr.otherInputs.size(), 3u);
+  struct Other {
+    uint32_t before;
+    int32_t frame;
+    uint8_t button;
+    bool playerTwo, down;
+  };
+  const Other expected[] = {{0, 3, 2, false, true}, {1, 7, 2, false, false}, {1, 7, 3, true, true}};
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const GdrOtherInput& other = gdr.otherInputs[i];
+    EXPECT_EQ(other.before, expected[i].before);
+    EXPECT_EQ(other.frame, expected[i].frame);
+    EXPECT_EQ(other.button, expected[i].button);
+    EXPECT_EQ(other.playerTwo, expected[i].playerTwo);
+    EXPECT_EQ(other.down, expected[i].down);
+  }
+}
+
+TEST(Gdr2Test, PositionReplayKeepsItsXAndExactHeader) {
+  const GdrReplay gdr = read(positionFile, GdrFormat::Gdr2);
+  EXPECT_TRUE(gdr.replay.positionMode);
+  EXPECT_TRUE(gdr.exactHeader);
+  EXPECT_EQ(gdr.replay.frameInterval, 1.0f / 60);
+  EXPECT_EQ(gdr.replay.speed, 2.0f);
+  // Merged by x: player two's 50.25 comes first.
+  ASSERT_EQ(gdr.replay.inputs.size(), 2u);
+  EXPECT_EQ(gdr.replay.inputs[0].xPosition, 50.25f);
+  EXPECT_FALSE(gdr.replay.inputs[0].playerFlag);
+  EXPECT_EQ(gdr.replay.inputs[1].xPosition, 100.5f);
+}
+
+// The seed is a 64-bit varint of its two's complement; its bytes sit at a known place.
+TEST(Gdr2Test, VarintsAtTheirEdges) {
+  struct Case {
+    const char* name;
+    int64_t seed;
+    Bytes varint;
+  };
+  const Case cases[] = {
+      {"zero", 0, {0x00}},
+      {"one byte's largest", 127, {0x7F}},
+      {"two bytes' smallest", 128, {0x80, 0x01}},
+      {"two bytes' largest", 16383, {0xFF, 0x7F}},
+      {"three bytes' smallest", 16384, {0x80, 0x80, 0x01}},
+      {"the largest signed", INT64_MAX, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}},
+      {"minus one: ten bytes", -1, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}},
+      {"the smallest signed", INT64_MIN, {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01}},
+  };
+  constexpr size_t seedAt = 23;  // after magic to frame rate, as in plainFile
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GdrReplay gdr = read(plainFile, GdrFormat::Gdr2);
+    gdr.info.seed = c.seed;
+    const Bytes out = written(gdr, GdrFormat::Gdr2).bytes;
+    EXPECT_EQ(Bytes(out.begin() + seedAt, out.begin() + seedAt + static_cast<long>(c.varint.size())), c.varint);
+    EXPECT_EQ(read(out, GdrFormat::Gdr2).info.seed, c.seed);
+  }
+}
+
+// A copy of plainFile with `replacement` in place of `length` bytes at `at`.
+Bytes plainWith(size_t at, size_t length, const Bytes& replacement) {
+  Bytes file = plainFile;
+  file.erase(file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at + length));
+  file.insert(file.begin() + static_cast<long>(at), replacement.begin(), replacement.end());
+  return file;
+}
+
+TEST(Gdr2Test, BrokenFilesAreRefusedWithTheOffset) {
+  Bytes elevenBytes(10, 0x80);
+  elevenBytes.push_back(0x01);
+  Bytes overflow(9, 0xFF);
+  overflow.push_back(0x02);               // bit 64 and above
+  Bytes longString = {0x80, 0x80, 0x04};  // 65536, one byte more than a string holds
+  longString.resize(longString.size() + 65536, 'a');
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"another magic", plainWith(0, 3, bytesOf("GDX")), "not a GDR 2 file: it does not begin with \"GDR\""},
+      {"version 1", plainWith(3, 1, {0x01}), "GDR version 1; this reader knows version 2"},
+      {"a varint of 11 bytes", plainWith(23, 1, elevenBytes), "the seed at byte 23 is a varint longer than 10 bytes"},
+      {"a varint past 64 bits", plainWith(23, 1, overflow), "the seed at byte 23 does not fit 64 bits"},
+      {"a string past the end", plainWith(5, 3, {0x7F, 'm'}),
+       "the author at byte 6: its length 127 runs past the end of the data (46 bytes)"},
+      {"a string too long", plainWith(5, 3, longString),
+       "the author at byte 5 is 65536 bytes long; a string holds at most 65535"},
+      {"an extension past the end", plainWith(36, 1, {0x40}),
+       "the extension block at byte 37: its length 64 runs past the end of the data (47 bytes)"},
+      {"more of player one than there is", plainWith(41, 1, {0x05}), "the data ends inside input 4, at byte 47"},
+      {"a frame past 32 bits", plainWith(42, 1, {0xFE, 0xFF, 0xFF, 0xFF, 0x1F}),
+       "input 0: its frame does not fit 32 bits"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(readError(c.bytes, GdrFormat::Gdr2), c.error);
+  }
+}
+
+// Readers read inputs until the data ends: a cut file reads only when the cut falls right after
+// one of player two's inputs, and then says it holds fewer inputs than it counts.
+TEST(Gdr2Test, AFileCutAtAnyLengthIsRefusedOrReadsFewerInputs) {
+  constexpr size_t playerTwoAt = 44, secondOfPlayerTwoAt = 45;  // where its inputs begin
+  for (size_t length = 0; length < plainFile.size(); ++length) {
+    SCOPED_TRACE(length);
+    const Bytes cut(plainFile.begin(), plainFile.begin() + static_cast<long>(length));
+    if (length == playerTwoAt || length == secondOfPlayerTwoAt) {
+      const GdrReplay gdr = read(cut, GdrFormat::Gdr2);
+      EXPECT_EQ(gdr.replay.inputs.size(), length - 42);
+      ASSERT_EQ(gdr.notes.size(), 1u);
+      EXPECT_EQ(gdr.notes[0], "the file says it holds 4 inputs but holds " + std::to_string(length - 42));
+      continue;
+    }
+    const std::string error = readError(cut, GdrFormat::Gdr2);
+    if (length < 3)
+      EXPECT_EQ(error, "not a GDR 2 file: it does not begin with \"GDR\"");
+    else
+      EXPECT_NE(error.find("at byte"), std::string::npos) << error;
+  }
+}
+
+TEST(Gdr2Test, EachPlayerIsWrittenInFrameOrderAndTheWriterSaysWhatItChanged) {
+  struct Case {
+    const char* name;
+    std::vector<Input> inputs;
+    std::vector<std::string> warnings;
+    std::vector<Expected> readBack;
+  };
+  const Case cases[] = {
+      {"in order",
+       {makeInput(1, true, true), makeInput(2, true, false), makeInput(5, false, true)},
+       {},
+       {{1, true, true}, {2, true, false}, {5, false, true}}},
+      {"a player out of order",
+       {makeInput(9, true, true), makeInput(4, false, true), makeInput(6, true, false)},
+       {"1 input of player 1 out of frame order: written sorted by frame"},
+       {{4, false, true}, {6, true, false}, {9, true, true}}},
+      {"both players at one frame, player two first",
+       {makeInput(3, true, false), makeInput(3, true, true)},
+       {"the two players' inputs will read back in another order: GDR 2 keeps each player's inputs apart, and they are "
+        "merged by frame"},
+       {{3, true, true}, {3, true, false}}},
+      {"a negative frame",
+       {makeInput(-2, true, true), makeInput(0, false, true)},
+       {"1 input at negative frames left out: GDR 2 counts frames from 0"},
+       {{0, false, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Written out = written(gdrFromReplay(frameReplay(c.inputs)), GdrFormat::Gdr2);
+    EXPECT_EQ(out.warnings, c.warnings);
+    expectInputs(read(out.bytes, GdrFormat::Gdr2).replay, c.readBack);
+  }
+}
+
+// What only one GDR version can hold is left out of the other, with a warning.
+TEST(Gdr2Test, WhatTheOtherVersionCannotHoldIsSaid) {
+  GdrReplay fromGdr2 = read(plainFile, GdrFormat::Gdr2);
+  fromGdr2.info.extension = {1, 2, 3};
+  EXPECT_EQ(written(fromGdr2, GdrFormat::Json).warnings,
+            (GdrWarnings{"another bot's GDR 2 extension block (3 bytes) left out: GDR 1 has no place for it",
+                         "2 deaths left out: GDR 1 has no place for them"}));
+  const Written back = written(fromGdr2, GdrFormat::Gdr2);
+  EXPECT_EQ(read(back.bytes, GdrFormat::Gdr2).info.extension, (Bytes{1, 2, 3}));
+  const GdrReplay fromGdr1 = read(bytesOf(R"({"inputs": [], "theirs": 1, "more": {}})"), GdrFormat::Json);
+  EXPECT_EQ(written(fromGdr1, GdrFormat::Gdr2).warnings,
+            (GdrWarnings{"2 keys of another writer left out (\"theirs\", \"more\"): GDR 2 has no place for them"}));
+}
+
+}  // namespace
