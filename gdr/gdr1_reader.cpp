@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -187,6 +189,13 @@ struct Gdr1Reader {
         innerKeys.clear();
         return;
       }
+      if (readsValueOf(key)) {  // kept as another writer's key, it would be written twice
+        const std::string found = object ? "an object" : "a list";
+        if (key == "framerate") fail("\"framerate\" must be a number (found " + found + ")");
+        note(inQuotes(key) + " is " + found + ": left out");
+        skippingAt = depth;
+        return;
+      }
       startExtra();
       object ? extra.StartObject() : extra.StartArray();
       extraIsObject.push_back(object);
@@ -333,6 +342,14 @@ struct Gdr1Reader {
       ignoredValue("true or false", value, place);
   }
 
+  // The top-level keys whose single values the reader takes (and the writer writes itself).
+  static bool readsValueOf(const std::string& name) {
+    for (const char* known : {"framerate", "author", "description", "duration", "gameVersion", "seed", "coins", "ldm",
+                              "platformer", "version"})
+      if (name == known) return true;
+    return false;
+  }
+
   void topValue(const Scalar& value) {
     GdrInfo& info = out.info;
     const std::string place = inQuotes(key);
@@ -468,6 +485,28 @@ Scalar textScalar(const char* data, size_t size) {
   return value;
 }
 
+// A number as RapidJSON has checked its syntax: a whole number while it fits 64 bits, else the
+// nearest double. RapidJSON hands numbers over as text because its own precise conversion does
+// undefined shifts on a zero with a large exponent ("0e66"); from_chars rounds correctly.
+Scalar jsonNumber(const char* text, size_t size) {
+  const char* end = text + size;
+  if (std::find_if(text, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end) {
+    Scalar value{text[0] == '-' ? Scalar::Integer : Scalar::Unsigned};
+    const auto [stop, problem] =
+        text[0] == '-' ? std::from_chars(text, end, value.integer) : std::from_chars(text, end, value.whole);
+    if (problem == std::errc() && stop == end) return value;
+  }
+  Scalar value{Scalar::Real};
+  const auto [stop, problem] = std::from_chars(text, end, value.real);
+  if (problem == std::errc::result_out_of_range) {  // too large, or so small it rounds to zero
+    value.real = std::strtod(std::string(text, size).c_str(), nullptr);
+    if (!std::isfinite(value.real)) fail("the number " + std::string(text, size) + " is too large");
+  } else if (problem != std::errc() || stop != end) {
+    fail("the number " + std::string(text, size) + " cannot be read");
+  }
+  return value;
+}
+
 // RapidJSON's SAX events.
 struct JsonEvents {
   Gdr1Reader& reader;
@@ -478,7 +517,7 @@ struct JsonEvents {
   bool Int64(int64_t v) { return reader.value({Scalar::Integer, false, v}), true; }
   bool Uint64(uint64_t v) { return reader.value({Scalar::Unsigned, false, 0, v}), true; }
   bool Double(double v) { return reader.value({Scalar::Real, false, 0, 0, v}), true; }
-  bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }  // not asked for
+  bool RawNumber(const char* v, rapidjson::SizeType size, bool) { return reader.value(jsonNumber(v, size)), true; }
   bool String(const char* v, rapidjson::SizeType size, bool) { return reader.value(textScalar(v, size)), true; }
   bool StartObject() { return reader.open(true, static_cast<size_t>(-1)), true; }
   bool Key(const char* v, rapidjson::SizeType size, bool) { return reader.onKey(std::string_view(v, size)), true; }
@@ -514,7 +553,7 @@ void readJson(Gdr1Reader& reader, const uint8_t* data, size_t size) {
   rapidjson::Reader parser;
   JsonEvents events{reader};
   // Recursive parsing stays shallow: the reader stops it past deepestNesting levels.
-  constexpr unsigned flags = rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseFullPrecisionFlag;
+  constexpr unsigned flags = rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseNumbersAsStringsFlag;
   const rapidjson::ParseResult result = parser.Parse<flags>(stream, events);
   if (result.IsError() && start + result.Offset() >= size && result.Code() != rapidjson::kParseErrorDocumentEmpty)
     fail("not valid JSON: the data ends before the document does, at byte " + std::to_string(size));

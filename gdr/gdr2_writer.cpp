@@ -172,12 +172,14 @@ void writeWith(const GdrReplay& gdr, size_t count, InputAt inputAt, SinkBuffer& 
   else
     out.varint(0);
   std::vector<int64_t> deaths = info.deaths;
-  std::sort(deaths.begin(), deaths.end());
+  // Frames as the reader sums them: unsigned deltas, wrapping modulo 2^64.
+  const auto unsignedFrame = [](int64_t frame) { return static_cast<uint64_t>(frame); };
+  std::sort(deaths.begin(), deaths.end(), [&](int64_t a, int64_t b) { return unsignedFrame(a) < unsignedFrame(b); });
   out.varint(deaths.size());
-  int64_t previous = 0;
+  uint64_t previous = 0;
   for (const int64_t death : deaths) {
-    out.varint(static_cast<uint64_t>(death - previous));
-    previous = death;
+    out.varint(unsignedFrame(death) - previous);
+    previous = unsignedFrame(death);
   }
   out.varint(keptCount[0] + keptCount[1]);
   out.varint(keptCount[0]);

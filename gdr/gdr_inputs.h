@@ -51,6 +51,7 @@ struct SinkBuffer {
   char bytes[1 << 16];
   size_t used = 0;
 
+  explicit SinkBuffer(ByteSink target) : sink(target) {}
   void flush() {
     if (used) sink.put(sink.context, bytes, used);
     used = 0;

@@ -44,6 +44,8 @@ void settleHeader(GdrReplay& gdr, bool frameRateGiven) {
       replay.frameInterval = kept.frameInterval;
       replay.speed = kept.speed;
       gdr.exactHeader = true;
+      // A file without a rate gets the kept header's, so that writing it again agrees with it.
+      if (!frameRateGiven) gdr.info.frameRate = recognisableFrameRate(kept);
       return;
     }
   }

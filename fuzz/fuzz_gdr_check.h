@@ -1,0 +1,73 @@
+#pragma once
+// What every GDR reader must satisfy, whatever the bytes: it reads a replay or throws GdrError,
+// and a replay it reads, written in the same format and read again, is the same replay.
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "gdr/gdr_codecs.h"
+
+inline void gdrFuzzCheck(bool holds, const char* what) {
+  if (holds) return;
+  std::fprintf(stderr, "GDR fuzz check failed: %s\n", what);
+  std::abort();
+}
+
+inline bool sameInputs(const GdrReplay& a, const GdrReplay& b) {
+  if (a.replay.inputs.size() != b.replay.inputs.size() || a.otherInputs.size() != b.otherInputs.size()) return false;
+  for (size_t i = 0; i < a.replay.inputs.size(); ++i) {
+    const Input &x = a.replay.inputs[i], &y = b.replay.inputs[i];
+    if (x.frame != y.frame || x.pressed != y.pressed || x.playerFlag != y.playerFlag || x.reserved != 1 ||
+        std::bit_cast<uint32_t>(x.xPosition) != std::bit_cast<uint32_t>(y.xPosition))
+      return false;
+  }
+  for (size_t i = 0; i < a.otherInputs.size(); ++i) {
+    const GdrOtherInput &x = a.otherInputs[i], &y = b.otherInputs[i];
+    if (x.before != y.before || x.frame != y.frame || x.button != y.button || x.playerTwo != y.playerTwo ||
+        x.down != y.down)
+      return false;
+  }
+  return true;
+}
+
+inline void checkGdrReader(const uint8_t* data, size_t size, GdrFormat format) {
+  GdrReplay first;
+  try {
+    first = readGdr(data, size, format);
+  } catch (const GdrError&) {
+    return;  // refused with a reason: fine
+  }
+  // A count the file declares reserves no more than its bytes can hold; growing past a count
+  // that was too small doubles at most.
+  gdrFuzzCheck(first.replay.inputs.capacity() <= std::max(size, 2 * first.replay.inputs.size()),
+               "no more inputs reserved than bytes");
+  std::vector<uint8_t> bytes;
+  const ByteSink sink{[](void* context, const char* piece, size_t length) {
+                        auto& out = *static_cast<std::vector<uint8_t>*>(context);
+                        out.insert(out.end(), piece, piece + length);
+                      },
+                      &bytes};
+  GdrWarnings warnings;
+  try {
+    writeGdr(first, format, sink, warnings);
+  } catch (const GdrError&) {
+    return;  // a string GDR 2 cannot hold, say
+  }
+  GdrReplay again;
+  try {
+    again = readGdr(bytes.data(), bytes.size(), format);
+  } catch (const GdrError& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    gdrFuzzCheck(false, "what the writer wrote reads back");
+  }
+  gdrFuzzCheck(
+      std::bit_cast<uint32_t>(again.replay.frameInterval) == std::bit_cast<uint32_t>(first.replay.frameInterval) &&
+          std::bit_cast<uint32_t>(again.replay.speed) == std::bit_cast<uint32_t>(first.replay.speed),
+      "the header reads back the same");
+  gdrFuzzCheck(again.replay.positionMode == first.replay.positionMode, "the timing reads back the same");
+  // GDR 2 drops what it cannot carry (negative frames cannot come from a GDR 2 file); the rest
+  // must come back input for input.
+  if (warnings.empty()) gdrFuzzCheck(sameInputs(first, again), "the inputs read back the same");
+}
