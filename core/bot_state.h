@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/replay.h"
+#include "replay/replay.h"
 #include "host/host_objects.h"
 
 // Copies of the Player fields a practice checkpoint puts back, bit for bit.

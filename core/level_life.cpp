@@ -4,10 +4,10 @@
 #include "core/bot_state.h"
 #include "core/handlers.h"
 #include "core/playback.h"
-#include "files/replay_files.h"
+#include "core/replay_operations.h"
 #include "host/engine.h"
 #include "host/game_functions.h"
-#include "time/fixed_step.h"
+#include "core/fixed_step.h"
 
 int DAVA_THISCALL onOpenLevel(LevelLayer* layer, LevelInfo* level) {
   bot.levelActive = true;

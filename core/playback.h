@@ -1,6 +1,6 @@
 #pragma once
 // Playback: the bot presses and releases the buttons itself from the current Replay.
-#include "core/replay.h"
+#include "replay/replay.h"
 #include "host/host_objects.h"
 
 // Presses or releases one button through the game's own functions, only where the bot's view

@@ -1,5 +1,5 @@
 // The position replay file (".dava"): read only; its Inputs are timed by player one's x.
-#include "files/replay_codec.h"
+#include "replay/replay_codec.h"
 #include "files/replay_file_reader.h"
 #include "files/replay_files.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "files/replay_files.h"
-#include "host/os_files.h"
+#include "platform/os_files.h"
 
 std::unique_ptr<Replay> readReplayFile(const std::string& name, const char* extension, ReplayDecoder decode) {
   if (!ensureReplaysFolder()) return nullptr;

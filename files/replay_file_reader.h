@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "core/replay.h"
+#include "replay/replay.h"
 
 using ReplayDecoder = std::unique_ptr<Replay> (*)(const uint8_t* data, size_t size);
 

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "files/replay_files.h"
-#include "host/os_files.h"
+#include "platform/os_files.h"
 
 namespace {
 

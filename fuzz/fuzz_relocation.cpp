@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/hooking/relocation.h"
-#include "host/hooking/x86_decoder.h"
+#include "hooking/relocation.h"
+#include "hooking/x86_decoder.h"
 
 namespace {
 

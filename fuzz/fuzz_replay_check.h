@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "files/replay_codec.h"
+#include "replay/replay_codec.h"
 
 inline void fuzzCheck(bool holds, const char* what) {
   if (holds) return;

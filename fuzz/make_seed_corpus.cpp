@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "files/replay_codec.h"
+#include "replay/replay_codec.h"
 
 namespace {
 

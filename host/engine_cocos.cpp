@@ -4,7 +4,7 @@
 // and its reads give 0.
 #include <windows.h>
 
-#include "host/calling.h"
+#include "platform/calling.h"
 #include "host/engine.h"
 #include "host/engine_exports.h"
 
@@ -40,7 +40,7 @@ Fn find(HMODULE module, const char* name) {
 // Looked up once the module is loaded; until then every call tries again.
 const EngineEntries& engine() {
   if (entries.resolved) return entries;
-  HMODULE module = GetModuleHandleA("libcocos2d.dll");
+  HMODULE module = GetModuleHandleA(engineModuleName);
   if (!module) return entries;
   entries.sharedDirector = find<SharedDirectorFn>(module, sharedDirectorExport);
   entries.getAnimationInterval = find<GetDoubleFn>(module, getAnimationIntervalExport);

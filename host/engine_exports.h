@@ -3,6 +3,8 @@
 // calling conventions (MSVC: Q = public member, U = virtual, S = static; AE = thiscall).
 // The stand-in engine exports exactly these names.
 
+constexpr const char* engineModuleName = "libcocos2d.dll";
+
 // static CCDirector* __cdecl CCDirector::sharedDirector()
 constexpr const char* sharedDirectorExport = "?sharedDirector@CCDirector@cocos2d@@SAPAV12@XZ";
 // double __thiscall CCDirector::getAnimationInterval()
@@ -20,3 +22,10 @@ constexpr const char* getTouchDispatcherExport =
     "?getTouchDispatcher@CCDirector@cocos2d@@UAEPAVCCTouchDispatcher@2@XZ";
 // void __thiscall CCTouchDispatcher::setDispatchEvents(bool)
 constexpr const char* setDispatchEventsExport = "?setDispatchEvents@CCTouchDispatcher@cocos2d@@QAEX_N@Z";
+
+// The two engine functions the bot hooks (host/hook_points.h):
+// bool __thiscall CCKeyboardDispatcher::dispatchKeyboardMSG(enumKeyCodes, bool)
+constexpr const char* keyboardDispatchExport =
+    "?dispatchKeyboardMSG@CCKeyboardDispatcher@cocos2d@@QAE_NW4enumKeyCodes@2@_N@Z";
+// virtual void __thiscall CCScheduler::update(float)
+constexpr const char* schedulerUpdateExport = "?update@CCScheduler@cocos2d@@UAEXM@Z";

@@ -6,7 +6,7 @@
 // null while X is not hooked (another build of the game). The gameX wrappers are how the bot
 // calls the game: with an empty trampoline the call is skipped and 0 returned, never made
 // through a null pointer.
-#include "host/calling.h"
+#include "platform/calling.h"
 #include "host/host_objects.h"
 
 using OpenLevelFn = int(DAVA_THISCALL*)(LevelLayer* layer, LevelInfo* level);
@@ -18,6 +18,7 @@ using PracticeModeFn = int(DAVA_THISCALL*)(void* object, bool on);
 using InterruptFn = int(DAVA_THISCALL*)(void* object, int value);
 using KeyboardDispatchFn = bool(DAVA_THISCALL*)(void* dispatcher, int key, bool down);
 using SchedulerUpdateFn = void(DAVA_THISCALL*)(void* scheduler, float step);
+using DeathEffectFn = int(DAVA_THISCALL*)(void* object);  // its trampoline is the tweaks' (tweaks.realDeathEffect)
 
 extern OpenLevelFn realOpenLevel;
 extern ButtonFn realPressButton;

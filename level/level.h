@@ -9,7 +9,7 @@
 // A restart in practice mode resumes at the level's newest own checkpoint, putting back only
 // x and y; the snapshot fields start over as at the level's start. Reaching the end calls
 // finishLevel once.
-#include "host/calling.h"
+#include "platform/calling.h"
 #include "level/level_objects.h"
 
 constexpr float levelSpeed = 300.0f;        // units per second at speedFactor 1

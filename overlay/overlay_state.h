@@ -2,7 +2,7 @@
 // The overlay's process-wide state, touched only on the game's main thread.
 #include <cstdint>
 
-#include "host/calling.h"
+#include "platform/calling.h"
 
 struct ImFont;
 

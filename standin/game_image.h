@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/calling.h"
+#include "platform/calling.h"
 #include "level/level_objects.h"
 
 extern "C" {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "host/calling.h"
+#include "platform/calling.h"
 #include "level/level.h"
 #include "level/level_objects.h"
 #include "standin/audio/audio_api.h"

@@ -1,7 +1,7 @@
 #include "time/audio_speed.h"
 
-#include "host/hooking/hook_engine.h"
-#include "host/os_code.h"
+#include "hooking/hook_engine.h"
+#include "platform/os_code.h"
 
 AudioSpeedState audioSpeed;
 

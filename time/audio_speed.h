@@ -2,7 +2,7 @@
 // The audio speed: while switched on, the game's FMOD channels play at the applied speed.
 #include <atomic>
 
-#include "host/calling.h"
+#include "platform/calling.h"
 
 // FMOD::ChannelControl::setVolume / setPitch: member functions in standard-call form, the
 // channel and the float both on the stack; the result is an FMOD_RESULT.

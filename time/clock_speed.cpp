@@ -3,9 +3,10 @@
 #include <cmath>
 #include <cstddef>
 
-#include "host/hooking/clock_transaction.h"
-#include "host/os_code.h"
-#include "tweaks/code_patches.h"
+#include "hooking/clock_transaction.h"
+#include "host/host_code.h"
+#include "host/patch_table.h"
+#include "platform/os_code.h"
 
 ClockSpeedState clockSpeed;
 

@@ -3,7 +3,7 @@
 // process run at the applied speed times real time while the replacements are attached.
 #include <cstdint>
 
-#include "host/calling.h"
+#include "platform/calling.h"
 #include "time/published_origins.h"
 
 using GetTickCountFn = uint32_t(DAVA_STDCALL*)();
@@ -20,10 +20,6 @@ struct ClockSpeedState {
 };
 
 extern ClockSpeedState clockSpeed;
-
-// The step-clamp jump that installing the clock hooks writes into the game, never restored.
-constexpr uint32_t stepClampOffset = 0x202AAA;
-constexpr uint8_t stepClampJump[2] = {0xEB, 0x2E};  // EB 2E: jmp short +0x2E (over the next 46 bytes)
 
 // Installs the replacements at factor 1.0 (and writes the step-clamp jump into the game).
 // Does nothing once installed; without Kernel32.dll, or when the attach fails, it stays

@@ -22,7 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/replay.h"
+#include "replay/replay.h"
 #include "tools/replay_format.h"
 
 using GdrJson = nlohmann::ordered_json;  // keeps the keys in the order they were written or read

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "files/replay_codec.h"
+#include "replay/replay_codec.h"
 #include "tools/file_io.h"
 
 namespace {

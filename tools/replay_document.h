@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/replay.h"
+#include "replay/replay.h"
 #include "tools/gdr.h"
 #include "tools/replay_format.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/replay.h"
+#include "replay/replay.h"
 
 // One stretch of time during which a player's button is held, in frames (or x positions).
 struct HeldSpan {

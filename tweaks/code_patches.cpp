@@ -2,11 +2,9 @@
 
 #include <cstring>
 
-#include "host/hook_points.h"
-#include "host/hooking/hook_engine.h"
-#include "host/os_memory.h"
-#include "tweaks/host_code.h"
-#include "tweaks/patch_table.h"
+#include "platform/os_memory.h"
+#include "host/host_code.h"
+#include "host/patch_table.h"
 
 TweakState tweaks;
 
@@ -77,13 +75,6 @@ void practiceMusicClicked() {
     applyPracticeMusicPatch();
   else
     revertPracticeMusicPatch();
-}
-
-void installDeathEffectHook() {
-  const uintptr_t base = hostBase();
-  if (!base) return;
-  hookCreate(reinterpret_cast<void*>(base + deathEffectOffset), reinterpret_cast<void*>(deathEffectHook),
-             reinterpret_cast<void**>(&tweaks.realDeathEffect));
 }
 
 int DAVA_THISCALL deathEffectHook(void* object) {

@@ -5,9 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/calling.h"
-
-using DeathEffectFn = int(DAVA_THISCALL*)(void* object);
+#include "host/game_functions.h"
+#include "platform/calling.h"
 
 struct TweakState {
   bool fastRespawn = false;                       // the "Fast Respawn" switch; false at load
@@ -23,9 +22,6 @@ struct TweakState {
 
 extern TweakState tweaks;
 
-// Overwrites game code at hostBase + offset: make writable, copy, restore the protection.
-// False when there is no game image or the bytes could not be written.
-bool writeHostCode(uint32_t offset, const uint8_t* bytes, size_t size);
 // Points the game's respawn operand at respawnCell (made with 1.0), once.
 void redirectRespawnValue();
 // Replace the four conditional jumps by no-operations, and write them back. Each checks that
@@ -38,6 +34,5 @@ void fastRespawnClicked();
 void disableDeathEffectClicked();
 void practiceMusicClicked();
 
-// Creates the (disabled) hook on the game's death effect; start-up enables it with the rest.
-void installDeathEffectHook();
+// Replaces the game's death effect (a row of the hook table, created after the overlay).
 int DAVA_THISCALL deathEffectHook(void* object);

@@ -3,7 +3,7 @@
 // standard-call form: the channel and the float both on the stack, the callee pops them.
 #include <new>
 
-#include "host/calling.h"
+#include "platform/calling.h"
 #include "standin/audio/audio_api.h"
 
 struct AudioChannel {

@@ -5,7 +5,7 @@
 #include <windows.h>
 #include <GL/gl.h>
 
-#include "host/calling.h"
+#include "platform/calling.h"
 #include "standin/engine/engine_api.h"
 
 // opengl32's present; the Windows headers declare only gdi32's SwapBuffers, which calls it.

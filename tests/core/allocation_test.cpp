@@ -9,7 +9,7 @@
 #include "core/bot_state.h"
 #include "core/handlers.h"
 #include "tests/core/level_host.h"
-#include "time/fixed_step.h"
+#include "core/fixed_step.h"
 
 namespace {
 int allocations = 0;  // operator new calls since the program started

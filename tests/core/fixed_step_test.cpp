@@ -8,7 +8,7 @@
 #include "core/handlers.h"
 #include "host/engine_native.h"
 #include "tests/core/fake_game.h"
-#include "time/fixed_step.h"
+#include "core/fixed_step.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "core/handlers.h"
 #include "host/engine_native.h"
 #include "host/game_functions.h"
-#include "time/fixed_step.h"
+#include "core/fixed_step.h"
 
 LevelHost host;
 

@@ -9,8 +9,8 @@
 #include "host/engine_native.h"
 #include "host/game_functions.h"
 #include "tests/core/fake_game.h"
-#include "time/fixed_step.h"
-#include "time/hot_keys.h"
+#include "core/fixed_step.h"
+#include "overlay/hot_keys.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "core/bot_state.h"
 #include "host/engine_native.h"
-#include "host/os_files_native.h"
+#include "platform/os_files_native.h"
 #include "overlay/overlay_state.h"
 #include "tests/support/temp_current_folder.h"
 

@@ -3,6 +3,7 @@
 
 #include <bit>
 
+#include "core/replay_operations.h"
 #include "files/replay_files.h"
 #include "in_temp_folder.h"
 

@@ -3,7 +3,8 @@
 #include <bit>
 #include <random>
 
-#include "files/replay_codec.h"
+#include "replay/replay_codec.h"
+#include "core/replay_operations.h"
 #include "files/replay_files.h"
 #include "in_temp_folder.h"
 

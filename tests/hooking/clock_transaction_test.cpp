@@ -1,11 +1,11 @@
 // Transactions on fake clocks: emitted functions with the prologue of Wine's clock functions.
-#include "host/hooking/clock_transaction.h"
+#include "hooking/clock_transaction.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "host/hooking/hook_engine.h"
+#include "hooking/hook_engine.h"
 #include "tests/hooking/emitted_code.h"
 
 namespace {

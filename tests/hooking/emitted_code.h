@@ -6,7 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "host/os_code.h"
+#include "platform/os_code.h"
 
 struct EmittedCode {
   uint8_t* page = nullptr;  // one page of executable memory

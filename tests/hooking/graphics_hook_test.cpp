@@ -1,9 +1,9 @@
 // The graphics hook against fake modules registered with the native OS seam.
-#include "host/hooking/graphics_hook.h"
+#include "hooking/graphics_hook.h"
 
 #include <gtest/gtest.h>
 
-#include "host/hooking/hook_engine.h"
+#include "hooking/hook_engine.h"
 #include "tests/hooking/emitted_code.h"
 
 namespace {

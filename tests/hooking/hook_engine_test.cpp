@@ -1,6 +1,6 @@
 // The engine on real code: functions emitted into executable memory, called through volatile
 // pointers so that the compiler can neither inline nor cache them.
-#include "host/hooking/hook_engine.h"
+#include "hooking/hook_engine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // Real prologues moved into a trampoline: each row gives the target's bytes, the lengths of the
 // instructions the decoder must find in them, and the trampoline's expected code. The target
 // runs at 0x00401000 and the trampoline at 0x00402000 unless a row says otherwise.
-#include "host/hooking/relocation.h"
+#include "hooking/relocation.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "host/hooking/x86_decoder.h"
+#include "hooking/x86_decoder.h"
 
 namespace {
 

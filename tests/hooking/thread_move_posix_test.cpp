@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "host/hooking/hook_engine.h"
+#include "hooking/hook_engine.h"
 #include "tests/hooking/emitted_code.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/hooking/hook_engine.h"
+#include "hooking/hook_engine.h"
 #include "tests/hooking/emitted_code.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <atomic>
 #include <cstring>
 
-#include "host/calling.h"
-#include "host/hooking/clock_transaction.h"
-#include "host/hooking/graphics_hook.h"
-#include "host/hooking/hook_engine.h"
+#include "platform/calling.h"
+#include "hooking/clock_transaction.h"
+#include "hooking/graphics_hook.h"
+#include "hooking/hook_engine.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Instruction lengths of single instructions, and what the decoder must refuse.
-#include "host/hooking/x86_decoder.h"
+#include "hooking/x86_decoder.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 #include <fstream>
 
 #include "core/bot_state.h"
-#include "files/replay_codec.h"
+#include "replay/replay_codec.h"
 #include "host/engine_native.h"
 #include "host/host_objects.h"
-#include "host/os_files_native.h"
+#include "platform/os_files_native.h"
 #include "overlay/overlay_state.h"
 #include "overlay/windows_folder.h"
 #include "overlay_ui.h"

@@ -11,7 +11,7 @@
 
 #include "core/bot_state.h"
 #include "host/engine_native.h"
-#include "host/os_files_native.h"
+#include "platform/os_files_native.h"
 #include "overlay/overlay_state.h"
 #include "overlay/overlay_style.h"
 #include "overlay/overlay_windows.h"

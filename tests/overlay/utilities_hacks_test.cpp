@@ -7,7 +7,7 @@
 
 #include "core/bot_state.h"
 #include "host/engine_native.h"
-#include "host/os_code.h"
+#include "platform/os_code.h"
 #include "overlay/overlay_state.h"
 #include "overlay_ui.h"
 #include "time/audio_speed.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/hooking/hook_engine.h"
-#include "host/os_code.h"
+#include "hooking/hook_engine.h"
+#include "platform/os_code.h"
 #include "time/audio_speed.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "fake_kernel_clocks.h"
-#include "host/hooking/hook_engine.h"
-#include "host/os_code.h"
+#include "hooking/hook_engine.h"
+#include "platform/os_code.h"
 #include "time/clock_speed.h"
 
 namespace {

@@ -7,8 +7,9 @@
 
 #include <cstring>
 
+#include "host/host_code.h"
+#include "host/patch_table.h"
 #include "time/clock_speed.h"
-#include "tweaks/host_code.h"
 
 namespace {
 

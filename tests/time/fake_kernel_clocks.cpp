@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "host/os_code.h"
+#include "platform/os_code.h"
 
 FakeClockValues fakeClocks;
 

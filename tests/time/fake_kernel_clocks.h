@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "host/calling.h"
+#include "platform/calling.h"
 
 struct FakeClockValues {
   std::atomic<uint32_t> ticks{0};    // what GetTickCount returns

@@ -1,7 +1,7 @@
 // `plot`: the held stretches per player and the picture drawn from them.
 #include <regex>
 
-#include "core/replay.h"
+#include "replay/replay.h"
 #include "tool_fixture.h"
 #include "tools/timeline_svg.h"
 

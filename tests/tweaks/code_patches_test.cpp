@@ -8,11 +8,12 @@
 #include <cstring>
 #include <vector>
 
+#include "hooking/hook_engine.h"
 #include "host/hook_points.h"
-#include "host/hooking/hook_engine.h"
-#include "host/os_code.h"
+#include "host/host_code.h"
+#include "platform/os_code.h"
+#include "startup/hook_table.h"
 #include "tweaks/code_patches.h"
-#include "tweaks/host_code.h"
 
 namespace {
 
@@ -210,7 +211,7 @@ class DeathEffect : public CodePatches {
     std::memcpy(image + deathEffectOffset, code, sizeof code);
     deathEffectRuns = 0;
     hookInitialise();
-    installDeathEffectHook();
+    createHooks(afterOverlayHookPoints, afterOverlayHookPointCount);
     hookEnableAll();
   }
   void TearDown() override {

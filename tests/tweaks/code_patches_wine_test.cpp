@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "tweaks/code_patches.h"
-#include "tweaks/host_code.h"
+#include "host/host_code.h"
 
 namespace {
 

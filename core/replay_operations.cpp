@@ -1,0 +1,58 @@
+#include "core/replay_operations.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/bot_state.h"
+#include "files/replay_files.h"
+#include "host/engine.h"
+#include "platform/os_files.h"
+
+namespace {
+
+// The interval to put back is taken before a replay can impose its own; during a playback the
+// one taken earlier still stands.
+void keepIntervalToRestore() {
+  if (bot.mode != BotMode::Playback) bot.intervalToRestore = engineGetAnimationInterval();
+}
+
+}  // namespace
+
+void saveReplay() {
+  if (bot.currentReplay) saveReplayFile(*bot.currentReplay);
+}
+
+void importReplay(const char* name) {
+  const std::string wanted = name ? name : "";
+  if (auto replay = loadFrameReplay(wanted)) {
+    keepIntervalToRestore();
+    bot.currentReplay = std::move(replay);
+    return;
+  }
+  if (auto replay = loadPositionReplay(wanted)) {
+    keepIntervalToRestore();
+    bot.mode = BotMode::Playback;
+    bot.currentReplay = std::move(replay);
+    if (bot.levelActive) {
+      const float step = bot.currentReplay->speed * bot.currentReplay->frameInterval;
+      engineSetAnimationInterval(static_cast<double>(step));
+    }
+    return;
+  }
+  osShowMessage("Replay file not found", "ERROR");
+}
+
+void overrideReplayName(const char* text) {
+  if (bot.currentReplay) bot.currentReplay->name = text ? text : "";
+}
+
+void overrideReplayName(char* field, size_t size) {
+  if (!bot.currentReplay || !field) return;
+  bot.currentReplay->name.assign(field, std::find(field, field + size, '\0'));  // before emptying it
+  std::memset(field, 0, size);
+}
+
+void saveOnLevelComplete() {
+  if (!bot.currentReplay) return;
+  if (bot.currentReplay->positionMode || bot.mode == BotMode::Record) saveReplay();
+}

@@ -1,0 +1,187 @@
+// The hook table and the public API of the engine. Creating a hook relocates the target's
+// prologue into a trampoline at once; enabling writes E9 rel32 (jmp replacement) over the
+// target's first 5 bytes while every other thread is held, and moves held threads that stopped
+// inside those bytes to the same instruction in the trampoline (disabling moves them back).
+#include <cstring>
+#include <vector>
+
+#include "hooking/hook_table.h"
+#include "hooking/trampoline_memory.h"
+#include "platform/os_code.h"
+
+namespace {
+
+struct HookEngine {
+  bool initialised = false;   // hookInitialise has run; false at load
+  std::vector<Hook> hooks;    // every created hook, in order of creation; empty at load
+};
+
+HookEngine engine;
+constexpr uint32_t pageBytes = 4096;  // the smallest unit of protection
+std::recursive_mutex engineLock;  // API calls may come from the start-up and the main thread
+
+uint32_t address(const void* pointer) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer));
+}
+
+uintptr_t moveIntoTrampoline(uintptr_t ip, void* context) {
+  const Hook& hook = *static_cast<const Hook*>(context);
+  return ipIntoTrampoline(hook.relocation, address(hook.target), address(hook.trampoline),
+                          static_cast<uint32_t>(ip));
+}
+
+uintptr_t moveOutOfTrampoline(uintptr_t ip, void* context) {
+  const Hook& hook = *static_cast<const Hook*>(context);
+  return ipOutOfTrampoline(hook.relocation, address(hook.target), address(hook.trampoline),
+                           static_cast<uint32_t>(ip));
+}
+
+// Two hooks whose overwritten bytes overlap would corrupt each other.
+bool overlapsAHook(const uint8_t* target) {
+  for (const Hook& hook : engine.hooks)
+    if (target < hook.target + hookJumpSize && hook.target < target + hookJumpSize) return true;
+  return false;
+}
+
+HookStatus switchAll(bool enable) {
+  std::vector<HookSwitch> switches;
+  for (const Hook& hook : engine.hooks)
+    if (hook.enabled != enable && !hook.detached) switches.push_back({hook.target, enable});
+  return switchHooks(switches.data(), switches.size());
+}
+
+}  // namespace
+
+std::unique_lock<std::recursive_mutex> lockHookTable() {
+  return std::unique_lock<std::recursive_mutex>(engineLock);
+}
+
+bool hookEngineInitialised() { return engine.initialised; }
+
+Hook* findHook(const void* target) {
+  for (Hook& hook : engine.hooks)
+    if (hook.target == target) return &hook;
+  return nullptr;
+}
+
+Hook* findHookByTrampoline(const void* trampoline) {
+  for (Hook& hook : engine.hooks)
+    if (hook.trampoline == trampoline) return &hook;
+  return nullptr;
+}
+
+HookStatus createHook(void* target, void* replacement, Hook*& created) {
+  if (!engine.initialised) return HookStatus::NotInitialised;
+  if (!target || !replacement) return HookStatus::BadArgument;
+  uint8_t* code = static_cast<uint8_t*>(target);
+  if (findHook(code) || overlapsAHook(code)) return HookStatus::AlreadyCreated;
+  if (!osIsExecutable(code, hookJumpSize)) return HookStatus::BadArgument;
+  // The decoder reads only the bytes of the instructions it needs; when the code's mapping ends
+  // within the longest prologue it might look at, it may read no further than that end.
+  size_t readable = relocatedCodeMax;
+  if (!osIsExecutable(code, readable)) readable = pageBytes - address(code) % pageBytes;
+
+  uint8_t* slot = trampolineAllocate(code);
+  if (!slot) return HookStatus::NoMemory;
+  Hook hook{};
+  if (relocatePrologue(code, readable, address(code), address(slot), hook.relocation) !=
+      RelocationStatus::Ok) {
+    trampolineFree(slot);
+    return HookStatus::CannotRelocate;
+  }
+  std::memcpy(slot, hook.relocation.code, hook.relocation.size);
+  hook.target = code;
+  hook.replacement = replacement;
+  hook.trampoline = slot;
+  std::memcpy(hook.original, code, hookJumpSize);
+  engine.hooks.push_back(hook);
+  created = &engine.hooks.back();
+  return HookStatus::Ok;
+}
+
+void removeHook(void* target) {
+  for (size_t i = 0; i < engine.hooks.size(); ++i)
+    if (engine.hooks[i].target == target && !engine.hooks[i].enabled) {
+      trampolineFree(engine.hooks[i].trampoline);
+      engine.hooks.erase(engine.hooks.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+}
+
+HookStatus switchHooks(const HookSwitch* switches, size_t count) {
+  if (count == 0) return HookStatus::Ok;
+  HookStatus status = HookStatus::Ok;
+  // From here to the thaw nothing may allocate: a held thread may own the heap's lock.
+  osFreezeOtherThreads();
+  for (size_t i = 0; i < count && status == HookStatus::Ok; ++i) {
+    Hook* hook = findHook(switches[i].target);
+    if (!hook) {
+      status = HookStatus::NotCreated;
+    } else if (hook->enabled != switches[i].enable) {
+      if (switches[i].enable) {
+        // E9 rel32: jmp replacement
+        uint8_t jump[hookJumpSize] = {0xE9};
+        const uint32_t displacement =
+            address(hook->replacement) - (address(hook->target) + hookJumpSize);
+        std::memcpy(jump + 1, &displacement, 4);
+        osMoveFrozenThreads(moveIntoTrampoline, hook);
+        if (osWriteCode(hook->target, jump, hookJumpSize)) hook->enabled = true;
+        else status = HookStatus::MemoryProtect;
+      } else {
+        osMoveFrozenThreads(moveOutOfTrampoline, hook);
+        if (osWriteCode(hook->target, hook->original, hookJumpSize)) hook->enabled = false;
+        else status = HookStatus::MemoryProtect;
+      }
+    }
+  }
+  osThawThreads();
+  return status;
+}
+
+HookStatus hookInitialise() {
+  auto lock = lockHookTable();
+  engine.initialised = true;
+  return HookStatus::Ok;
+}
+
+HookStatus hookCreate(void* target, void* replacement, void** trampoline) {
+  if (!trampoline) return HookStatus::BadArgument;
+  auto lock = lockHookTable();
+  Hook* created = nullptr;
+  const HookStatus status = createHook(target, replacement, created);
+  if (status == HookStatus::Ok) *trampoline = created->trampoline;
+  return status;
+}
+
+HookStatus hookEnable(void* target) {
+  auto lock = lockHookTable();
+  if (!engine.initialised) return HookStatus::NotInitialised;
+  const Hook* hook = findHook(target);
+  if (!hook || hook->detached) return HookStatus::NotCreated;
+  const HookSwitch change{target, true};
+  return switchHooks(&change, 1);
+}
+
+HookStatus hookEnableAll() {
+  auto lock = lockHookTable();
+  if (!engine.initialised) return HookStatus::NotInitialised;
+  return switchAll(true);
+}
+
+HookStatus hookDisableAll() {
+  auto lock = lockHookTable();
+  if (!engine.initialised) return HookStatus::NotInitialised;
+  return switchAll(false);
+}
+
+HookStatus hookUninitialise() {
+  auto lock = lockHookTable();
+  if (!engine.initialised) return HookStatus::NotInitialised;
+  // Detached hooks are disabled already; every other one goes back to the original bytes.
+  const HookStatus status = switchAll(false);
+  if (status != HookStatus::Ok) return status;  // keep the trampolines a written jump uses
+  engine.hooks.clear();
+  trampolineReleaseAll();
+  engine.initialised = false;
+  return HookStatus::Ok;
+}

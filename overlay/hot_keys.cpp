@@ -1,0 +1,24 @@
+#include "overlay/hot_keys.h"
+
+#include <cstdio>
+
+#include "core/bot_state.h"
+#include "host/game_functions.h"
+#include "overlay/overlay_state.h"
+
+namespace {
+constexpr int shiftKey = 16;  // shows and hides the overlay
+constexpr int stepKey = 67;   // C: one frame step while frame advance is on
+}  // namespace
+
+bool DAVA_THISCALL keyboardDispatchHook(void* dispatcher, int key, bool down) {
+  std::printf("%d\n", key);
+  std::fflush(stdout);
+  if (down && key == shiftKey)
+    overlay.visible = !overlay.visible;
+  else if (down && key == stepKey)
+    bot.stepRequested = true;
+  // A key the overlay holds does not reach the game; the engine is told it was not handled.
+  if (!overlay.keyboardPassThrough) return false;
+  return gameDispatchKeyboard(dispatcher, key, down);
+}

@@ -1,0 +1,119 @@
+// The file seam on POSIX files, for the native build: the same one-step replace as on Windows
+// (a temporary file beside the target, then rename over it).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+#include <string>
+
+#include "platform/os_files.h"
+#include "platform/os_files_native.h"
+
+NativeFiles nativeFiles;
+
+namespace {
+
+// Replay paths use a backslash as their one separator (names cannot hold one).
+std::string posixPath(const char* path) {
+  std::string converted(path);
+  std::replace(converted.begin(), converted.end(), '\\', '/');
+  return converted;
+}
+
+// Writes everything, counting against the simulated disk's room.
+bool writeAll(int fd, const uint8_t* bytes, size_t size, size_t& room) {
+  while (size > 0) {
+    if (room == 0) return false;  // the simulated disk is full
+    const ssize_t written = write(fd, bytes, std::min(size, room));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes += written;
+    size -= static_cast<size_t>(written);
+    room -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+bool writeFrom(int fd, OsByteSource source, void* context, std::vector<uint8_t>& buffer) {
+  size_t room = nativeFiles.writeLimit;
+  while (const size_t produced = source(context, buffer.data(), buffer.size())) {
+    if (!writeAll(fd, buffer.data(), produced, room)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool osEnsureDirectory(const char* path) {
+  return mkdir(posixPath(path).c_str(), 0777) == 0 || errno == EEXIST;
+}
+
+bool osReadFile(const char* path, std::vector<uint8_t>& bytes) {
+  // Non-blocking, so that a pipe of that name cannot hold the game; only regular files are read.
+  const int fd = open(posixPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
+            static_cast<unsigned long long>(info.st_size) <= bytes.max_size();
+  if (ok) {
+    try {
+      bytes.resize(static_cast<size_t>(info.st_size));
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
+  }
+  size_t done = 0;
+  while (ok && done < bytes.size()) {
+    const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) ok = false;
+    if (got <= 0) break;  // the file shrank meanwhile: keep what it still held
+    done += static_cast<size_t>(got);
+  }
+  close(fd);
+  if (!ok) {
+    bytes.clear();
+    return false;
+  }
+  bytes.resize(done);
+  return true;
+}
+
+bool osReplaceFileFrom(const char* path, OsByteSource source, void* context) {
+  const std::string target = posixPath(path);
+  const std::string temporary = target + ".tmp";
+  // Writing into a read-only file fails; a rename over it would not, so it is refused here.
+  struct stat info;
+  if (stat(target.c_str(), &info) == 0 && (info.st_mode & 0222) == 0) return false;
+  // The write buffer is made before the temporary file, so that nothing is left behind when
+  // there is no memory for it.
+  std::vector<uint8_t> buffer;
+  try {
+    buffer.resize(osReplaceChunk);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = writeFrom(fd, source, context, buffer);
+  ok = close(fd) == 0 && ok;
+  ok = ok && rename(temporary.c_str(), target.c_str()) == 0;
+  if (!ok) unlink(temporary.c_str());
+  return ok;
+}
+
+void osShowMessage(const char* caption, const char* text) {
+  ++nativeFiles.messageCount;
+  nativeFiles.messageCaption = caption;
+  nativeFiles.messageText = text;
+}
+
+void osOpenInShell(const char* path) {
+  ++nativeFiles.shellOpenCount;
+  nativeFiles.shellOpenPath = path;
+}

@@ -1,0 +1,5 @@
+#include <cstdlib>
+
+#include "platform/os_memory.h"
+
+void* osAllocatePermanent(size_t size) { return std::calloc(1, size); }

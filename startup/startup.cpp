@@ -1,0 +1,74 @@
+#include "startup/startup.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+#include "hooking/graphics_hook.h"
+#include "hooking/hook_engine.h"
+#include "host/engine.h"
+#include "overlay/overlay_host.h"
+#include "overlay/overlay_state.h"
+#include "overlay/overlay_wndproc.h"
+#include "startup/hook_table.h"
+#include "time/audio_speed.h"
+#include "time/clock_speed.h"
+
+StartupState startup;
+
+namespace {
+
+constexpr DWORD retryMs = 250;  // between attempts of the graphics hook, and the settling wait
+
+}  // namespace
+
+void openConsole() {
+  AllocConsole();  // fails when the process has a console already: CONOUT$ is then that one
+  SetConsoleTitleA("Dava Console");
+  if (!std::freopen("CONOUT$", "w", stdout)) std::freopen("NUL", "w", stdout);
+}
+
+void installGameHooks() { createHooks(gameHookPoints, gameHookPointCount); }
+
+void attachOverlay() {
+  for (;;) {
+    installClockHooks();
+    if (graphicsHookInit(renderTypeAuto) == graphicsHookOk) break;
+    if (startup.stopRequested) return;
+    Sleep(retryMs);
+  }
+  // Without a graphics library the kit has set nothing up and the bind does nothing.
+  startup.overlayBound = graphicsHookBind(swapBuffersIndex, reinterpret_cast<void**>(&overlay.realSwapBuffers),
+                                          reinterpret_cast<void*>(overlaySwapBuffers)) == graphicsHookOk;
+  Sleep(retryMs);
+}
+
+unsigned long DAVA_STDCALL startupThread(void*) {
+  openConsole();
+  hookInitialise();
+  installGameHooks();
+  attachOverlay();
+  if (startup.stopRequested) return 1;
+  createHooks(afterOverlayHookPoints, afterOverlayHookPointCount);
+  installAudioHook();
+  hookEnableAll();
+  startup.hooksEnabled = true;
+  return 1;
+}
+
+bool detachFromGame() {
+  hookDisableAll();
+  removeClockHooks();
+  graphicsHookShutdown();
+  engineSetTouchDispatch(true);  // the input gating may have left the game's clicks off
+  if (!overlay.gameWindow) return true;
+  auto window = static_cast<HWND>(overlay.gameWindow);
+  const auto current = reinterpret_cast<WNDPROC>(GetWindowLongA(window, GWL_WNDPROC));
+  if (current == overlayWndProc) {
+    SetWindowLongA(window, GWL_WNDPROC, reinterpret_cast<LONG>(overlay.gameWndProc));
+    overlay.gameWindow = nullptr;
+    return true;
+  }
+  // A window that is gone needs nothing; one subclassed again after us still leads here.
+  return !IsWindow(window);
+}

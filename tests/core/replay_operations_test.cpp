@@ -1,0 +1,231 @@
+// Import by name, renaming the current Replay and the automatic save on level completion.
+#include <cstring>
+
+#include "core/replay_operations.h"
+#include "files/replay_files.h"
+#include "tests/files/in_temp_folder.h"
+
+namespace {
+
+using ReplayImport = InTempFolder;
+using ReplayRename = InTempFolder;
+using SaveOnLevelComplete = InTempFolder;
+
+// One press of player one at frame (or x bits) 3, then a release at 9.
+Bytes twoInputs(float frameInterval = 1.0f / 60.0f, float speed = 1.0f) {
+  return InTempFolder::replayBytes(frameInterval, speed, {{3, '1', '0'}, {9, '0', '0'}});
+}
+
+TEST_F(ReplayImport, PrefersTheFrameFileAndLeavesTheModeAsItWas) {
+  writeFile("replays/abc.qfr", twoInputs());
+  writeFile("replays/abc.dava", twoInputs());
+  for (BotMode mode : {BotMode::Disabled, BotMode::Record, BotMode::Playback}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    bot.mode = mode;
+    importReplay("abc");
+    ASSERT_NE(bot.currentReplay, nullptr);
+    EXPECT_FALSE(bot.currentReplay->positionMode);
+    EXPECT_EQ(bot.currentReplay->name, "abc");
+    EXPECT_EQ(bot.currentReplay->inputs.size(), 2u);
+    EXPECT_EQ(bot.mode, mode);
+  }
+  EXPECT_EQ(nativeFiles.messageCount, 0);
+}
+
+TEST_F(ReplayImport, FallsBackToThePositionFileWhenTheFrameFileYieldsNothing) {
+  writeFile("replays/abc.qfr", header(1.0f, 1.0f));  // no record: not a replay
+  writeFile("replays/abc.dava", twoInputs());
+  importReplay("abc");
+  ASSERT_NE(bot.currentReplay, nullptr);
+  EXPECT_TRUE(bot.currentReplay->positionMode);
+  EXPECT_EQ(bot.mode, BotMode::Playback);
+  EXPECT_EQ(nativeFiles.messageCount, 0);
+}
+
+TEST_F(ReplayImport, OfAMissingReplayShowsTheMessageAndChangesNothing) {
+  writeFile("replays/abc.qfr", twoInputs());  // only found as "abc", never as "abc.qfr"
+  Replay& previous = makeCurrent("previous", {makeInput(1, true, true)});
+  bot.mode = BotMode::Record;
+  bot.levelActive = true;
+  bot.intervalToRestore = 0.125;
+  nativeEngine.animationInterval = 1.0 / 144.0;
+  std::strcpy(overlay.importName, "abc.qfr");
+  std::strcpy(overlay.overrideName, "later");
+  importReplay(overlay.importName);
+  EXPECT_EQ(nativeFiles.messageCount, 1);
+  EXPECT_EQ(nativeFiles.messageCaption, "Replay file not found");
+  EXPECT_EQ(nativeFiles.messageText, "ERROR");
+  EXPECT_EQ(bot.currentReplay.get(), &previous);
+  EXPECT_EQ(previous.name, "previous");
+  EXPECT_EQ(previous.inputs.size(), 1u);
+  EXPECT_EQ(bot.mode, BotMode::Record);
+  EXPECT_EQ(bot.intervalToRestore, 0.125);
+  EXPECT_EQ(nativeEngine.animationInterval, 1.0 / 144.0);
+  EXPECT_EQ(nativeEngine.setAnimationIntervalCalls, 0);
+  EXPECT_STREQ(overlay.importName, "abc.qfr");
+  EXPECT_STREQ(overlay.overrideName, "later");
+}
+
+// The import looks for exactly name + ".qfr", then name + ".dava".
+TEST_F(ReplayImport, LooksForTheNameAsTypedWithEachExtensionAppended) {
+  struct Row {
+    const char* typed;
+    const char* file;  // the only file in replays/
+    bool found;
+    const char* name;
+  } rows[] = {
+      {"", ".qfr", true, ""},
+      {"", ".dava", true, ""},
+      {"abc.qfr", "abc.qfr.qfr", true, "abc"},
+      {"abc.qfr", "abc.qfr.dava", true, "abc.qfr"},
+      {"abc.qfr", "abc.qfr", false, nullptr},
+      {"abc.dava", "abc.dava", false, nullptr},
+      {"../abc", "../abc.qfr", false, nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.typed);
+    std::filesystem::remove_all("replays");
+    std::filesystem::remove("abc.qfr");
+    bot = BotState{};
+    nativeFiles = NativeFiles{};
+    writeFile(std::string("replays/") + row.file, twoInputs());
+    importReplay(row.typed);
+    EXPECT_EQ(nativeFiles.messageCount, row.found ? 0 : 1);
+    ASSERT_EQ(bot.currentReplay != nullptr, row.found);
+    if (row.found) {
+      EXPECT_EQ(bot.currentReplay->name, row.name);
+    }
+  }
+}
+
+TEST_F(ReplayImport, OfAPositionFileDuringALevelSetsTheReplaysStepAtOnce) {
+  // speed x frameInterval in single precision differs from the product in double precision.
+  const float speed = 1.1f, frameInterval = 1.0f / 60.0f;
+  const float step = speed * frameInterval;
+  ASSERT_NE(static_cast<double>(step), static_cast<double>(speed) * static_cast<double>(frameInterval));
+  writeFile("replays/run.dava", twoInputs(frameInterval, speed));
+  bot.levelActive = true;
+  nativeEngine.animationInterval = 1.0 / 144.0;
+  importReplay("run");
+  EXPECT_EQ(bot.mode, BotMode::Playback);
+  EXPECT_EQ(bot.intervalToRestore, 1.0 / 144.0);
+  EXPECT_EQ(nativeEngine.setAnimationIntervalCalls, 1);
+  EXPECT_EQ(nativeEngine.animationInterval, static_cast<double>(step));
+}
+
+TEST_F(ReplayImport, OfAPositionFileOutsideALevelOnlySwitchesToPlayback) {
+  writeFile("replays/run.dava", twoInputs(0.5f, 2.0f));
+  nativeEngine.animationInterval = 1.0 / 30.0;
+  importReplay("run");
+  EXPECT_EQ(bot.mode, BotMode::Playback);
+  EXPECT_EQ(bot.intervalToRestore, 1.0 / 30.0);
+  EXPECT_EQ(nativeEngine.setAnimationIntervalCalls, 0);
+  EXPECT_EQ(nativeEngine.animationInterval, 1.0 / 30.0);
+}
+
+TEST_F(ReplayImport, OfAFrameFileNeverChangesTheEnginesInterval) {
+  writeFile("replays/take.qfr", twoInputs(0.5f, 2.0f));
+  bot.levelActive = true;
+  bot.mode = BotMode::Record;
+  nativeEngine.animationInterval = 1.0 / 30.0;
+  importReplay("take");
+  EXPECT_EQ(bot.intervalToRestore, 1.0 / 30.0);
+  EXPECT_EQ(nativeEngine.setAnimationIntervalCalls, 0);
+}
+
+TEST_F(ReplayImport, DuringPlaybackKeepsTheIntervalToRestore) {
+  writeFile("replays/take.qfr", twoInputs());
+  writeFile("replays/run.dava", twoInputs());
+  for (const char* name : {"take", "run"}) {
+    SCOPED_TRACE(name);
+    bot.mode = BotMode::Playback;
+    bot.intervalToRestore = 0.125;
+    nativeEngine.animationInterval = 1.0 / 240.0;  // the previous replay's step
+    importReplay(name);
+    ASSERT_NE(bot.currentReplay, nullptr);
+    EXPECT_EQ(bot.currentReplay->name, name);
+    EXPECT_EQ(bot.intervalToRestore, 0.125);
+  }
+}
+
+TEST_F(ReplayRename, SetsTheNameAndEmptiesTheOverrideFieldEvenWhenItIsTheText) {
+  makeCurrent("level", {makeInput(1, true, false)});
+  std::strcpy(overlay.overrideName, "my take");
+  overrideReplayName(overlay.overrideName);
+  EXPECT_EQ(bot.currentReplay->name, "my take");
+  const char zeros[sizeof overlay.overrideName] = {};
+  EXPECT_EQ(std::memcmp(overlay.overrideName, zeros, sizeof zeros), 0);
+  saveReplay();
+  EXPECT_EQ(folderEntries(), std::vector<std::string>{"my take.qfr"});
+}
+
+TEST_F(ReplayRename, ToTheEmptyTextThenSavingWritesDotQfr) {
+  makeCurrent("level", {makeInput(120, true, false)});
+  overrideReplayName("");
+  EXPECT_EQ(bot.currentReplay->name, "");
+  saveReplay();
+  EXPECT_EQ(folderEntries(), std::vector<std::string>{".qfr"});
+}
+
+TEST_F(ReplayRename, WithoutACurrentReplayChangesNothing) {
+  std::strcpy(overlay.overrideName, "kept");
+  overrideReplayName(overlay.overrideName);
+  EXPECT_EQ(bot.currentReplay, nullptr);
+  EXPECT_STREQ(overlay.overrideName, "kept");
+}
+
+// Which finished levels leave a file: a recording, and a position replay that was played.
+TEST_F(SaveOnLevelComplete, SavesARecordingOrAPlayedPositionReplayAndNothingElse) {
+  struct Row {
+    const char* what;
+    BotMode mode;
+    bool hasReplay;
+    bool positionMode;
+    bool saved;
+  } rows[] = {
+      {"recording", BotMode::Record, true, false, true},
+      {"played position replay", BotMode::Playback, true, true, true},
+      {"position replay, bot disabled since", BotMode::Disabled, true, true, true},
+      {"played frame replay", BotMode::Playback, true, false, false},
+      {"disabled with a replay", BotMode::Disabled, true, false, false},
+      {"disabled, no replay ever made", BotMode::Disabled, false, false, false},
+      {"record, no replay", BotMode::Record, false, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::filesystem::remove_all("replays");
+    bot = BotState{};
+    bot.mode = row.mode;
+    if (row.hasReplay) makeCurrent("Level Easy", {makeInput(4, true, false, 10.0f)}).positionMode = row.positionMode;
+    saveOnLevelComplete();
+    EXPECT_EQ(exists("replays/Level Easy.qfr"), row.saved);
+    if (row.saved) {
+      EXPECT_EQ(readFile("replays/Level Easy.qfr"), replayBytes(1.0f / 60.0f, 1.0f, {{4, '1', '0'}}));
+      EXPECT_FALSE(bot.currentReplay->positionMode);
+    }
+    if (!row.hasReplay) {
+      EXPECT_FALSE(exists("replays"));
+    }
+    EXPECT_EQ(bot.mode, row.mode) << "the mode is onFinishLevel's to reset";
+  }
+}
+
+TEST_F(SaveOnLevelComplete, ReplacesAnEarlierFileOfTheLevelsName) {
+  writeFile("replays/Level Easy.qfr", twoInputs());
+  bot.mode = BotMode::Record;
+  makeCurrent("Level Easy", {makeInput(8, false, true)});
+  saveOnLevelComplete();
+  EXPECT_EQ(readFile("replays/Level Easy.qfr"), replayBytes(1.0f / 60.0f, 1.0f, {{8, '0', '1'}}));
+}
+
+TEST_F(SaveOnLevelComplete, OfAPositionReplayNeverChangesThePositionFile) {
+  writeFile("replays/run.dava", twoInputs());
+  importReplay("run");
+  ASSERT_NE(bot.currentReplay, nullptr);
+  bot.currentReplay->inputs[0].frame = 17;  // as playback stamps it
+  saveOnLevelComplete();
+  EXPECT_EQ(readFile("replays/run.dava"), twoInputs());
+  EXPECT_EQ(readFile("replays/run.qfr"), replayBytes(1.0f / 60.0f, 1.0f, {{17, '1', '0'}, {0, '0', '0'}}));
+}
+
+}  // namespace

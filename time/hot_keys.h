@@ -1,6 +1,0 @@
-#pragma once
-// The engine's keyboard dispatch: echoes every key code, Shift shows and hides the overlay, C
-// requests one frame step, and keys reach the game only while the overlay lets them.
-#include "host/calling.h"
-
-bool DAVA_THISCALL keyboardDispatchHook(void* dispatcher, int key, bool down);
