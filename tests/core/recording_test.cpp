@@ -30,7 +30,8 @@ TEST_F(Recording, PressAndLiftByMode) {
   const Row rows[] = {
       {"disabled: a press reaches the game, nothing is recorded", BotMode::Disabled, true, true, "", "press 0 1", false,
        12},
-      {"recording: a press is recorded and reaches the game", BotMode::Record, true, true, "0P1", "press 0 1", true, 12},
+      {"recording: a press is recorded and reaches the game", BotMode::Record, true, true, "0P1", "press 0 1", true,
+       12},
       {"recording: a release is recorded and reaches the game", BotMode::Record, true, false, "0R1", "lift 0 1", false,
        13},
       {"playback ignoring the player: a press is swallowed", BotMode::Playback, true, true, "", "", false, 1},

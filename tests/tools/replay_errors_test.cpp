@@ -96,19 +96,26 @@ TEST_F(ErrorTest, MissingFilesAndUnknownNamesAreErrors) {
   writeFile("take.qfr", header(1.0f / 60, 1));
   std::filesystem::create_directory("folder.qfr");
   const Case cases[] = {
-      {"a missing replay", {"info", "missing.qfr"},
+      {"a missing replay",
+       {"info", "missing.qfr"},
        "dava-replay: error: missing.qfr: cannot open: No such file or directory\n"},
-      {"a missing input to convert", {"convert", "missing.gdr", "out.qfr"},
+      {"a missing input to convert",
+       {"convert", "missing.gdr", "out.qfr"},
        "dava-replay: error: missing.gdr: cannot open: No such file or directory\n"},
-      {"a folder named like a replay", {"info", "folder.qfr"},
+      {"a folder named like a replay",
+       {"info", "folder.qfr"},
        "dava-replay: error: folder.qfr: is a directory, not a replay file\n"},
-      {"an input of no known format", {"info", "take.txt"},
+      {"an input of no known format",
+       {"info", "take.txt"},
        "dava-replay: error: take.txt: unknown replay format (the name must end in .qfr, .dava, .gdr.json or .gdr)\n"},
-      {"an output of no known format", {"convert", "take.qfr", "take.json"},
+      {"an output of no known format",
+       {"convert", "take.qfr", "take.json"},
        "dava-replay: error: take.json: unknown replay format (the name must end in .qfr, .dava, .gdr.json or .gdr)\n"},
-      {"an output in a folder that does not exist", {"convert", "take.qfr", "no/such/folder/out.gdr"},
+      {"an output in a folder that does not exist",
+       {"convert", "take.qfr", "no/such/folder/out.gdr"},
        "dava-replay: error: no/such/folder/out.gdr: cannot write: No such file or directory\n"},
-      {"a timeline in a format not written", {"plot", "take.qfr", "-o", "take.pdf"},
+      {"a timeline in a format not written",
+       {"plot", "take.qfr", "-o", "take.pdf"},
        "dava-replay: error: take.pdf: the timeline is written as .svg or .png\n"},
   };
   for (const Case& c : cases) {
