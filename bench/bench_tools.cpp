@@ -13,12 +13,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/median_reporter.h"
 #include "replay/replay.h"
 #include "replay/replay_codec.h"
 #include "tools/file_io.h"
@@ -60,11 +61,6 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-struct Figures {
-  double convert = 0, raw = 0;  // seconds per run
-};
-std::map<std::string, Figures> figures;
-
 void Convert(benchmark::State& state, const std::string& from, const std::string& to) {
   const std::string in = folder->file("million." + from), out = folder->file("out." + to);
   const std::string rawOut = folder->file("raw." + to);
@@ -85,7 +81,6 @@ void Convert(benchmark::State& state, const std::string& from, const std::string
     state.SetIterationTime(once);
   }
   const double runs = static_cast<double>(state.iterations());
-  figures[from + " -> " + to] = {convert / runs, raw / runs};
   state.counters["raw_ms"] = raw / runs * 1e3;
   state.counters["ratio"] = convert / raw;
 }
@@ -134,56 +129,51 @@ double megabytes(uint64_t bytes) { return static_cast<double>(bytes) / 1e6; }
 
 void printMemory(int32_t count) {
   const long idle = runProgram({"--version"}).peakKilobytes;
-  std::printf("\nPeak memory of dava-replay convert, %d inputs, over its %ld KB converting nothing\n", count, idle);
-  std::printf("(goal: at most 2 x the larger file + 16 bytes per input):\n");
-  bool allMet = true;
+  std::printf("Peak memory of dava-replay convert, %d inputs, over its %ld KB converting nothing;\n", count, idle);
+  std::printf("each goal: 2 x the larger file + 16 bytes per input\n");
   for (const char* from : formats)
     for (const char* to : formats) {
       if (std::string(from) == to) continue;
       const std::string in = folder->file(std::string("million.") + from), out = folder->file(std::string("mem.") + to);
       const ProgramRun run = runProgram({"convert", in, out});
       const uint64_t larger = std::max(std::filesystem::file_size(in), std::filesystem::file_size(out));
-      const double used = static_cast<double>(run.peakKilobytes - idle) * 1024;
+      const double used = run.status == 0 ? static_cast<double>(run.peakKilobytes - idle) * 1024 : std::nan("");
       const double goal = 2.0 * static_cast<double>(larger) + 16.0 * count;
-      allMet = allMet && run.status == 0 && used <= goal;
-      std::printf("  %-8s -> %-8s %7.1f MB (goal %6.1f MB, %.2f of it)%s\n", from, to, used / 1e6, goal / 1e6,
-                  used / goal, run.status == 0 ? "" : "  FAILED");
+      const std::string figure = std::string("memory of convert ") + from + " -> " + to;
+      reportFigure(figure.c_str(), used / 1e6, " MB", Goal::AtMost, std::round(goal / 1e5) / 10);
     }
-  std::printf("memory goal %s\n", allMet ? "met" : "NOT met");
 }
 
-void printTimes() {
-  std::printf("\nConversion time against raw I/O of the same bytes, 10^6 inputs (goal: at most 5x):\n");
-  bool allMet = true;
-  for (const auto& [name, figure] : figures) {
-    const double ratio = figure.convert / figure.raw;
-    allMet = allMet && ratio <= 5.0;
-    std::printf("  %-20s %8.1f ms, raw %6.1f ms: %5.2fx\n", name.c_str(), figure.convert * 1e3, figure.raw * 1e3,
-                ratio);
-  }
-  std::printf("time goal %s\n", allMet ? "met" : "NOT met");
+void printTimes(const MedianReporter& reporter) {
+  for (const char* from : formats)
+    for (const char* to : formats) {
+      if (std::string(from) == to) continue;
+      const std::string name = std::string("Convert/") + from + "/" + to;
+      const std::string figure = std::string("convert 10^6 inputs ") + from + " -> " + to + " / raw I/O";
+      reportFigure(figure.c_str(), medianCounter(reporter, name, "ratio"), "x", Goal::AtMost, 5);
+    }
 }
 
 void printTenMillion() {
   constexpr int32_t count = 10'000'000;
   const std::string qfr = folder->file("ten.qfr");
   writeReplay(qfr, count);
-  std::printf("\n10^7 inputs, by the built program (goal: every conversion succeeds):\n");
-  bool allMet = true;
+  std::printf("10^7 inputs, by the built program (exit status, time, peak memory):\n");
   for (const char* format : {"gdr.json", "gdr", "gdr2"}) {
     const std::string there = folder->file(std::string("ten.") + format), back = folder->file("back.qfr");
     for (const auto& [in, out] : {std::pair{qfr, there}, std::pair{there, back}}) {
       const ProgramRun run = runProgram({"convert", in, out});
-      allMet = allMet && run.status == 0;
       std::printf("  %-12s -> %-12s exit %d, %6.2f s, %7.1f MB peak, output %7.1f MB\n",
                   std::filesystem::path(in).filename().c_str(), std::filesystem::path(out).filename().c_str(),
                   run.status, run.seconds, static_cast<double>(run.peakKilobytes) / 1024,
-                  megabytes(std::filesystem::file_size(out)));
+                  run.status == 0 ? megabytes(std::filesystem::file_size(out)) : 0.0);
     }
-    allMet = allMet && readWholeFile(back) == readWholeFile(qfr);
+    const bool same = std::filesystem::exists(back) && readWholeFile(back) == readWholeFile(qfr);
+    const std::string figure = std::string("10^7 inputs .qfr -> .") + format + " -> .qfr, inputs changed";
+    reportFigure(figure.c_str(), same ? 0 : 1, "", Goal::AtMost, 0);
     std::filesystem::remove(there);
+    std::filesystem::remove(back);
   }
-  std::printf("10^7 goal %s\n", allMet ? "met (and each round trip gave back the same .qfr)" : "NOT met");
 }
 
 }  // namespace
@@ -196,7 +186,6 @@ int main(int argc, char** argv) {
     std::fprintf(report, "%d %f %ld\n", run.status, run.seconds, run.peakKilobytes);
     return std::fclose(report) == 0 ? 0 : 1;
   }
-  benchmark::Initialize(&argc, argv);
   BenchFolder benchFolder;
   folder = &benchFolder;
   constexpr int32_t count = 1'000'000;
@@ -210,11 +199,11 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark((std::string("Convert/") + from + "/" + to).c_str(), Convert, from, to)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
-            ->MinTime(0.5);
-  benchmark::RunSpecifiedBenchmarks();
-  printTimes();
+            ->MinTime(0.3);
+  MedianReporter reporter;
+  runInterleaved(argc, argv, reporter, 3);
+  printTimes(reporter);
   printMemory(count);
   printTenMillion();
-  benchmark::Shutdown();
   return 0;
 }
