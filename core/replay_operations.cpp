@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/bot_state.h"
+#include "core/gdr_import.h"
 #include "files/replay_files.h"
 #include "host/engine.h"
 #include "platform/os_files.h"
@@ -14,6 +15,18 @@ namespace {
 // one taken earlier still stands.
 void keepIntervalToRestore() {
   if (bot.mode != BotMode::Playback) bot.intervalToRestore = engineGetAnimationInterval();
+}
+
+// A position replay plays at once: the mode switches to Playback and, inside a level, the
+// replay's step applies now.
+void takePositionReplay(std::unique_ptr<Replay> replay) {
+  keepIntervalToRestore();
+  bot.mode = BotMode::Playback;
+  bot.currentReplay = std::move(replay);
+  if (bot.levelActive) {
+    const float step = bot.currentReplay->speed * bot.currentReplay->frameInterval;
+    engineSetAnimationInterval(static_cast<double>(step));
+  }
 }
 
 }  // namespace
@@ -29,17 +42,15 @@ void importReplay(const char* name) {
     bot.currentReplay = std::move(replay);
     return;
   }
-  if (auto replay = loadPositionReplay(wanted)) {
+  if (auto replay = loadPositionReplay(wanted)) return takePositionReplay(std::move(replay));
+  GdrImport gdr = importGdrReplay(wanted);
+  if (gdr.replay && gdr.replay->positionMode) return takePositionReplay(std::move(gdr.replay));
+  if (gdr.replay) {
     keepIntervalToRestore();
-    bot.mode = BotMode::Playback;
-    bot.currentReplay = std::move(replay);
-    if (bot.levelActive) {
-      const float step = bot.currentReplay->speed * bot.currentReplay->frameInterval;
-      engineSetAnimationInterval(static_cast<double>(step));
-    }
+    bot.currentReplay = std::move(gdr.replay);
     return;
   }
-  osShowMessage("Replay file not found", "ERROR");
+  osShowMessage(gdr.refused ? "Replay file could not be read (see the console)" : "Replay file not found", "ERROR");
 }
 
 void overrideReplayName(const char* text) {

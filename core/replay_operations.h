@@ -6,7 +6,8 @@
 // Writes the current Replay to its ".qfr" file; clears its positionMode first.
 void saveReplay();
 
-// Import by name: frame file first, then position file, else the "Replay file not found" box.
+// Import by name: the frame file (.qfr) first, then the position file (.dava), then the GDR
+// files (.gdr2, .gdr, .gdr.json); else the "Replay file not found" box.
 void importReplay(const char* name);
 
 // Renames the current Replay to `text`; without a current Replay nothing changes.

@@ -6,13 +6,16 @@
 #include "files/replay_files.h"
 #include "platform/os_files.h"
 
+bool readReplayFileBytes(const std::string& name, const char* extension, std::vector<uint8_t>& bytes) {
+  if (!ensureReplaysFolder()) return false;
+  const auto path = replayFilePath(name, extension);
+  return path && osReadFile(path->c_str(), bytes);
+}
+
 std::unique_ptr<Replay> readReplayFile(const std::string& name, const char* extension, ReplayDecoder decode) {
-  if (!ensureReplaysFolder()) return nullptr;
   try {
-    const auto path = replayFilePath(name, extension);
-    if (!path) return nullptr;
     std::vector<uint8_t> bytes;
-    if (!osReadFile(path->c_str(), bytes)) return nullptr;
+    if (!readReplayFileBytes(name, extension, bytes)) return nullptr;
     auto replay = decode(bytes.data(), bytes.size());
     if (!replay) return nullptr;
     const size_t cut = name.rfind(extension);

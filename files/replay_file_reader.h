@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "replay/replay.h"
 
@@ -13,3 +14,7 @@ using ReplayDecoder = std::unique_ptr<Replay> (*)(const uint8_t* data, size_t si
 // The Replay in "replays\" + name + extension, named after `name` cut at the last occurrence of
 // the extension, or nullptr when there is no folder, no path, no readable file or no record.
 std::unique_ptr<Replay> readReplayFile(const std::string& name, const char* extension, ReplayDecoder decode);
+
+// The bytes of "replays\" + name + extension; false when there is no folder, no path or no
+// readable file. Throws std::bad_alloc for a file larger than the memory left.
+bool readReplayFileBytes(const std::string& name, const char* extension, std::vector<uint8_t>& bytes);

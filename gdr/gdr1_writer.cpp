@@ -170,9 +170,10 @@ void packJsonValue(Packer& packer, const rapidjson::Value& value) {
       break;
     case rapidjson::kObjectType:
       packer.pack_map(value.MemberCount());
-      for (const auto& member : value.GetObject()) {
-        packJsonValue(packer, member.name);
-        packJsonValue(packer, member.value);
+      // Members by iterator: <windows.h>, which msgpack-cxx includes there, defines GetObject.
+      for (auto member = value.MemberBegin(); member != value.MemberEnd(); ++member) {
+        packJsonValue(packer, member->name);
+        packJsonValue(packer, member->value);
       }
       break;
   }

@@ -1,0 +1,15 @@
+#pragma once
+// Import of GDR replays ("replays\" + name + ".gdr2", ".gdr" or ".gdr.json", looked for in that
+// order) into the bot's Replay, mapped as dava-replay maps them: GDR "2p" is player two, and the
+// inputs of buttons other than jump are left out, with a console line saying how many.
+#include <memory>
+#include <string>
+
+#include "replay/replay.h"
+
+struct GdrImport {
+  std::unique_ptr<Replay> replay;  // named `name`; positionMode for a position replay
+  bool refused = false;            // a file was there but could not be read; the console says why
+};
+
+GdrImport importGdrReplay(const std::string& name);

@@ -1,0 +1,166 @@
+// Import by name of GDR files: each form found after the bot's own files, players and buttons
+// mapped as the converter maps them, and a broken file refused with its reason on the console.
+#include <cstring>
+
+#include "core/replay_operations.h"
+#include "gdr/gdr_codecs.h"
+#include "tests/files/in_temp_folder.h"
+
+namespace {
+
+using GdrImportByName = InTempFolder;
+
+// Player one presses at 3, player two releases at 9, and a press of "left" at 5 between them.
+GdrReplay threeInputs() {
+  Replay replay;
+  replay.frameInterval = 1.0f / 120.0f;
+  replay.speed = 1.0f;
+  replay.inputs = {makeInput(3, true, true), makeInput(9, false, false)};
+  GdrReplay gdr = gdrFromReplay(replay);
+  gdr.otherInputs = {{1, 5, 0.0f, 2, false, true}};
+  return gdr;
+}
+
+Bytes written(const GdrReplay& gdr, GdrFormat format) {
+  Bytes bytes;
+  GdrWarnings warnings;
+  writeGdr(gdr, format,
+           {[](void* context, const char* data, size_t size) {
+              auto& out = *static_cast<Bytes*>(context);
+              out.insert(out.end(), data, data + size);
+            },
+            &bytes},
+           warnings);
+  return bytes;
+}
+
+std::string importCapturingConsole(const char* name) {
+  testing::internal::CaptureStdout();
+  importReplay(name);
+  return testing::internal::GetCapturedStdout();
+}
+
+TEST_F(GdrImportByName, EachFormIsImportedAsAFrameReplayWithoutOtherButtons) {
+  const struct {
+    const char* what;
+    const char* file;
+    GdrFormat format;
+  } rows[] = {
+      {"GDR 2", "replays/take.gdr2", GdrFormat::Gdr2},
+      {"GDR 1 as MessagePack", "replays/take.gdr", GdrFormat::Msgpack},
+      {"GDR 1 as JSON", "replays/take.gdr.json", GdrFormat::Json},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::filesystem::remove_all("replays");
+    bot = BotState{};
+    nativeFiles = NativeFiles{};
+    bot.mode = BotMode::Record;
+    writeFile(row.file, written(threeInputs(), row.format));
+    const std::string console = importCapturingConsole("take");
+    ASSERT_NE(bot.currentReplay, nullptr);
+    const Replay& replay = *bot.currentReplay;
+    EXPECT_EQ(replay.name, "take");
+    EXPECT_FALSE(replay.positionMode);
+    EXPECT_EQ(replay.frameInterval, 1.0f / 120.0f);
+    EXPECT_EQ(replay.speed, 1.0f);
+    ASSERT_EQ(replay.inputs.size(), 2u);
+    EXPECT_EQ(replay.inputs[0].frame, 3);
+    EXPECT_TRUE(replay.inputs[0].playerFlag);  // GDR "2p" false: player one
+    EXPECT_TRUE(replay.inputs[0].pressed);
+    EXPECT_EQ(replay.inputs[1].frame, 9);
+    EXPECT_FALSE(replay.inputs[1].playerFlag);
+    EXPECT_EQ(bot.mode, BotMode::Record);
+    EXPECT_EQ(nativeFiles.messageCount, 0);
+    EXPECT_NE(console.find(std::string("Import: replays\\") + (row.file + 8) +
+                           ": 1 input of buttons other than jump left out"),
+              std::string::npos)
+        << console;
+  }
+}
+
+TEST_F(GdrImportByName, TheBotsOwnFilesComeFirstThenGdr2ThenMessagePackThenJson) {
+  const struct {
+    const char* what;
+    std::vector<const char*> files;  // each holds a replay whose step tells it apart
+    float expectedInterval;
+  } rows[] = {
+      {"a frame file before any GDR", {"x.qfr", "x.gdr2", "x.gdr", "x.gdr.json"}, 1.0f / 10},
+      {"GDR 2 before GDR 1", {"x.gdr2", "x.gdr", "x.gdr.json"}, 1.0f / 20},
+      {"MessagePack before JSON", {"x.gdr", "x.gdr.json"}, 1.0f / 30},
+      {"JSON last", {"x.gdr.json"}, 1.0f / 40},
+  };
+  const auto intervalOf = [](const std::string& file) {
+    return file.ends_with(".qfr")    ? 1.0f / 10
+           : file.ends_with(".gdr2") ? 1.0f / 20
+           : file.ends_with(".gdr")  ? 1.0f / 30
+                                     : 1.0f / 40;
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::filesystem::remove_all("replays");
+    bot = BotState{};
+    for (const std::string file : row.files) {
+      const float interval = intervalOf(file);
+      if (file.ends_with(".qfr")) {
+        writeFile("replays/" + file, replayBytes(interval, 1.0f, {{3, '1', '1'}}));
+        continue;
+      }
+      Replay replay;
+      replay.frameInterval = interval;
+      replay.speed = 1.0f;
+      replay.inputs = {makeInput(3, true, true)};
+      const GdrFormat format = file.ends_with(".gdr2")  ? GdrFormat::Gdr2
+                               : file.ends_with(".gdr") ? GdrFormat::Msgpack
+                                                        : GdrFormat::Json;
+      writeFile("replays/" + file, written(gdrFromReplay(replay), format));
+    }
+    importCapturingConsole("x");
+    ASSERT_NE(bot.currentReplay, nullptr);
+    EXPECT_EQ(bot.currentReplay->frameInterval, row.expectedInterval);
+  }
+}
+
+TEST_F(GdrImportByName, APositionReplayInGdrSwitchesToPlaybackAsADavaFileDoes) {
+  Replay replay;
+  replay.frameInterval = 1.0f / 60.0f;
+  replay.speed = 1.0f;
+  replay.positionMode = true;
+  replay.inputs = {makeInput(0, true, true, 120.5f)};
+  writeFile("replays/run.gdr2", written(gdrFromReplay(replay), GdrFormat::Gdr2));
+  importCapturingConsole("run");
+  ASSERT_NE(bot.currentReplay, nullptr);
+  EXPECT_TRUE(bot.currentReplay->positionMode);
+  EXPECT_EQ(bot.currentReplay->inputs.at(0).xPosition, 120.5f);
+  EXPECT_EQ(bot.mode, BotMode::Playback);
+}
+
+TEST_F(GdrImportByName, ABrokenFileIsRefusedWithItsReasonAndChangesNothing) {
+  const struct {
+    const char* what;
+    const char* file;
+    std::string bytes;
+    const char* reason;
+  } rows[] = {
+      {"GDR 2 of another version", "replays/bad.gdr2", std::string("GDR\x03", 4),
+       "Import: replays\\bad.gdr2: not imported: GDR version 3; this reader knows version 2"},
+      {"JSON cut short", "replays/bad.gdr.json", R"({"inputs": [)",
+       "Import: replays\\bad.gdr.json: not imported: not valid JSON: the data ends before the document does"},
+      {"MessagePack with a duplicate key", "replays/bad.gdr", "\x82\xA6inputs\x90\xA6inputs\x90",
+       "Import: replays\\bad.gdr: not imported: duplicate key \"inputs\""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::filesystem::remove_all("replays");
+    nativeFiles = NativeFiles{};
+    Replay& previous = makeCurrent("previous", {makeInput(1, true, true)});
+    writeFile(row.file, Bytes(row.bytes.begin(), row.bytes.end()));
+    const std::string console = importCapturingConsole("bad");
+    EXPECT_NE(console.find(row.reason), std::string::npos) << console;
+    EXPECT_EQ(nativeFiles.messageCount, 1);
+    EXPECT_EQ(nativeFiles.messageCaption, "Replay file could not be read (see the console)");
+    EXPECT_EQ(bot.currentReplay.get(), &previous);
+  }
+}
+
+}  // namespace
