@@ -11,6 +11,7 @@
 #include "tools/replay_document.h"
 #include "tools/replay_report.h"
 #include "tools/timeline_svg.h"
+#include "version/dava_version.h"
 
 #ifndef _WIN32
 #include <spawn.h>
@@ -19,8 +20,6 @@ extern char** environ;
 #endif
 
 namespace {
-
-constexpr const char* davaVersion = "1.0";
 
 constexpr const char* conversionRules =
     "Formats, told by the file name's extension: .qfr (frame replay), .dava (position replay),\n"
@@ -96,13 +95,13 @@ int runReplayTool(const std::vector<std::string>& arguments, std::ostream& out, 
   CLI::App app{"Inspects, converts and plots replays: the bot's .qfr and .dava files and GDR replays.", "dava-replay"};
   app.footer(conversionRules);
   app.require_subcommand(1, 1);
+  app.set_version_flag("--version", std::string("dava-replay ") + DAVA_VERSION);
   app.failure_message([](const CLI::App*, const CLI::Error& error) {
     return "dava-replay: error: " + oneLine(error.what()) + " (see --help)\n";
   });
 
   std::string file, inPath, outPath, formatText, fromText, toText;
   bool json = false;
-  app.set_version_flag("--version", std::string("dava-replay ") + davaVersion);
   const auto addFormat = [&](CLI::App* command) {
     command->add_option("--format", formatText,
                         "the format of \"-\" (standard input or output): qfr, dava, gdr.json, gdr, gdr2");
