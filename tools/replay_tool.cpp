@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 #include <stdexcept>
+#include <system_error>
 
 #include <CLI/CLI.hpp>
 #include <optional>
@@ -138,6 +139,8 @@ int runReplayTool(const std::vector<std::string>& arguments, std::ostream& out, 
     return app.exit(error, out, err) == 0 ? 0 : 2;
   }
 
+  // The file an error is about when the message does not name one.
+  const auto subject = [&] { return convert->parsed() ? inPath : file; };
   try {
     const auto named = [](const std::string& text, const char* option) -> std::optional<ReplayFormat> {
       if (text.empty()) return std::nullopt;
@@ -172,8 +175,17 @@ int runReplayTool(const std::vector<std::string>& arguments, std::ostream& out, 
   } catch (const std::bad_alloc&) {
     err << "dava-replay: error: out of memory\n";
     return 1;
-  } catch (const std::exception& error) {
+  } catch (const std::length_error&) {
+    err << "dava-replay: error: " << subject() << ": too large for the memory of this program\n";
+    return 1;
+  } catch (const std::system_error& error) {  // the system's reason, not the library's wording
+    err << "dava-replay: error: " << subject() << ": " << oneLine(error.code().message()) << '\n';
+    return 1;
+  } catch (const std::runtime_error& error) {  // the tool's own messages, in the user's terms
     err << "dava-replay: error: " << oneLine(error.what()) << '\n';
+    return 1;
+  } catch (const std::exception&) {  // a library's internal text would mean nothing to the user
+    err << "dava-replay: error: " << subject() << ": could not be processed (an internal error)\n";
     return 1;
   }
   out.flush();

@@ -6,14 +6,18 @@
 
 namespace {
 
-constexpr double width = 1000;      // px, whole picture
-constexpr double plotLeft = 110;    // px, left of the time axis; player labels sit before it
-constexpr double plotWidth = 860;   // px
-constexpr double rowTop = 44;       // px, top of player one's row
-constexpr double rowPitch = 40;     // px, from one row to the next
-constexpr double rowHeight = 26;    // px
+constexpr double plotLeft = 110;                 // px, left of the time axis; player labels sit before it
+constexpr double plotRightMargin = 30;           // px, after the axis
+constexpr double rowTop = 44;                    // px, top of player one's row
+constexpr double rowPitch = 40;                  // px, from one row to the next
+constexpr double rowHeight = 26;                 // px
 constexpr double axisY = rowTop + 2 * rowPitch;  // px
-constexpr double height = axisY + 36;            // px
+constexpr double legendY = axisY + 40;           // px, the legend's line under the axis labels
+constexpr double height = legendY + 22;          // px
+// The axis is as long as the replay: a pixel per frame (per 4 units of x for a position
+// replay), within bounds that keep a short replay readable and a long one a picture.
+constexpr double narrowestPlot = 600, widestPlot = 4000;  // px
+constexpr double pixelsPerFrame = 1, pixelsPerX = 0.25;
 
 double timeOf(const Replay& replay, const Input& input) {
   return replay.positionMode ? static_cast<double>(input.xPosition) : static_cast<double>(input.frame);
@@ -102,12 +106,24 @@ std::vector<HeldSpan> heldSpans(const Replay& replay, bool playerFlag) {
   return spans;
 }
 
+double timelinePlotWidth(const Replay& replay) {
+  const Range range = timeRange(replay);
+  const double wanted = (range.high - range.low) * (replay.positionMode ? pixelsPerX : pixelsPerFrame);
+  return std::clamp(std::round(wanted), narrowestPlot, widestPlot);
+}
+
 std::string timelineSvg(const Replay& replay, const std::string& title) {
   const Range range = timeRange(replay);
-  const auto toPixel = [&](double time) { return plotLeft + (time - range.low) / (range.high - range.low) * plotWidth; };
+  const double plotWidth = timelinePlotWidth(replay);
+  const double width = plotLeft + plotWidth + plotRightMargin;
+  const auto toPixel = [&](double time) {
+    return plotLeft + (time - range.low) / (range.high - range.low) * plotWidth;
+  };
   std::string svg;
-  append(svg, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" "
-              "font-family=\"sans-serif\" font-size=\"12\">\n", width, height, width, height);
+  append(svg,
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" "
+         "font-family=\"sans-serif\" font-size=\"12\">\n",
+         width, height, width, height);
   append(svg, "<rect width=\"%.0f\" height=\"%.0f\" fill=\"white\"/>\n", width, height);
   svg += "<text x=\"10\" y=\"22\" font-size=\"14\">" + escapeXml(title) + "</text>\n";
 
@@ -115,7 +131,8 @@ std::string timelineSvg(const Replay& replay, const std::string& title) {
     const bool playerFlag = row == 0;  // player one first
     const double top = rowTop + row * rowPitch;
     append(svg, "<text x=\"10\" y=\"%.1f\">player %d</text>\n", top + rowHeight / 2 + 4, row + 1);
-    append(svg, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#eeeeee\"/>\n", plotLeft, top, plotWidth, rowHeight);
+    append(svg, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#eeeeee\"/>\n", plotLeft, top,
+           plotWidth, rowHeight);
     // Neighbouring stretches less than a pixel apart merge into one shape.
     double from = 0, to = 0;
     bool open = false, merged = false, pending = false;
@@ -126,8 +143,8 @@ std::string timelineSvg(const Replay& replay, const std::string& title) {
              std::max(1.0, to - from), rowHeight, open ? "#f0a040" : "#3070c0");
       // A lone stretch with room for it carries its press and release times.
       if (!merged && to - from >= 70)
-        append(svg, "<text x=\"%.2f\" y=\"%.1f\" fill=\"white\">%.10g-%.10g%s</text>\n", from + 4, top + rowHeight / 2 + 4,
-               first.from, first.to, open ? " (held)" : "");
+        append(svg, "<text x=\"%.2f\" y=\"%.1f\" fill=\"white\">%.10g-%.10g%s</text>\n", from + 4,
+               top + rowHeight / 2 + 4, first.from, first.to, open ? " (held)" : "");
     };
     for (const HeldSpan& span : heldSpans(replay, playerFlag)) {
       const double left = toPixel(span.from), right = span.open ? plotLeft + plotWidth : toPixel(span.to);
@@ -142,7 +159,8 @@ std::string timelineSvg(const Replay& replay, const std::string& title) {
     flush();
   }
 
-  append(svg, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"black\"/>\n", plotLeft, axisY, plotLeft + plotWidth, axisY);
+  append(svg, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"black\"/>\n", plotLeft, axisY,
+         plotLeft + plotWidth, axisY);
   const double step = tickStep(range, !replay.positionMode);
   for (double tick = std::ceil(range.low / step) * step; tick <= range.high + step * 1e-9; tick += step) {
     const double x = toPixel(tick);
@@ -150,6 +168,18 @@ std::string timelineSvg(const Replay& replay, const std::string& title) {
     append(svg, "<text x=\"%.2f\" y=\"%.1f\" text-anchor=\"middle\">%.10g</text>\n", x, axisY + 18, tick);
   }
   append(svg, "<text x=\"10\" y=\"%.1f\">%s</text>\n", axisY + 18, replay.positionMode ? "x position" : "frame");
+  // The legend: what the two colours of bar mean.
+  const struct {
+    const char* colour;
+    const char* meaning;
+  } legend[] = {{"#3070c0", "button held (press to release)"}, {"#f0a040", "held to the end, never released"}};
+  double x = plotLeft;
+  for (const auto& entry : legend) {
+    append(svg, "<rect x=\"%.1f\" y=\"%.1f\" width=\"14\" height=\"14\" fill=\"%s\"/>\n", x, legendY - 11,
+           entry.colour);
+    append(svg, "<text x=\"%.1f\" y=\"%.1f\">%s</text>\n", x + 20, legendY, entry.meaning);
+    x += 250;
+  }
   svg += "</svg>\n";
   return svg;
 }

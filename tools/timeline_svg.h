@@ -1,6 +1,6 @@
 #pragma once
 // `plot`: a picture of a replay with one timeline row per player showing when the button is
-// held, under an axis of frame numbers (x positions for a position replay).
+// held, under an axis of frame numbers (x positions for a position replay), and a legend.
 #include <string>
 #include <vector>
 
@@ -18,6 +18,10 @@ struct HeldSpan {
 // in time order (a stable sort of a copy; the replay itself is not reordered); a press while
 // held and a release while not held change nothing, as they change nothing in the game.
 std::vector<HeldSpan> heldSpans(const Replay& replay, bool playerFlag);
+
+// The length of the time axis in pixels: the replay's frames at a pixel each (x positions at a
+// pixel per 4 units), from 600 to 4000. The picture is that plus the labels' margins.
+double timelinePlotWidth(const Replay& replay);
 
 // The whole SVG document. Stretches closer than a pixel are drawn as one, so a replay of a
 // million inputs still makes a picture of a few hundred shapes.

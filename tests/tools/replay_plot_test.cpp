@@ -6,7 +6,9 @@
 #include "tools/timeline_svg.h"
 
 // Test failures show a stretch as {from, to[, open]}.
-void PrintTo(const HeldSpan& span, std::ostream* out) { *out << "{" << span.from << ", " << span.to << (span.open ? ", open}" : "}"); }
+void PrintTo(const HeldSpan& span, std::ostream* out) {
+  *out << "{" << span.from << ", " << span.to << (span.open ? ", open}" : "}");
+}
 
 namespace {
 
@@ -24,7 +26,6 @@ Replay replayOf(std::initializer_list<Event> events) {
   return replay;
 }
 
-
 TEST(HeldSpans, FollowPressesAndReleasesOfOnePlayer) {
   struct Case {
     const char* what;
@@ -33,12 +34,19 @@ TEST(HeldSpans, FollowPressesAndReleasesOfOnePlayer) {
   };
   const Case cases[] = {
       {"press and release", replayOf({{10, true, true}, {20, false, true}}), {{10, 20, false}}},
-      {"the other player's inputs are not ours", replayOf({{10, true, false}, {15, true, true}, {20, false, false}, {30, false, true}}),
+      {"the other player's inputs are not ours",
+       replayOf({{10, true, false}, {15, true, true}, {20, false, false}, {30, false, true}}),
        {{15, 30, false}}},
       {"never released: held to the last input", replayOf({{10, true, true}, {40, true, false}}), {{10, 40, true}}},
-      {"a second press while held changes nothing", replayOf({{10, true, true}, {12, true, true}, {20, false, true}}), {{10, 20, false}}},
-      {"a release while not held changes nothing", replayOf({{5, false, true}, {10, true, true}, {20, false, true}}), {{10, 20, false}}},
-      {"inputs out of order are taken in frame order", replayOf({{20, false, true}, {10, true, true}}), {{10, 20, false}}},
+      {"a second press while held changes nothing",
+       replayOf({{10, true, true}, {12, true, true}, {20, false, true}}),
+       {{10, 20, false}}},
+      {"a release while not held changes nothing",
+       replayOf({{5, false, true}, {10, true, true}, {20, false, true}}),
+       {{10, 20, false}}},
+      {"inputs out of order are taken in frame order",
+       replayOf({{20, false, true}, {10, true, true}}),
+       {{10, 20, false}}},
       {"press and release in one frame", replayOf({{10, true, true}, {10, false, true}}), {{10, 10, false}}},
       {"negative frames", replayOf({{-5, true, true}, {5, false, true}}), {{-5, 5, false}}},
   };
@@ -52,7 +60,8 @@ struct Bar {
 
 // The held bars of a timeline: its rects in the two bar colours.
 std::vector<Bar> barsOf(const std::string& svg) {
-  static const std::regex rect(R"re(<rect x="([0-9.]+)" y="([0-9.]+)" width="([0-9.]+)" height="26.0" fill="(#3070c0|#f0a040)"/>)re");
+  static const std::regex rect(
+      R"re(<rect x="([0-9.]+)" y="([0-9.]+)" width="([0-9.]+)" height="26.0" fill="(#3070c0|#f0a040)"/>)re");
   std::vector<Bar> bars;
   for (auto match = std::sregex_iterator(svg.begin(), svg.end(), rect); match != std::sregex_iterator(); ++match)
     bars.push_back({std::stod((*match)[1]), std::stod((*match)[2]), std::stod((*match)[3]), (*match)[4]});
@@ -60,16 +69,17 @@ std::vector<Bar> barsOf(const std::string& svg) {
 }
 
 TEST(TimelineSvg, DrawsEachStretchInItsPlayersRowToScaleUnderFrameTicks) {
-  const std::string svg = timelineSvg(replayOf({{0, true, true}, {100, false, true}, {150, true, false}, {200, false, false}}), "A & <B>");
+  const std::string svg =
+      timelineSvg(replayOf({{0, true, true}, {100, false, true}, {150, true, false}, {200, false, false}}), "A & <B>");
   EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
   EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
   EXPECT_NE(svg.find(">A &amp; &lt;B&gt;</text>"), std::string::npos);
   const std::vector<Bar> bars = barsOf(svg);
   ASSERT_EQ(bars.size(), 2u) << svg;
-  EXPECT_EQ(bars[0].y, 44.0);  // player one's row
-  EXPECT_EQ(bars[1].y, 84.0);  // player two's row
-  EXPECT_NEAR(bars[0].x, 110.0, 0.01);  // frame 0 is the axis' left end
-  EXPECT_NEAR(bars[0].width, 2 * bars[1].width, 0.02);  // 100 frames against 50
+  EXPECT_EQ(bars[0].y, 44.0);                                     // player one's row
+  EXPECT_EQ(bars[1].y, 84.0);                                     // player two's row
+  EXPECT_NEAR(bars[0].x, 110.0, 0.01);                            // frame 0 is the axis' left end
+  EXPECT_NEAR(bars[0].width, 2 * bars[1].width, 0.02);            // 100 frames against 50
   EXPECT_NEAR(bars[1].x, bars[0].x + 1.5 * bars[0].width, 0.02);  // frame 150
   EXPECT_NE(svg.find(">0-100</text>"), std::string::npos);
   EXPECT_NE(svg.find(">150-200</text>"), std::string::npos);
@@ -78,10 +88,39 @@ TEST(TimelineSvg, DrawsEachStretchInItsPlayersRowToScaleUnderFrameTicks) {
 }
 
 TEST(TimelineSvg, AButtonStillHeldAtTheEndRunsToTheRightEdge) {
-  const std::vector<Bar> bars = barsOf(timelineSvg(replayOf({{0, true, true}, {10, false, true}, {100, true, false}}), ""));
+  const Replay replay = replayOf({{0, true, true}, {10, false, true}, {100, true, false}});
+  const std::vector<Bar> bars = barsOf(timelineSvg(replay, ""));
   ASSERT_EQ(bars.size(), 2u);
   EXPECT_EQ(bars[1].fill, "#f0a040");
-  EXPECT_NEAR(bars[1].x + bars[1].width, 110.0 + 860.0, 0.01);
+  EXPECT_NEAR(bars[1].x + bars[1].width, 110.0 + timelinePlotWidth(replay), 0.01);
+}
+
+TEST(TimelineSvg, IsAsWideAsTheReplayIsLongWithinBoundsAndCarriesALegend) {
+  Replay positions = replayOf({{0, true, true}, {1, false, true}});
+  positions.positionMode = true;
+  positions.inputs[0].xPosition = 0.0f;
+  positions.inputs[1].xPosition = 8000.0f;  // 8240 units with the 3 % after the end
+  const struct {
+    const char* what;
+    Replay replay;
+    double plotWidth;
+  } rows[] = {
+      {"a short replay gets the narrowest picture", replayOf({{0, true, true}, {200, false, true}}), 600},
+      {"2000 frames at a pixel each, and 3 % after the end", replayOf({{0, true, true}, {2000, false, false}}), 2060},
+      {"a million frames get the widest picture", replayOf({{0, true, true}, {1000000, false, true}}), 4000},
+      {"a position replay at a pixel per 4 units of x", positions, 2060},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(timelinePlotWidth(row.replay), row.plotWidth);
+    const std::string svg = timelineSvg(row.replay, "t");
+    const std::string width = std::to_string(static_cast<int>(110 + row.plotWidth + 30));
+    EXPECT_NE(svg.find("width=\"" + width + "\" height="), std::string::npos) << svg.substr(0, 200);
+    EXPECT_NE(svg.find("fill=\"#3070c0\"/>\n<text x=\"130.0\" y=\"164.0\">button held (press to release)</text>"),
+              std::string::npos);
+    EXPECT_NE(svg.find("fill=\"#f0a040\"/>\n<text x=\"380.0\" y=\"164.0\">held to the end, never released</text>"),
+              std::string::npos);
+  }
 }
 
 TEST(TimelineSvg, AMillionShortPressesStillMakeAFewShapes) {
