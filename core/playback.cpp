@@ -1,5 +1,7 @@
 #include "core/playback.h"
 
+#include <algorithm>
+
 #include "core/bot_state.h"
 #include "host/game_functions.h"
 
@@ -22,7 +24,10 @@ void playDueInputs(LevelLayer* layer, bool stamp) {
   while (bot.nextInput < replay->inputs.size()) {
     Input& input = replay->inputs[bot.nextInput];
     if (!(replayTime(input) == now)) break;
-    if (stamp && replay->positionMode) input.frame = bot.frameCounter;
+    if (stamp && replay->positionMode) {
+      input.frame = bot.frameCounter;
+      replay->framesInOrder = std::min(replay->framesInOrder, bot.nextInput);
+    }
     applyInput(layer, input);
     ++bot.nextInput;
   }

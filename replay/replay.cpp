@@ -14,7 +14,20 @@ Input makeInput(int32_t frame, bool pressed, bool playerFlag, float xPosition) {
 
 void truncateInputs(Replay& replay, int32_t frame) {
   auto& inputs = replay.inputs;
-  inputs.erase(std::remove_if(inputs.begin(), inputs.end(),
-                              [frame](const Input& input) { return input.frame >= frame; }),
-               inputs.end());
+  const auto byFrame = [](const Input& a, const Input& b) { return a.frame < b.frame; };
+  // The ordered run grows over what was appended since the last time.
+  size_t ordered = std::min(replay.framesInOrder, inputs.size());
+  if (ordered == 0 && !inputs.empty()) ordered = 1;
+  while (ordered < inputs.size() && !byFrame(inputs[ordered], inputs[ordered - 1])) ++ordered;
+  if (ordered == inputs.size()) {
+    const Input cut = makeInput(frame, false, false);
+    inputs.erase(std::lower_bound(inputs.begin(), inputs.end(), cut, byFrame), inputs.end());
+    replay.framesInOrder = inputs.size();
+    return;
+  }
+  inputs.erase(
+      std::remove_if(inputs.begin(), inputs.end(), [frame](const Input& input) { return input.frame >= frame; }),
+      inputs.end());
+  replay.framesInOrder =
+      static_cast<size_t>(std::is_sorted_until(inputs.begin(), inputs.end(), byFrame) - inputs.begin());
 }

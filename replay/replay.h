@@ -30,8 +30,13 @@ struct Replay {
   std::string name;            // shown in the overlay; the base name of its file
   float speed = 0.0f;          // factor on frameInterval: the fixed step is speed * frameInterval
   bool positionMode = false;   // playback times inputs by xPosition instead of frame
+  // The first framesInOrder inputs are known to be in frame order (found by truncateInputs, so
+  // that a restart while recording cuts a long recording without reading all of it). Inputs
+  // may be appended freely; whoever changes the frame of input i in place lowers it to i.
+  size_t framesInOrder = 0;
 };
 
 // Removes every Input whose frame is at or after `frame` (signed comparison); the rest keep
-// their order.
+// their order. Inputs in frame order cost the inputs appended since the last call plus a binary
+// search; out of order, all of them.
 void truncateInputs(Replay& replay, int32_t frame);

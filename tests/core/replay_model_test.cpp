@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cmath>
+#include <random>
 
 #include "core/bot_state.h"
 #include "host/engine_native.h"
@@ -63,13 +64,38 @@ TEST(ReplayModel, TruncateInputsRemovesFramesAtOrAfterAndKeepsOrder) {
   }
 }
 
+// Restarts while recording: appends and cuts in turn, some appends out of frame order. The
+// ordered run truncateInputs keeps between calls must never change what is cut.
+TEST(ReplayModel, TruncateInputsBetweenAppendsCutsWhatAFullScanCuts) {
+  std::mt19937 random(14);
+  for (int run = 0; run < 200; ++run) {
+    SCOPED_TRACE(testing::Message() << "run " << run);
+    Replay replay;
+    std::vector<int32_t> expected;
+    int32_t frame = 0;
+    for (int step = 0; step < 30; ++step) {
+      const int appended = static_cast<int>(random() % 5);
+      for (int i = 0; i < appended; ++i) {
+        frame += random() % 10 == 0 ? -static_cast<int32_t>(random() % 20) : static_cast<int32_t>(random() % 4);
+        replay.inputs.push_back(makeInput(frame, true, true));
+        expected.push_back(frame);
+      }
+      const int32_t cut = frame - static_cast<int32_t>(random() % 12);
+      truncateInputs(replay, cut);
+      std::erase_if(expected, [cut](int32_t f) { return f >= cut; });
+      ASSERT_EQ(frames(replay), expected) << "cut at " << cut;
+      frame = cut;
+    }
+  }
+}
+
 TEST(ReplayModel, TimeValuesFollowPositionMode) {
   struct Row {
     const char* what;
     bool positionMode;
     bool hasPlayer;
-    float inputTime;   // replayTime of makeInput(7, ..., x = 2.5)
-    float now;         // currentTime with frameCounter 3 and player one at x = 9.25
+    float inputTime;  // replayTime of makeInput(7, ..., x = 2.5)
+    float now;        // currentTime with frameCounter 3 and player one at x = 9.25
   };
   const Row rows[] = {
       {"frame mode: frames", false, true, 7.0f, 3.0f},
