@@ -15,11 +15,11 @@ bool osEnsureDirectory(const char* path);
 bool osReadFile(const char* path, std::vector<uint8_t>& bytes);
 // Produces the next bytes of a file being written into buffer; returns how many, 0 at the end.
 using OsByteSource = size_t (*)(void* context, uint8_t* buffer, size_t capacity);
-// Writes what source produces, through a buffer of osReplaceChunk bytes, to the temporary file
-// path + ".tmp" beside path, then replaces path with it in one step. False, with the previous
-// file untouched and the temporary file removed, when any step fails. A read-only target is
-// never replaced.
-constexpr size_t osReplaceChunk = 1u << 16;
+// Writes what source produces, through a buffer of osReplaceChunk bytes (1 MiB: a few large
+// writes cost less than many small ones), to the temporary file path + ".tmp" beside path, then
+// replaces path with it in one step. False, with the previous file untouched and the temporary
+// file removed, when any step fails. A read-only target is never replaced.
+constexpr size_t osReplaceChunk = 1u << 20;
 bool osReplaceFileFrom(const char* path, OsByteSource source, void* context);
 
 // The same for bytes already in memory.
