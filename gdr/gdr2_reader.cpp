@@ -31,7 +31,13 @@ struct Cursor {
 
   bool atEnd() const { return offset >= size; }
 
+  // Most varints of a replay are one byte: read inline, the rest by varintOfSeveralBytes.
   uint64_t varint(What what) {
+    if (offset < size && data[offset] < 0x80) return data[offset++];
+    return varintOfSeveralBytes(what);
+  }
+
+  uint64_t varintOfSeveralBytes(What what) {
     const size_t start = offset;
     uint64_t value = 0;
     for (unsigned i = 0;; ++i) {
@@ -184,7 +190,14 @@ GdrReplay readGdr2(const uint8_t* data, size_t size) {
   const size_t inputsAt = cursor.offset;
   const auto p1 = static_cast<size_t>(playerOne);
   RunReader one{cursor, 0, p1, p1, info.platformer, !tag.empty(), positions};
-  while (one.more()) one.next();
+  if (tag.empty()) {
+    // Untagged, an input is one varint, which ends at its first byte below 0x80: counting those
+    // finds the run's end. A broken varint is reported when the run is read for real below.
+    size_t left = p1;
+    while (left && one.cursor.offset < size) left -= data[one.cursor.offset++] < 0x80;
+  } else {
+    while (one.more()) one.next();
+  }
   RunReader two{one.cursor, p1, static_cast<size_t>(-1), p1, info.platformer, !tag.empty(), positions};
   one = RunReader{cursor, 0, p1, p1, info.platformer, !tag.empty(), positions};
   one.cursor.offset = inputsAt;
