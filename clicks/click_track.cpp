@@ -117,7 +117,7 @@ bool renderClickTrack(const std::vector<ClickAction>& actions, double frameRate,
     mix.noise = &pack.noise->pitches.front();
     mix.noiseVolume = static_cast<float>(options.noiseVolume);
   }
-  const int64_t end = trackEndFrame(mix);
+  const int64_t end = trackEndFrame(mix, marks.back().frame);
   summary.frames = end;
   summary.sampleRate = options.sampleRate;
   summary.encoding = options.encoding;

@@ -6,7 +6,7 @@
 PeakLimiter makePeakLimiter(int sampleRate) {
   PeakLimiter limiter;
   limiter.lookahead = static_cast<size_t>(sampleRate / 500);
-  limiter.recovery = static_cast<float>(1.0 - std::exp(-1.0 / (0.050 * sampleRate)));
+  limiter.keep = static_cast<float>(std::exp(-1.0 / (0.050 * sampleRate)));
   return limiter;
 }
 
@@ -25,12 +25,13 @@ void limitBlock(PeakLimiter& limiter, float* mix, size_t frames) {
       limiter.bound[n] = std::min(limiter.bound[n], ramp);
     }
   }
-  float gain = limiter.gain;
+  float cut = limiter.cut;
   for (size_t n = 0; n < frames; ++n) {
-    gain = std::min(gain + (1.0f - gain) * limiter.recovery, limiter.bound[n]);
+    cut = std::max(cut * limiter.keep, 1.0f - limiter.bound[n]);
+    const float gain = 1.0f - cut;
     limiter.lowestGain = std::min(limiter.lowestGain, gain);
     mix[2 * n] *= gain;
     mix[2 * n + 1] *= gain;
   }
-  limiter.gain = gain;
+  limiter.cut = cut;
 }

@@ -47,8 +47,12 @@ std::string readableAudioFormats() {
     SF_FORMAT_INFO info{};
     info.format = i;
     if (sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info) != 0 || !info.extension) continue;
-    if (list.find(std::string(info.extension) + ",") != std::string::npos) continue;
-    list += std::string(info.extension) + ", ";
+    // libsndfile names the Ogg container and MPEG audio by extensions that few files use.
+    std::string extension = info.extension;
+    if (extension == "oga") extension = "ogg";
+    if (extension == "m1a") extension = "mp3";
+    if (list.find(extension + ",") != std::string::npos) continue;
+    list += extension + ", ";
   }
   return list.empty() ? "none" : list.substr(0, list.size() - 2);
 }

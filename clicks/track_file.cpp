@@ -2,7 +2,9 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -75,14 +77,21 @@ bool openTrackFile(const std::string& path, int sampleRate, TrackEncoding encodi
     return false;
   }
   if (!isFlacPath(path)) sf_command(file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
-  // Values past full scale are clipped, not wrapped around, when they become 16-bit samples.
-  sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
   track.file = file;
+  track.encoding = encoding;
   return true;
 }
 
 bool writeTrackFrames(TrackFile& track, const float* frames, size_t count, std::string& error) {
-  const sf_count_t written = sf_writef_float(handle(track), frames, static_cast<sf_count_t>(count));
+  sf_count_t written;
+  if (track.encoding == TrackEncoding::Float32) {
+    written = sf_writef_float(handle(track), frames, static_cast<sf_count_t>(count));
+  } else {
+    track.whole.resize(2 * count);
+    for (size_t i = 0; i < 2 * count; ++i)
+      track.whole[i] = static_cast<short>(std::lrint(std::clamp(frames[i] * 32767.0f, -32768.0f, 32767.0f)));
+    written = sf_writef_short(handle(track), track.whole.data(), static_cast<sf_count_t>(count));
+  }
   if (written == static_cast<sf_count_t>(count)) return true;
   error = track.path + ": cannot write: " + sf_strerror(handle(track));
   return false;

@@ -3,6 +3,7 @@
 // file beside the output, which replaces the output only once it was completely written.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 enum class TrackEncoding { Pcm16, Float32 };
 
@@ -10,6 +11,8 @@ struct TrackFile {
   std::string path;           // the output
   std::string temporaryPath;  // written first
   void* file = nullptr;       // the libsndfile handle of the temporary file
+  TrackEncoding encoding = TrackEncoding::Pcm16;
+  std::vector<short> whole;   // 16-bit values of the block being written
 };
 
 // The output format from the name's extension, .wav or .flac (without regard to case); false with
@@ -20,7 +23,8 @@ bool checkTrackPath(const std::string& path, TrackEncoding encoding, std::string
 bool isFlacPath(const std::string& path);
 
 bool openTrackFile(const std::string& path, int sampleRate, TrackEncoding encoding, TrackFile& track, std::string& error);
-// `frames` stereo frames, interleaved, full scale +-1.
+// `frames` stereo frames, interleaved, full scale +-1. For 16-bit files each value becomes
+// round(value x 32767), clipped, the same for WAV and FLAC.
 bool writeTrackFrames(TrackFile& track, const float* frames, size_t count, std::string& error);
 // Closes the temporary file; it is not yet in place.
 bool closeTrackFile(TrackFile& track, std::string& error);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-int64_t trackEndFrame(const TrackMix& mix) {
-  int64_t end = 0;
+int64_t trackEndFrame(const TrackMix& mix, int64_t lastOnset) {
+  int64_t end = lastOnset + 1;
   for (const Placement& placement : mix.placements)
     end = std::max(end, placement.onset + static_cast<int64_t>(placement.sound->size() / 2));
   return end;

@@ -22,8 +22,9 @@ struct TrackMix {
   size_t firstActive = 0;  // placements before it have ended before the last block mixed
 };
 
-// Frames [0, end) that hold every placed sound to its last frame.
-int64_t trackEndFrame(const TrackMix& mix);
+// Frames [0, end) that hold every placed sound to its last frame and reach past `lastOnset`
+// (the last action's, which may be silent).
+int64_t trackEndFrame(const TrackMix& mix, int64_t lastOnset);
 
 // Writes frames [start, start + count) of the track to `out` (2 * count floats). Blocks must be
 // mixed in increasing order of `start`.

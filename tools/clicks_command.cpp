@@ -1,6 +1,7 @@
 #include "tools/clicks_command.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <stdexcept>
@@ -12,7 +13,6 @@
 #include <unistd.h>
 #endif
 
-#include "tools/gdr.h"
 #include "tools/replay_document.h"
 
 namespace {
@@ -26,6 +26,17 @@ constexpr const char* clickpackLayout =
     "clicks. The kind follows the time since the same player's previous press or release: below\n"
     "--micro a micro click, below --soft a soft one, above --hard a hard one, else a normal one.\n"
     "Each sound starts at round(frame / fps x rate) + offset; a limiter keeps the sum from clipping.";
+
+// The replay's frames per second. A file holds its step as a float, 1/240 rounded, and 1 / step
+// misses 240 by a little that grows into whole samples over an hour; so when a whole rate has
+// exactly this float step, that is the rate the replay was made at.
+double framesPerSecond(const Replay& replay) {
+  const float step = replay.speed * replay.frameInterval;
+  const double rate = 1.0 / static_cast<double>(step);
+  if (std::isfinite(rate) && rate >= 1 && rate < 1e6 && static_cast<float>(1.0 / std::round(rate)) == step)
+    return std::round(rate);
+  return rate;
+}
 
 std::vector<ClickAction> actionsOf(const ReplayDocument& document) {
   const Replay& replay = document.replay;
@@ -101,7 +112,7 @@ CLI::App* addClicksCommand(CLI::App& app, ClicksArguments& a) {
 void runClicksCommand(const ClicksArguments& a, std::ostream& out, std::ostream& err) {
   const ReplayDocument document = loadReplayDocument(a.replay);
   const std::vector<ClickAction> actions = actionsOf(document);
-  const double frameRate = a.frameRate > 0 ? a.frameRate : static_cast<double>(frameRateOf(document.replay));
+  const double frameRate = a.frameRate > 0 ? a.frameRate : framesPerSecond(document.replay);
 
   ClickTrackOptions options = a.options;
   options.encoding = a.floatSamples ? TrackEncoding::Float32 : TrackEncoding::Pcm16;
