@@ -116,8 +116,10 @@ bool toStereoSound(const DecodedAudio& audio, int outputRate, double pitch, Ster
   size_t inDone = 0, outDone = 0;
   const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
   const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+  // One thread: the renderer may run inside the game, and it keeps to one core.
+  const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
   const soxr_error_t failed = soxr_oneshot(inputRate, outputRate, 2, stereo.data(), inFrames, &inDone, sound.data(),
-                                           outCapacity, &outDone, &io, &quality, nullptr);
+                                           outCapacity, &outDone, &io, &quality, &runtime);
   if (failed) {
     error = std::string("cannot resample: ") + failed;
     return false;
