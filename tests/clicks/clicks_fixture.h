@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "core/replay.h"
-#include "files/replay_codec.h"
+#include "replay/replay.h"
+#include "replay/replay_codec.h"
 #include "tests/support/temp_current_folder.h"
 #include "tools/replay_tool.h"
 
