@@ -35,7 +35,8 @@ struct BenchFolder {
 void writeTone(const std::string& path, double hertz, int frames) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::vector<float> samples(static_cast<size_t>(frames));
-  for (int n = 0; n < frames; ++n) samples[n] = static_cast<float>(0.6 * std::exp(-n / 900.0) * std::sin(n * hertz / 44100 * 6.2832));
+  for (int n = 0; n < frames; ++n)
+    samples[n] = static_cast<float>(0.6 * std::exp(-n / 900.0) * std::sin(n * hertz / 44100 * 6.2832));
   SF_INFO info{};
   info.samplerate = 44100;
   info.channels = 1;
@@ -50,8 +51,8 @@ void writePack(const BenchFolder& folder) {
   for (const char* player : {"player1", "player2"})
     for (const char* kind : {"clicks", "releases", "softclicks", "softreleases", "hardclicks", "microclicks"})
       for (int i = 0; i < 4; ++i, ++tone)
-        writeTone(folder.file(std::string("pack/") + player + "/" + kind + "/" + std::to_string(i) + ".wav"), 800 + 37 * tone,
-                  3000 + 300 * i);
+        writeTone(folder.file(std::string("pack/") + player + "/" + kind + "/" + std::to_string(i) + ".wav"),
+                  800 + 37 * tone, 3000 + 300 * i);
   writeTone(folder.file("pack/noise.wav"), 5000, 44100);
 }
 
@@ -100,8 +101,9 @@ int main(int argc, char** argv) {
   const double milliseconds = reporter.nanoseconds["BM_RenderClickTrack"];
   if (milliseconds > 0 && trackSeconds > 0) {
     const double speed = trackSeconds / (milliseconds / 1e3);
-    std::printf("click track of %d actions: %.0f s of audio rendered in %.0f ms, %.0f x real time [goal: at least %.0f x] %s\n",
-                actionCount, trackSeconds, milliseconds, speed, goal, speed >= goal ? "met" : "NOT MET");
+    std::printf(
+        "click track of %d actions: %.0f s of audio rendered in %.0f ms, %.0f x real time [goal: at least %.0f x] %s\n",
+        actionCount, trackSeconds, milliseconds, speed, goal, speed >= goal ? "met" : "NOT MET");
   }
   benchmark::Shutdown();
   return 0;

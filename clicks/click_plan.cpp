@@ -12,12 +12,15 @@ namespace {
 // the standard distributions'.
 double unitDraw(std::mt19937& random) { return random() / 4294967296.0; }
 
-size_t indexOfDraw(uint32_t draw, size_t count) { return static_cast<size_t>((static_cast<uint64_t>(draw) * count) >> 32); }
+size_t indexOfDraw(uint32_t draw, size_t count) {
+  return static_cast<size_t>((static_cast<uint64_t>(draw) * count) >> 32);
+}
 
 }  // namespace
 
 int64_t onsetFrame(int32_t frame, double frameRate, int sampleRate, double offsetMs) {
-  return std::llround(static_cast<double>(frame) * sampleRate / frameRate) + std::llround(offsetMs * sampleRate / 1000.0);
+  return std::llround(static_cast<double>(frame) * sampleRate / frameRate) +
+         std::llround(offsetMs * sampleRate / 1000.0);
 }
 
 void planClickTrack(const std::vector<ClickAction>& actions, double frameRate, const ClickPack& pack,
@@ -38,7 +41,8 @@ void planClickTrack(const std::vector<ClickAction>& actions, double frameRate, c
   for (size_t index : order) {
     const ClickAction& action = actions[index];
     const int player = action.player;
-    const double gapMs = seen[player] ? (static_cast<double>(action.frame) - previous[player]) / frameRate * 1000.0 : never;
+    const double gapMs =
+        seen[player] ? (static_cast<double>(action.frame) - previous[player]) / frameRate * 1000.0 : never;
     seen[player] = true;
     previous[player] = action.frame;
     const ClickKind kind = clickKindForGap(gapMs, options.thresholds);

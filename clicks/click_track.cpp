@@ -27,11 +27,12 @@ std::string lengthText(int64_t frames, int sampleRate) {
   const int64_t hours = millis / 3600000, minutes = millis / 60000 % 60, seconds = millis / 1000 % 60;
   char text[64];
   if (hours > 0)
-    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%03lld", static_cast<long long>(hours), static_cast<long long>(minutes),
-                  static_cast<long long>(seconds), static_cast<long long>(millis % 1000));
-  else
-    std::snprintf(text, sizeof text, "%lld:%02lld.%03lld", static_cast<long long>(minutes), static_cast<long long>(seconds),
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%03lld", static_cast<long long>(hours),
+                  static_cast<long long>(minutes), static_cast<long long>(seconds),
                   static_cast<long long>(millis % 1000));
+  else
+    std::snprintf(text, sizeof text, "%lld:%02lld.%03lld", static_cast<long long>(minutes),
+                  static_cast<long long>(seconds), static_cast<long long>(millis % 1000));
   return text;
 }
 
@@ -63,9 +64,12 @@ bool optionsAreValid(const std::vector<ClickAction>& actions, double frameRate, 
     return fail("the sample rate is 44100 or 48000 Hz, not " + std::to_string(options.sampleRate));
   if (!thresholdsAreValid(options.thresholds))
     return fail("the thresholds must satisfy 0 <= micro <= soft <= hard (ms)");
-  if (!std::isfinite(options.offsetMs) || std::fabs(options.offsetMs) > 3600e3) return fail("the offset must be within an hour");
-  if (!(options.volumeVariation >= 0 && options.volumeVariation <= 1)) return fail("the volume variation is between 0 and 1");
-  if (!(options.pitchVariation >= 0 && options.pitchVariation <= 0.5)) return fail("the pitch variation is between 0 and 0.5");
+  if (!std::isfinite(options.offsetMs) || std::fabs(options.offsetMs) > 3600e3)
+    return fail("the offset must be within an hour");
+  if (!(options.volumeVariation >= 0 && options.volumeVariation <= 1))
+    return fail("the volume variation is between 0 and 1");
+  if (!(options.pitchVariation >= 0 && options.pitchVariation <= 0.5))
+    return fail("the pitch variation is between 0 and 0.5");
   if (!(options.pan >= 0 && options.pan <= 1)) return fail("the pan is between 0 and 1");
   if (!(options.volume >= 0 && options.volume <= 16) || !(options.noiseVolume >= 0 && options.noiseVolume <= 16))
     return fail("volumes are between 0 and 16");
@@ -74,7 +78,8 @@ bool optionsAreValid(const std::vector<ClickAction>& actions, double frameRate, 
   if (!checkTrackPath(outPath, options.encoding, error)) return false;
   if (actions.empty()) return fail("the replay has no inputs: there is nothing to render");
   for (const ClickAction& action : actions)
-    if (action.player > 1) return fail("an action names player " + std::to_string(action.player + 1) + "; there are two");
+    if (action.player > 1)
+      return fail("an action names player " + std::to_string(action.player + 1) + "; there are two");
   return true;
 }
 
@@ -93,8 +98,8 @@ bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes, std:
 }  // namespace
 
 std::string describeClickTrack(const ClickTrackSummary& s) {
-  std::string text = "placed " + kindCounts(s.placed[0], "click") + " and " + kindCounts(s.placed[1], "release") + "; " +
-                     lengthText(s.frames, s.sampleRate) + " of " + std::to_string(s.sampleRate) + " Hz " +
+  std::string text = "placed " + kindCounts(s.placed[0], "click") + " and " + kindCounts(s.placed[1], "release") +
+                     "; " + lengthText(s.frames, s.sampleRate) + " of " + std::to_string(s.sampleRate) + " Hz " +
                      (s.encoding == TrackEncoding::Float32 ? "float" : "16-bit") + (s.flac ? " FLAC" : " WAV") +
                      (s.noise ? " with noise" : "");
   if (s.lowestGain < 1) text += "; limiter down to " + number(20 * std::log10(s.lowestGain), "%.1f") + " dB at most";
@@ -130,7 +135,9 @@ bool renderClickTrack(const std::vector<ClickAction>& actions, double frameRate,
   }
   if (static_cast<double>(end) / options.sampleRate > options.maxSeconds) {
     error = "the track would be " + lengthText(end, options.sampleRate) + " long (the last input at frame " +
-            std::to_string(std::max_element(actions.begin(), actions.end(), [](auto& a, auto& b) { return a.frame < b.frame; })->frame) +
+            std::to_string(
+                std::max_element(actions.begin(), actions.end(), [](auto& a, auto& b) { return a.frame < b.frame; })
+                    ->frame) +
             " at " + number(frameRate, "%g") + " fps); more than " + number(options.maxSeconds / 3600, "%g") +
             " hours is refused as a broken replay";
     return false;
@@ -152,7 +159,8 @@ bool renderClickTrack(const std::vector<ClickAction>& actions, double frameRate,
       abandonTrackFile(track);
       return false;
     }
-    if (options.progress) options.progress(static_cast<double>(start + static_cast<int64_t>(count)) / static_cast<double>(end));
+    if (options.progress)
+      options.progress(static_cast<double>(start + static_cast<int64_t>(count)) / static_cast<double>(end));
   }
   summary.lowestGain = limiter.lowestGain;
   if (!closeTrackFile(track, error)) {

@@ -28,14 +28,14 @@ struct ClickTrackOptions {
   TrackEncoding encoding = TrackEncoding::Pcm16;
   double offsetMs = 0;  // shifts every sound, later when positive; sounds starting before 0 are cut
   ClickThresholds thresholds;
-  uint32_t seed = 1;             // picks the sample of a folder, the volume and pitch variation
-  double volumeVariation = 0.1;  // each sound plays at a random volume in [1 - this, 1] of `volume`
-  double pitchVariation = 0;     // each sound plays up to this much higher or lower (0.05: +-5 %)
-  double pan = 0;                // 0: both players in the middle; 1: player one left, two right
-  double volume = 1;             // of the clicks
-  double noiseVolume = 0.25;     // of the pack's noise loop; 0 leaves it out
-  std::string waveformPath;      // when not empty, a PNG of the track is written there too
-  double maxSeconds = 12 * 3600; // longer tracks are refused: a wrong frame rate or a broken replay
+  uint32_t seed = 1;                     // picks the sample of a folder, the volume and pitch variation
+  double volumeVariation = 0.1;          // each sound plays at a random volume in [1 - this, 1] of `volume`
+  double pitchVariation = 0;             // each sound plays up to this much higher or lower (0.05: +-5 %)
+  double pan = 0;                        // 0: both players in the middle; 1: player one left, two right
+  double volume = 1;                     // of the clicks
+  double noiseVolume = 0.25;             // of the pack's noise loop; 0 leaves it out
+  std::string waveformPath;              // when not empty, a PNG of the track is written there too
+  double maxSeconds = 12 * 3600;         // longer tracks are refused: a wrong frame rate or a broken replay
   std::function<void(double)> progress;  // called with the share rendered, 0 to 1
 };
 

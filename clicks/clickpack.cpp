@@ -174,7 +174,8 @@ bool loadClickPack(const std::string& path, const ClickPackOptions& options, Cli
   } else {
     if (!loadKindFolders(pack, root, options, players[0], error)) return false;
     pack.layout = hasAny(players[0][0]) || hasAny(players[0][1]) ? PackLayout::SharedFolders : PackLayout::PlainSamples;
-    if (pack.layout == PackLayout::PlainSamples && !loadSamples(pack, path, root, options, players[0][0][static_cast<int>(ClickKind::Normal)], error))
+    if (pack.layout == PackLayout::PlainSamples &&
+        !loadSamples(pack, path, root, options, players[0][0][static_cast<int>(ClickKind::Normal)], error))
       return false;
     players[1] = players[0];
   }
@@ -198,10 +199,12 @@ bool loadClickPack(const std::string& path, const ClickPackOptions& options, Cli
     return false;
   }
   if (!hasAny(players[0][1]))
-    pack.notes.push_back(pack.layout == PackLayout::PlainSamples ? "releases silent: the pack is a plain folder of click samples"
-                                                                 : "releases silent: the pack has no release samples");
+    pack.notes.push_back(pack.layout == PackLayout::PlainSamples
+                             ? "releases silent: the pack is a plain folder of click samples"
+                             : "releases silent: the pack has no release samples");
   for (int player = 0; player < 2; ++player)
-    for (int direction = 0; direction < 2; ++direction) pack.chosen[player][direction] = resolveKinds(players[player][direction]);
+    for (int direction = 0; direction < 2; ++direction)
+      pack.chosen[player][direction] = resolveKinds(players[player][direction]);
 
   for (const Entry& entry : root)
     if (isNoiseFile(entry)) {

@@ -111,7 +111,8 @@ bool toStereoSound(const DecodedAudio& audio, int outputRate, double pitch, Ster
     return true;
   }
   const size_t inFrames = stereo.size() / 2;
-  const size_t outCapacity = static_cast<size_t>(std::ceil(static_cast<double>(inFrames) * outputRate / inputRate)) + 16;
+  const size_t outCapacity =
+      static_cast<size_t>(std::ceil(static_cast<double>(inFrames) * outputRate / inputRate)) + 16;
   sound.assign(outCapacity * 2, 0.0f);
   size_t inDone = 0, outDone = 0;
   const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);

@@ -58,7 +58,8 @@ bool replaceWithTemporary(const std::string& temporaryPath, const std::string& p
   return false;
 }
 
-bool openTrackFile(const std::string& path, int sampleRate, TrackEncoding encoding, TrackFile& track, std::string& error) {
+bool openTrackFile(const std::string& path, int sampleRate, TrackEncoding encoding, TrackFile& track,
+                   std::string& error) {
   if (!checkTrackPath(path, encoding, error)) return false;
   track.path = path;
   track.temporaryPath = temporaryFileBeside(path, ".part");

@@ -12,7 +12,7 @@ struct TrackFile {
   std::string temporaryPath;  // written first
   void* file = nullptr;       // the libsndfile handle of the temporary file
   TrackEncoding encoding = TrackEncoding::Pcm16;
-  std::vector<short> whole;   // 16-bit values of the block being written
+  std::vector<short> whole;  // 16-bit values of the block being written
 };
 
 // The output format from the name's extension, .wav or .flac (without regard to case); false with
@@ -22,7 +22,8 @@ bool checkTrackPath(const std::string& path, TrackEncoding encoding, std::string
 // Whether the path names a FLAC file (else a WAV).
 bool isFlacPath(const std::string& path);
 
-bool openTrackFile(const std::string& path, int sampleRate, TrackEncoding encoding, TrackFile& track, std::string& error);
+bool openTrackFile(const std::string& path, int sampleRate, TrackEncoding encoding, TrackFile& track,
+                   std::string& error);
 // `frames` stereo frames, interleaved, full scale +-1. For 16-bit files each value becomes
 // round(value x 32767), clipped, the same for WAV and FLAC.
 bool writeTrackFrames(TrackFile& track, const float* frames, size_t count, std::string& error);

@@ -15,9 +15,9 @@ struct Placement {
 };
 
 struct TrackMix {
-  std::vector<Placement> placements;  // sorted by onset
-  size_t longestFrames = 0;           // of any placed sound
-  const StereoSound* noise = nullptr; // looped from the track's start; may be null
+  std::vector<Placement> placements;   // sorted by onset
+  size_t longestFrames = 0;            // of any placed sound
+  const StereoSound* noise = nullptr;  // looped from the track's start; may be null
   float noiseVolume = 0;
   size_t firstActive = 0;  // placements before it have ended before the last block mixed
 };

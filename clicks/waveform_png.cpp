@@ -14,9 +14,7 @@ constexpr Colour background{22, 24, 30}, gridColour{44, 48, 58}, axisColour{70, 
 constexpr Colour playerColours[2] = {{255, 168, 60}, {90, 215, 140}};
 constexpr int laneHeight = 28;
 
-int64_t columnStart(const Waveform& waveform, int column) {
-  return waveform.trackFrames * column / waveform.width;
-}
+int64_t columnStart(const Waveform& waveform, int column) { return waveform.trackFrames * column / waveform.width; }
 
 struct Canvas {
   int width, height;
@@ -106,8 +104,10 @@ std::vector<uint8_t> waveformPng(const Waveform& waveform) {
     const int x = static_cast<int>(static_cast<double>(mark.frame) / framesPerPixel);
     const int length = mark.press ? laneHeight - 4 : (laneHeight - 4) / 2;
     const Colour colour = playerColours[mark.player & 1];
-    if (mark.player == 0) canvas.column(x, 2, 2 + length, colour);
-    else canvas.column(x, canvas.height - 2 - length, canvas.height - 2, colour);
+    if (mark.player == 0)
+      canvas.column(x, 2, 2 + length, colour);
+    else
+      canvas.column(x, canvas.height - 2 - length, canvas.height - 2, colour);
   }
   return encodePng(canvas.width, canvas.height, canvas.rgb);
 }

@@ -8,8 +8,8 @@
 #include <vector>
 
 struct WaveformMark {
-  int64_t frame;  // of the track
-  uint8_t player; // 0 or 1
+  int64_t frame;   // of the track
+  uint8_t player;  // 0 or 1
   bool press;
 };
 

@@ -40,15 +40,17 @@ double framesPerSecond(const Replay& replay) {
 
 std::vector<ClickAction> actionsOf(const ReplayDocument& document) {
   const Replay& replay = document.replay;
-  const bool framesKnown = !replay.positionMode ||
-                           std::any_of(replay.inputs.begin(), replay.inputs.end(), [](const Input& input) { return input.frame != 0; });
+  const bool framesKnown = !replay.positionMode || std::any_of(replay.inputs.begin(), replay.inputs.end(),
+                                                               [](const Input& input) { return input.frame != 0; });
   if (!framesKnown)
-    throw std::runtime_error(document.path + ": a position replay (inputs timed by x position) has no frames to place "
+    throw std::runtime_error(document.path +
+                             ": a position replay (inputs timed by x position) has no frames to place "
                              "clicks at until the bot has played it");
   std::vector<ClickAction> actions;
   actions.reserve(replay.inputs.size());
   // The game's playerFlag is true for player one.
-  for (const Input& input : replay.inputs) actions.push_back({input.frame, static_cast<uint8_t>(input.playerFlag ? 0 : 1), input.pressed});
+  for (const Input& input : replay.inputs)
+    actions.push_back({input.frame, static_cast<uint8_t>(input.playerFlag ? 0 : 1), input.pressed});
   return actions;
 }
 
@@ -69,7 +71,8 @@ struct ProgressBar {
     if (percent == shown) return;
     shown = percent;
     const int filled = percent * 30 / 100;
-    err << "\rrendering [" << std::string(filled, '#') << std::string(30 - filled, '.') << "] " << percent << "%" << std::flush;
+    err << "\rrendering [" << std::string(filled, '#') << std::string(30 - filled, '.') << "] " << percent << "%"
+        << std::flush;
   }
   void clear() {
     if (shown >= 0) err << "\r" << std::string(50, ' ') << "\r" << std::flush;
@@ -79,19 +82,28 @@ struct ProgressBar {
 }  // namespace
 
 CLI::App* addClicksCommand(CLI::App& app, ClicksArguments& a) {
-  CLI::App* clicks = app.add_subcommand("clicks", "Renders the replay's presses and releases with a clickpack to a WAV or FLAC click track");
+  CLI::App* clicks = app.add_subcommand(
+      "clicks", "Renders the replay's presses and releases with a clickpack to a WAV or FLAC click track");
   clicks->add_option("REPLAY", a.replay, "replay file (any format this tool reads)")->required();
   clicks->add_option("CLICKPACK", a.pack, "clickpack folder")->required();
   clicks->add_option("OUT", a.output, "track to write: .wav or .flac")->required();
-  clicks->add_option("--fps", a.frameRate, "frames per second to place the inputs by (default: the replay's)")->check(CLI::PositiveNumber);
-  clicks->add_option("--offset", a.options.offsetMs, "shifts the whole track by this many ms (negative: earlier)")->capture_default_str();
-  clicks->add_option("--rate", a.options.sampleRate, "sample rate of the track")->check(CLI::IsMember({44100, 48000}))->capture_default_str();
+  clicks->add_option("--fps", a.frameRate, "frames per second to place the inputs by (default: the replay's)")
+      ->check(CLI::PositiveNumber);
+  clicks->add_option("--offset", a.options.offsetMs, "shifts the whole track by this many ms (negative: earlier)")
+      ->capture_default_str();
+  clicks->add_option("--rate", a.options.sampleRate, "sample rate of the track")
+      ->check(CLI::IsMember({44100, 48000}))
+      ->capture_default_str();
   clicks->add_flag("--float", a.floatSamples, "32-bit float samples (WAV only) instead of 16-bit");
-  clicks->add_option("--seed", a.options.seed, "seed of the random choices; the same seed gives the same file")->capture_default_str();
-  clicks->add_option("--micro", a.options.thresholds.microMs, "ms below which a micro click plays")->capture_default_str();
+  clicks->add_option("--seed", a.options.seed, "seed of the random choices; the same seed gives the same file")
+      ->capture_default_str();
+  clicks->add_option("--micro", a.options.thresholds.microMs, "ms below which a micro click plays")
+      ->capture_default_str();
   clicks->add_option("--soft", a.options.thresholds.softMs, "ms below which a soft click plays")->capture_default_str();
   clicks->add_option("--hard", a.options.thresholds.hardMs, "ms above which a hard click plays")->capture_default_str();
-  clicks->add_option("--volume", a.options.volume, "volume of the clicks")->check(CLI::Range(0.0, 16.0))->capture_default_str();
+  clicks->add_option("--volume", a.options.volume, "volume of the clicks")
+      ->check(CLI::Range(0.0, 16.0))
+      ->capture_default_str();
   clicks->add_option("--volume-variation", a.volumeVariationPercent, "random volume variation in percent, downwards")
       ->check(CLI::Range(0.0, 100.0))
       ->capture_default_str();
@@ -101,7 +113,9 @@ CLI::App* addClicksCommand(CLI::App& app, ClicksArguments& a) {
   clicks->add_option("--pan", a.panPercent, "pans player one left and player two right, in percent")
       ->check(CLI::Range(0.0, 100.0))
       ->capture_default_str();
-  clicks->add_option("--noise-volume", a.options.noiseVolume, "volume of the pack's noise loop")->check(CLI::Range(0.0, 16.0))->capture_default_str();
+  clicks->add_option("--noise-volume", a.options.noiseVolume, "volume of the pack's noise loop")
+      ->check(CLI::Range(0.0, 16.0))
+      ->capture_default_str();
   clicks->add_flag("--no-noise", a.noNoise, "leaves the pack's noise loop out");
   clicks->add_option("--waveform", a.options.waveformPath, "also draws the track with the inputs marked into this PNG");
   clicks->add_flag("-q,--quiet", a.quiet, "no progress bar and no summary line");

@@ -75,8 +75,9 @@ TEST_F(OutputTest, TheLimiterKeepsPilesOfLoudClicksUnderFullScale) {
   writeSample("pack/player1/clicks/a.wav", 0.9f, 2000);
   writeSample("pack/player2/clicks/a.wav", -0.9f, 2000);
   // Three of each player at the same frame: +-2.7 before limiting; then one alone.
-  writeGdrJson("level.gdr.json", 240, {{10, 1, true}, {10, 1, true}, {10, 1, true}, {30, 2, true}, {30, 2, true},
-                                       {30, 2, true}, {480, 1, true}});
+  writeGdrJson(
+      "level.gdr.json", 240,
+      {{10, 1, true}, {10, 1, true}, {10, 1, true}, {30, 2, true}, {30, 2, true}, {30, 2, true}, {480, 1, true}});
   const ToolRun run = runTool({"clicks", "level.gdr.json", "pack", "out.wav", "--float", "--volume-variation", "0"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("limiter down to -8.8 dB"), std::string::npos) << run.out;
@@ -99,7 +100,9 @@ Picture decodeRendererPng(const std::vector<uint8_t>& png) {
   Picture picture;
   const uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (png.size() < 8 || !std::equal(signature, signature + 8, png.begin())) return picture;
-  const auto word = [&](size_t at) { return uint32_t{png[at]} << 24 | uint32_t{png[at + 1]} << 16 | uint32_t{png[at + 2]} << 8 | png[at + 3]; };
+  const auto word = [&](size_t at) {
+    return uint32_t{png[at]} << 24 | uint32_t{png[at + 1]} << 16 | uint32_t{png[at + 2]} << 8 | png[at + 3];
+  };
   std::vector<uint8_t> packed;
   for (size_t at = 8; at + 12 <= png.size();) {
     const uint32_t length = word(at);
@@ -114,7 +117,8 @@ Picture decodeRendererPng(const std::vector<uint8_t>& png) {
   if (uncompress(raw.data(), &size, packed.data(), packed.size()) != Z_OK || size != raw.size()) return {};
   for (uint32_t y = 0; y < picture.height; ++y) {
     EXPECT_EQ(raw[y * (3 * picture.width + 1)], 0) << "filter of row " << y;
-    picture.rgb.insert(picture.rgb.end(), raw.begin() + y * (3 * picture.width + 1) + 1, raw.begin() + (y + 1) * (3 * picture.width + 1));
+    picture.rgb.insert(picture.rgb.end(), raw.begin() + y * (3 * picture.width + 1) + 1,
+                       raw.begin() + (y + 1) * (3 * picture.width + 1));
   }
   return picture;
 }

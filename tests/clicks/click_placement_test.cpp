@@ -8,7 +8,7 @@
 
 namespace {
 
-const char* const folderNames[] = {"clicks", "releases", "softclicks", "softreleases",
+const char* const folderNames[] = {"clicks",     "releases",     "softclicks",  "softreleases",
                                    "hardclicks", "hardreleases", "microclicks", "microreleases"};
 
 // The value of the samples in folder `name` of player 1 or 2 in these tests' packs.
@@ -32,15 +32,15 @@ struct ExpectedAction {
 // Gaps picked around the default thresholds (micro < 20 ms, soft < 60 ms, hard > 500 ms),
 // exactly 500 ms included, which is still normal.
 const std::vector<ExpectedAction> at240 = {
-    {{24, 1, true}, Hard},   {{27, 1, false}, Micro}, {{30, 2, true}, Hard},    {{34, 2, false}, Micro},
-    {{37, 1, true}, Soft},   {{44, 2, true}, Soft},   {{67, 1, false}, Normal}, {{84, 2, false}, Normal},
-    {{307, 1, true}, Hard},  {{309, 1, false}, Micro}, {{600, 2, true}, Hard},  {{612, 2, false}, Soft},
+    {{24, 1, true}, Hard},   {{27, 1, false}, Micro},    {{30, 2, true}, Hard},    {{34, 2, false}, Micro},
+    {{37, 1, true}, Soft},   {{44, 2, true}, Soft},      {{67, 1, false}, Normal}, {{84, 2, false}, Normal},
+    {{307, 1, true}, Hard},  {{309, 1, false}, Micro},   {{600, 2, true}, Hard},   {{612, 2, false}, Soft},
     {{2400, 1, true}, Hard}, {{2520, 1, false}, Normal},
 };
 const std::vector<ExpectedAction> at60 = {
-    {{6, 1, true}, Hard},    {{7, 1, false}, Micro}, {{8, 2, true}, Hard},    {{10, 2, false}, Soft},
-    {{11, 1, true}, Normal}, {{41, 1, false}, Normal}, {{50, 2, true}, Hard}, {{51, 2, false}, Micro},
-    {{72, 1, true}, Hard},   {{75, 1, false}, Soft},  {{100, 2, true}, Hard}, {{110, 2, false}, Normal},
+    {{6, 1, true}, Hard},    {{7, 1, false}, Micro},   {{8, 2, true}, Hard},   {{10, 2, false}, Soft},
+    {{11, 1, true}, Normal}, {{41, 1, false}, Normal}, {{50, 2, true}, Hard},  {{51, 2, false}, Micro},
+    {{72, 1, true}, Hard},   {{75, 1, false}, Soft},   {{100, 2, true}, Hard}, {{110, 2, false}, Normal},
 };
 
 struct PackLayoutCase {
@@ -109,8 +109,10 @@ TEST_F(PlacementTest, EveryActionStartsOnItsFrameWithTheSampleOfItsPlayerDirecti
       layout.make();
       std::vector<TestAction> actions;
       for (const ExpectedAction& expected : *replay.actions) actions.push_back(expected.action);
-      if (replay.fps == 60) writeFrameReplay(replay.file, 60, actions);
-      else writeGdrJson(replay.file, replay.fps, actions);
+      if (replay.fps == 60)
+        writeFrameReplay(replay.file, 60, actions);
+      else
+        writeGdrJson(replay.file, replay.fps, actions);
 
       const ToolRun run = runTool({"clicks", replay.file, "pack", "out.wav", "--float", "--volume-variation", "0"});
       ASSERT_EQ(run.status, 0) << run.err;
@@ -130,7 +132,8 @@ TEST_F(PlacementTest, EveryActionStartsOnItsFrameWithTheSampleOfItsPlayerDirecti
       const bool lastHeard = layout.heard(lastAction.action.player, lastAction.action.down, lastAction.kind) != 0;
       EXPECT_EQ(track.frames(), static_cast<size_t>(lastHeard ? last + 100 : last + 1))
           << "the track ends with the last sound, or just after the last action";
-      EXPECT_NE(run.out.find(countsText(*replay.actions, true) + " and " + countsText(*replay.actions, false)), std::string::npos)
+      EXPECT_NE(run.out.find(countsText(*replay.actions, true) + " and " + countsText(*replay.actions, false)),
+                std::string::npos)
           << run.out;
       EXPECT_NE(run.out.find(layout.note), std::string::npos) << run.out;
     }
@@ -150,12 +153,15 @@ TEST_F(PlacementTest, TheThresholdsAreOptions) {
   };
   const Case cases[] = {
       {"defaults", {}, {0.4f, 0.2f, 0.3f, 0.1f}},
-      {"everything below 200 ms is micro", {"--micro", "200", "--soft", "200", "--hard", "300"}, {0.4f, 0.2f, 0.2f, 0.2f}},
+      {"everything below 200 ms is micro",
+       {"--micro", "200", "--soft", "200", "--hard", "300"},
+       {0.4f, 0.2f, 0.2f, 0.2f}},
       {"hard above 20 ms", {"--micro", "5", "--soft", "5", "--hard", "20"}, {0.4f, 0.1f, 0.4f, 0.4f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> arguments = {"clicks", "level.gdr.json", "pack", "out.wav", "--float", "--volume-variation", "0"};
+    std::vector<std::string> arguments = {"clicks",  "level.gdr.json",     "pack", "out.wav",
+                                          "--float", "--volume-variation", "0"};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     const ToolRun run = runTool(arguments);
     ASSERT_EQ(run.status, 0) << run.err;
@@ -208,7 +214,8 @@ TEST_F(PlacementTest, TheOffsetShiftsEverySoundAndCutsWhatStartsBeforeTheTrack) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ToolRun run = runTool({"clicks", "level.gdr.json", "pack", "out.wav", "--float", "--volume-variation", "0", "--offset", c.offset});
+    const ToolRun run = runTool(
+        {"clicks", "level.gdr.json", "pack", "out.wav", "--float", "--volume-variation", "0", "--offset", c.offset});
     ASSERT_EQ(run.status, 0) << run.err;
     const Audio track = readAudio("out.wav");
     const int64_t second = 48000 + c.shift;
@@ -243,14 +250,14 @@ TEST_F(PlacementTest, TheNoiseLoopsUnderTheClicksAtItsOwnVolume) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> arguments = {"clicks", "level.gdr.json", "pack", "out.wav", "--float", "--volume-variation", "0"};
+    std::vector<std::string> arguments = {"clicks",  "level.gdr.json",     "pack", "out.wav",
+                                          "--float", "--volume-variation", "0"};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     const ToolRun run = runTool(arguments);
     ASSERT_EQ(run.status, 0) << run.err;
     const Audio track = readAudio("out.wav");
     const float loop[] = {0.4f, -0.4f, 0.2f};
-    for (int64_t n : {0, 1, 2, 3, 1000, 1999, 3999})
-      EXPECT_EQ(track.left(n), loop[n % 3] * c.volume) << "frame " << n;
+    for (int64_t n : {0, 1, 2, 3, 1000, 1999, 3999}) EXPECT_EQ(track.left(n), loop[n % 3] * c.volume) << "frame " << n;
     EXPECT_EQ(track.left(2000), 0.5f + loop[2000 % 3] * c.volume);
     EXPECT_EQ(run.out.find("with noise") != std::string::npos, c.volume != 0) << run.out;
   }
@@ -280,7 +287,8 @@ TEST_F(PlacementTest, PanningPutsPlayerOneLeftAndPlayerTwoRight) {
   writeSample("pack/player1/clicks/a.wav", 0.4f);
   writeSample("pack/player2/clicks/a.wav", 0.6f);
   writeGdrJson("level.gdr.json", 240, {{10, 1, true}, {20, 2, true}});
-  const ToolRun run = runTool({"clicks", "level.gdr.json", "pack", "out.wav", "--float", "--volume-variation", "0", "--pan", "75"});
+  const ToolRun run =
+      runTool({"clicks", "level.gdr.json", "pack", "out.wav", "--float", "--volume-variation", "0", "--pan", "75"});
   ASSERT_EQ(run.status, 0) << run.err;
   const Audio track = readAudio("out.wav");
   EXPECT_EQ(track.left(2000), 0.4f);

@@ -91,7 +91,8 @@ inline void writeFrameReplay(const std::string& path, float fps, const std::vect
   Replay replay;
   replay.frameInterval = 1.0f / fps;
   replay.speed = 1;
-  for (const TestAction& action : actions) replay.inputs.push_back(makeInput(action.frame, action.down, action.player == 1));
+  for (const TestAction& action : actions)
+    replay.inputs.push_back(makeInput(action.frame, action.down, action.player == 1));
   const std::vector<uint8_t> bytes = encodeFrameReplay(replay);
   writeBytes(path, std::string(bytes.begin(), bytes.end()));
 }
@@ -101,7 +102,8 @@ inline void writeGdrJson(const std::string& path, double fps, const std::vector<
   std::string text = "{\"framerate\": " + std::to_string(fps) + ", \"inputs\": [";
   for (size_t i = 0; i < actions.size(); ++i)
     text += std::string(i ? ", " : "") + "{\"frame\": " + std::to_string(actions[i].frame) +
-            ", \"down\": " + (actions[i].down ? "true" : "false") + ", \"2p\": " + (actions[i].player == 2 ? "true" : "false") + "}";
+            ", \"down\": " + (actions[i].down ? "true" : "false") +
+            ", \"2p\": " + (actions[i].player == 2 ? "true" : "false") + "}";
   writeBytes(path, text + "]}");
 }
 
@@ -118,7 +120,8 @@ class ClicksTest : public ::testing::Test {
 
   std::vector<std::string> filesIn(const std::string& folder = ".") const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }

@@ -16,8 +16,10 @@ TEST(OnsetFrame, IsExactForEveryFrameOfAnHourLongReplay) {
     const char* name;
     int fps, rate;
   };
-  const Case cases[] = {{"60 fps at 48 kHz", 60, 48000}, {"240 fps at 44.1 kHz", 240, 44100},
-                        {"144 fps at 44.1 kHz", 144, 44100}, {"360 fps at 48 kHz", 360, 48000}};
+  const Case cases[] = {{"60 fps at 48 kHz", 60, 48000},
+                        {"240 fps at 44.1 kHz", 240, 44100},
+                        {"144 fps at 44.1 kHz", 144, 44100},
+                        {"360 fps at 48 kHz", 360, 48000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     size_t wrong = 0;
@@ -43,7 +45,8 @@ std::vector<float> limited(std::vector<float> mix, size_t block, PeakLimiter& li
   for (size_t start = 0; start < frames; start += block) {
     const size_t count = std::min(block, frames - start);
     std::vector<float> part(2 * (count + limiter.lookahead), 0.0f);
-    std::copy(mix.begin() + 2 * start, mix.begin() + 2 * std::min(frames, start + count + limiter.lookahead), part.begin());
+    std::copy(mix.begin() + 2 * start, mix.begin() + 2 * std::min(frames, start + count + limiter.lookahead),
+              part.begin());
     limitBlock(limiter, part.data(), count);
     out.insert(out.end(), part.begin(), part.begin() + 2 * count);
   }
@@ -68,8 +71,10 @@ TEST(PeakLimiter, BringsEachPeakToTheCeilingAheadOfTimeWhateverTheBlocks) {
     EXPECT_NEAR(limiter.lowestGain, 0.49f, 1e-6);
     for (float value : out) ASSERT_LE(std::fabs(value), 0.98f + 1e-6f);
     static std::vector<float> first;
-    if (block == 20000) first = out;
-    else EXPECT_TRUE(out == first) << "the result depends on the block size";
+    if (block == 20000)
+      first = out;
+    else
+      EXPECT_TRUE(out == first) << "the result depends on the block size";
   }
 }
 
