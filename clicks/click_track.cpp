@@ -147,7 +147,7 @@ bool renderClickTrack(const std::vector<ClickAction>& actions, double frameRate,
   const bool drawWaveform = !options.waveformPath.empty();
   if (drawWaveform) waveform = makeWaveform(end, options.sampleRate);
   TrackFile track;
-  if (!openTrackFile(outPath, options.sampleRate, options.encoding, track, error)) return false;
+  if (!openTrackFile(outPath, options.sampleRate, options.encoding, end, track, error)) return false;
   PeakLimiter limiter = makePeakLimiter(options.sampleRate);
   std::vector<float> block(2 * (blockFrames + limiter.lookahead));
   for (int64_t start = 0; start < end; start += static_cast<int64_t>(blockFrames)) {

@@ -58,7 +58,7 @@ bool replaceWithTemporary(const std::string& temporaryPath, const std::string& p
   return false;
 }
 
-bool openTrackFile(const std::string& path, int sampleRate, TrackEncoding encoding, TrackFile& track,
+bool openTrackFile(const std::string& path, int sampleRate, TrackEncoding encoding, int64_t frames, TrackFile& track,
                    std::string& error) {
   if (!checkTrackPath(path, encoding, error)) return false;
   track.path = path;
@@ -66,10 +66,14 @@ bool openTrackFile(const std::string& path, int sampleRate, TrackEncoding encodi
   SF_INFO info{};
   info.samplerate = sampleRate;
   info.channels = 2;
-  // A WAV past 4 GiB needs RF64; libsndfile writes RF64 and turns it into a plain WAV on closing
-  // when the track stayed smaller, which is the usual case.
   const int sub = encoding == TrackEncoding::Float32 ? SF_FORMAT_FLOAT : SF_FORMAT_PCM_16;
-  info.format = (isFlacPath(path) ? SF_FORMAT_FLAC : SF_FORMAT_RF64) | sub;
+  // A plain WAV (the format tag of its samples, no extensible header) is what every editor reads;
+  // its sizes are 32-bit, so a track of more than 4 GiB is written as RF64 instead.
+  const int64_t dataBytes = frames * 2 * (encoding == TrackEncoding::Float32 ? 4 : 2);
+  const int container = isFlacPath(path)                        ? SF_FORMAT_FLAC
+                        : dataBytes < (int64_t{1} << 32) - 4096 ? SF_FORMAT_WAV
+                                                                : SF_FORMAT_RF64;
+  info.format = container | sub;
   SNDFILE* file = sf_open(track.temporaryPath.c_str(), SFM_WRITE, &info);
   if (!file) {
     error = path + ": cannot write: " + sf_strerror(nullptr);
@@ -77,7 +81,9 @@ bool openTrackFile(const std::string& path, int sampleRate, TrackEncoding encodi
     fs::remove(track.temporaryPath, ignored);
     return false;
   }
-  if (!isFlacPath(path)) sf_command(file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+  // libsndfile stamps float WAVs with a PEAK chunk that holds the time of writing; without it the
+  // same render gives the same bytes.
+  sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
   track.file = file;
   track.encoding = encoding;
   return true;

@@ -2,6 +2,7 @@
 // Writing the rendered track through libsndfile, whole or not at all: frames go to a temporary
 // file beside the output, which replaces the output only once it was completely written.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,8 @@ bool checkTrackPath(const std::string& path, TrackEncoding encoding, std::string
 // Whether the path names a FLAC file (else a WAV).
 bool isFlacPath(const std::string& path);
 
-bool openTrackFile(const std::string& path, int sampleRate, TrackEncoding encoding, TrackFile& track,
+// `frames`: the length the track will have, which picks WAV or, past 4 GiB, RF64.
+bool openTrackFile(const std::string& path, int sampleRate, TrackEncoding encoding, int64_t frames, TrackFile& track,
                    std::string& error);
 // `frames` stereo frames, interleaved, full scale +-1. For 16-bit files each value becomes
 // round(value x 32767), clipped, the same for WAV and FLAC.

@@ -1,7 +1,10 @@
-// The files written: the same seed gives the same bytes, FLAC holds what the 16-bit WAV holds,
-// an existing output is replaced whole, the limiter keeps the sum from clipping, the waveform
+// The files written: the same seed gives the same bytes, a WAV is a plain WAV, FLAC holds what
+// the 16-bit WAV holds, an existing output is replaced whole, the limiter keeps the sum from clipping, the waveform
 // picture shows the track and its actions, and --quiet prints nothing.
 #include <zlib.h>
+
+#include <chrono>
+#include <thread>
 
 #include "clicks_fixture.h"
 
@@ -28,18 +31,66 @@ std::vector<TestAction> twoPlayerLevel() {
 TEST_F(OutputTest, TheSameSeedGivesTheSameBytesAndAnotherSeedOtherPicks) {
   writeVariedPack();
   writeGdrJson("level.gdr.json", 240, twoPlayerLevel());
-  const std::vector<std::string> common = {"--pitch-variation", "5", "--pan", "30"};
-  const auto render = [&](const char* out, const char* seed) {
-    std::vector<std::string> arguments = {"clicks", "level.gdr.json", "pack", out, "--seed", seed};
-    arguments.insert(arguments.end(), common.begin(), common.end());
+  struct Case {
+    const char* name;
+    const char* extension;
+    std::vector<std::string> options;
+  };
+  const Case cases[] = {
+      {"16-bit WAV", ".wav", {}},
+      {"float WAV", ".wav", {"--float"}},
+      {"FLAC", ".flac", {}},
+  };
+  const auto render = [&](const Case& c, const std::string& out, const char* seed) {
+    std::vector<std::string> arguments = {"clicks", "level.gdr.json",    "pack", out,     "--seed",
+                                          seed,     "--pitch-variation", "5",    "--pan", "30"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     const ToolRun run = runTool(arguments);
     EXPECT_EQ(run.status, 0) << run.err;
     return readBytes(out);
   };
-  const std::vector<uint8_t> first = render("a.wav", "7"), again = render("b.wav", "7"), other = render("c.wav", "8");
-  ASSERT_GT(first.size(), 1000u);
-  EXPECT_TRUE(first == again) << "two renders with seed 7 differ";
-  EXPECT_FALSE(other == first) << "seed 8 picked exactly as seed 7";
+  std::vector<std::vector<uint8_t>> first;
+  for (const Case& c : cases) first.push_back(render(c, std::string("first") + c.extension, "7"));
+  // A second later, so that a time written into the file would show.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const std::vector<uint8_t> again = render(cases[i], std::string("again") + cases[i].extension, "7");
+    ASSERT_GT(first[i].size(), 1000u);
+    EXPECT_TRUE(first[i] == again) << "two renders with seed 7 differ";
+  }
+  EXPECT_FALSE(render(cases[0], "other.wav", "8") == first[0]) << "seed 8 picked exactly as seed 7";
+}
+
+TEST_F(OutputTest, TheWavIsAPlainWavOfItsSampleFormat) {
+  // The format tag and bits of a canonical WAV header, which every editor reads; no extensible
+  // header and no extra chunks before the samples.
+  writeSample("pack/clicks/a.wav", 0.5f);
+  writeGdrJson("level.gdr.json", 60, {{60, 1, true}});
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    uint16_t formatTag, bits;
+    const char* afterFormat;  // the chunk that follows "fmt "
+  };
+  const Case cases[] = {
+      {"16-bit", {}, 1, 16, "data"}, {"float", {"--float"}, 3, 32, "fact"},  // a float WAV needs its fact chunk
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> arguments = {"clicks", "level.gdr.json", "pack", "out.wav"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    ASSERT_EQ(runTool(arguments).status, 0);
+    const std::vector<uint8_t> bytes = readBytes("out.wav");
+    ASSERT_GT(bytes.size(), 44u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+    EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(bytes[20] | bytes[21] << 8, c.formatTag);
+    EXPECT_EQ(bytes[22] | bytes[23] << 8, 2) << "channels";
+    EXPECT_EQ(bytes[34] | bytes[35] << 8, c.bits);
+    const uint32_t formatSize = bytes[16] | bytes[17] << 8 | bytes[18] << 16 | uint32_t{bytes[19]} << 24;
+    EXPECT_EQ(std::string(bytes.begin() + 20 + formatSize, bytes.begin() + 24 + formatSize), c.afterFormat);
+  }
 }
 
 TEST_F(OutputTest, FlacHoldsTheSameSamplesAsThe16BitWav) {
