@@ -78,17 +78,34 @@ const PackLayoutCase packLayouts[] = {
      [](int, bool down, Kind) { return down ? 0.3f : 0.0f; }, "releases silent"},
 };
 
+enum class ReplayFile { Frame, GdrJson, GdrMsgpack };
+
 struct ReplayCase {
   const char* name;
   const char* file;
+  ReplayFile format;
   int fps;
   const std::vector<ExpectedAction>* actions;
 };
 
 const ReplayCase replays[] = {
-    {"60 fps frame replay", "level.qfr", 60, &at60},
-    {"240 fps GDR JSON", "level.gdr.json", 240, &at240},
+    {"60 fps frame replay", "level.qfr", ReplayFile::Frame, 60, &at60},
+    {"240 fps GDR JSON", "level.gdr.json", ReplayFile::GdrJson, 240, &at240},
+    {"240 fps GDR MessagePack", "level.gdr", ReplayFile::GdrMsgpack, 240, &at240},
+    {"60 fps GDR MessagePack", "level.gdr", ReplayFile::GdrMsgpack, 60, &at60},
 };
+
+// Writes the replay in its case's format; MessagePack is made from the JSON by the tool.
+void writeReplay(const ReplayCase& replay, const std::vector<TestAction>& actions) {
+  if (replay.format == ReplayFile::Frame) return writeFrameReplay(replay.file, static_cast<float>(replay.fps), actions);
+  writeGdrJson("made.gdr.json", replay.fps, actions);
+  if (replay.format == ReplayFile::GdrJson) {
+    std::filesystem::rename("made.gdr.json", replay.file);
+    return;
+  }
+  const ToolRun convert = runTool({"convert", "made.gdr.json", replay.file});
+  ASSERT_EQ(convert.status, 0) << convert.err;
+}
 
 std::string countsText(const std::vector<ExpectedAction>& actions, bool down) {
   size_t counts[4] = {}, total = 0;
@@ -109,10 +126,7 @@ TEST_F(PlacementTest, EveryActionStartsOnItsFrameWithTheSampleOfItsPlayerDirecti
       layout.make();
       std::vector<TestAction> actions;
       for (const ExpectedAction& expected : *replay.actions) actions.push_back(expected.action);
-      if (replay.fps == 60)
-        writeFrameReplay(replay.file, 60, actions);
-      else
-        writeGdrJson(replay.file, replay.fps, actions);
+      writeReplay(replay, actions);
 
       const ToolRun run = runTool({"clicks", replay.file, "pack", "out.wav", "--float", "--volume-variation", "0"});
       ASSERT_EQ(run.status, 0) << run.err;
