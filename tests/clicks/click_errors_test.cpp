@@ -1,5 +1,7 @@
 // Bad input: one error line that says what is wrong and names the file, exit status 1, and no
 // output written: an existing output and waveform keep their bytes and no temporary is left.
+#include <algorithm>
+
 #include "clicks_fixture.h"
 
 namespace {
@@ -92,7 +94,11 @@ TEST_F(ErrorTest, BadInputIsRefusedWithAReasonAndWritesNothing) {
     writeBytes("wave.png", "the previous picture");
     c.make();
     const std::vector<std::string> before = filesIn();
-    const ToolRun run = runTool(c.arguments);
+    ToolRun run = runTool(c.arguments);
+#ifdef _WIN32
+    // Paths the pack's folders were listed into are joined with the system's separator.
+    std::replace(run.err.begin(), run.err.end(), '\\', '/');
+#endif
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.rfind("dava-replay: error: ", 0), 0u) << run.err;

@@ -17,8 +17,9 @@ void writeVariedPack() {
   for (int player = 1; player <= 2; ++player)
     for (const char* folder : {"clicks", "releases", "softclicks", "hardclicks"})
       for (int i = 0; i < 3; ++i)
-        writeSample("pack/player" + std::to_string(player) + "/" + folder + "/" + std::to_string(i) + ".wav",
-                    0.05f * static_cast<float>(i + player), 300 + 50 * i);
+        writeSample(
+            std::string("pack/player") + std::to_string(player) + "/" + folder + "/" + std::to_string(i) + ".wav",
+            0.05f * static_cast<float>(i + player), 300 + 50 * i);
   writeAudio("pack/whitenoise.wav", {48000, 1, {0.01f, -0.02f, 0.03f, 0.0f}});
 }
 

@@ -56,7 +56,8 @@ const PackLayoutCase packLayouts[] = {
      [] {
        for (int player = 1; player <= 2; ++player)
          for (const char* name : folderNames)
-           writeSample("pack/player" + std::to_string(player) + "/" + name + "/a.wav", folderValue(player, name));
+           writeSample(std::string("pack/player") + std::to_string(player) + "/" + name + "/a.wav",
+                       folderValue(player, name));
      },
      [](int player, bool down, Kind kind) { return folderValue(player, kindFolder(kind, down)); }, ""},
     {"folders at the root, some kinds missing",
