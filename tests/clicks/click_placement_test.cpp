@@ -154,6 +154,20 @@ TEST_F(PlacementTest, EveryActionStartsOnItsFrameWithTheSampleOfItsPlayerDirecti
     }
 }
 
+TEST_F(PlacementTest, AnHourAtAFractionalFrameRateEndsOnItsSample) {
+  // Frame 215784 at 59.94 fps is exactly an hour in: track frame 172,800,000. The offset brings
+  // it to one second into a short track; the sound at frame 0 is cut off before the track.
+  writeSample("pack/clicks/a.wav", 0.5f);
+  writeGdrJson("level.gdr.json", 59.94, {{0, 1, true}, {215784, 1, true}});
+  const ToolRun run = runTool(
+      {"clicks", "level.gdr.json", "pack", "out.wav", "--float", "--volume-variation", "0", "--offset", "-3599000"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Audio track = readAudio("out.wav");
+  ASSERT_EQ(track.frames(), 48100u);
+  EXPECT_EQ(track.left(47999), 0.0f);
+  EXPECT_EQ(track.left(48000), 0.5f);
+}
+
 TEST_F(PlacementTest, TheThresholdsAreOptions) {
   // Gaps of 10, 30 and 100 ms at 1000 fps.
   writeSample("pack/clicks/a.wav", 0.1f);
