@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 #include <optional>
 
+#include "tools/clicks_command.h"
 #include "tools/file_io.h"
 #include "tools/replay_document.h"
 #include "tools/replay_report.h"
@@ -93,7 +94,7 @@ void plotReplayFile(const std::string& inPath, const std::string& outPath, std::
 }
 
 int runReplayTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
-  CLI::App app{"Inspects, converts and plots replays: the bot's .qfr and .dava files and GDR replays.", "dava-replay"};
+  CLI::App app{"Inspects, converts and plots replays (the bot's .qfr and .dava files and GDR replays) and renders their click tracks.", "dava-replay"};
   app.footer(conversionRules);
   app.require_subcommand(1, 1);
   app.set_version_flag("--version", std::string("dava-replay ") + DAVA_VERSION);
@@ -130,6 +131,8 @@ int runReplayTool(const std::vector<std::string>& arguments, std::ostream& out, 
                    "timeline.svg, or timeline.png (through ImageMagick's convert), or - for SVG")
       ->required();
   addFormat(plot);
+  ClicksArguments clicksArguments;
+  CLI::App* clicks = addClicksCommand(app, clicksArguments);
 
   std::vector<const char*> argv{"dava-replay"};
   for (const std::string& argument : arguments) argv.push_back(argument.c_str());
@@ -168,6 +171,8 @@ int runReplayTool(const std::vector<std::string>& arguments, std::ostream& out, 
       for (const std::string& warning : warnings) err << "dava-replay: warning: " << oneLine(warning) << '\n';
     } else if (plot->parsed()) {
       plotReplayFile(file, outPath, format);
+    } else if (clicks->parsed()) {
+      runClicksCommand(clicksArguments, out, err);
     }
   } catch (const std::invalid_argument& error) {
     err << "dava-replay: error: " << oneLine(error.what()) << " (see --help)\n";
