@@ -21,7 +21,11 @@ struct What {
   What(const char* name, size_t number = static_cast<size_t>(-1)) : text(name), index(number) {}
   const char* text;
   size_t index;
-  std::string str() const { return index == static_cast<size_t>(-1) ? text : text + (" " + std::to_string(index)); }
+  std::string str() const {
+    std::string named(text);
+    if (index != static_cast<size_t>(-1)) named.append(1, ' ').append(std::to_string(index));
+    return named;
+  }
 };
 
 struct Cursor {

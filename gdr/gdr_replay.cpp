@@ -58,8 +58,10 @@ void settleHeader(GdrReplay& gdr, bool frameRateGiven) {
 GdrReplay gdrFromReplay(Replay replay) {
   GdrReplay gdr;
   GdrInfo& info = gdr.info;
-  info.botName = gdrBotName;
-  info.botVersion = gdrBotVersion;
+  // Constructed, not assigned from the literals: GCC 12 at -O3 warns, wrongly, that assigning
+  // a literal to a string overlaps (-Wrestrict).
+  info.botName = std::string(gdrBotName);
+  info.botVersion = std::string(gdrBotVersion);
   info.gameVersion = gdrGameVersion;
   info.frameRate = recognisableFrameRate(replay);
   info.levelName = replay.name;

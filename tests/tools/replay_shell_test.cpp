@@ -53,7 +53,7 @@ TEST_F(ShellTest, DashReadsStandardInputAndWritesStandardOutputInTheFormatGiven)
     SCOPED_TRACE(row.what);
     std::filesystem::remove("out.bin");
     ASSERT_EQ(shell(row.arguments), 0) << readText("err.txt");
-    if (row.same) EXPECT_EQ(readFile("out.bin"), readFile(row.same));
+    EXPECT_EQ(readFile("out.bin"), readFile(row.same));
   }
   // Read from standard input, the level has no file name to be named after.
   EXPECT_EQ(shell("info - --format qfr <take.qfr >info.txt 2>err.txt"), 0) << readText("err.txt");
