@@ -1,0 +1,31 @@
+#pragma once
+// The encoder's command line, written by the user with placeholders that a render fills in:
+//   {encoder}     the encoder program found beside the game or on the PATH
+//   {input_size}  the captured frames' size, WIDTHxHEIGHT
+//   {size}        the video's size, WIDTHxHEIGHT (the Render section's resolution)
+//   {rate}        the video's frame rate
+//   {output}      the file the encoder writes (a temporary name, moved into place at the end)
+// The frames arrive on the encoder's standard input as raw BGRA, top row first.
+#include <string>
+
+constexpr const char* defaultEncoderCommand =
+    "\"{encoder}\" -nostdin -y -loglevel error -f rawvideo -pix_fmt bgra -video_size {input_size} "
+    "-framerate {rate} -i - -s {size} -c:v libx264 -preset veryfast -crf 16 -pix_fmt yuv420p \"{output}\"";
+
+struct EncoderValues {
+  std::string encoder;  // may stay empty when the command does not use {encoder}
+  int inputWidth = 0;
+  int inputHeight = 0;
+  int width = 0;
+  int height = 0;
+  int rate = 0;
+  std::string output;
+};
+
+// True when the command names {encoder}, which must then be found before expanding.
+bool usesEncoderPlaceholder(const std::string& command);
+
+// The command with every placeholder replaced; false and the reason when it holds a "{...}"
+// that is not one of the placeholders above, or an unclosed "{".
+bool expandEncoderCommand(const std::string& command, const EncoderValues& values, std::string& expanded,
+                          std::string& error);
