@@ -8,6 +8,7 @@
 #include "host/engine.h"
 #include "host/game_functions.h"
 #include "core/fixed_step.h"
+#include "render/render_session.h"
 
 int DAVA_THISCALL onOpenLevel(LevelLayer* layer, LevelInfo* level) {
   bot.levelActive = true;
@@ -25,6 +26,8 @@ int DAVA_THISCALL onOpenLevel(LevelLayer* layer, LevelInfo* level) {
     if (fixedStepUsable()) engineSetAnimationInterval(fixedStep());
   }
   bot.previousX = 0.0f;
+  renderLevelEntered(bot.mode == BotMode::Playback, fixedStep(),
+                     bot.currentReplay ? bot.currentReplay->name : std::string());
   return gameOpenLevel(layer, level);
 }
 
@@ -54,6 +57,7 @@ int DAVA_THISCALL onStopLevel(void* object) {
 }
 
 int DAVA_THISCALL onFinishLevel(LevelLayer* layer) {
+  renderLevelFinished();
   saveOnLevelComplete();
   bot.nextInput = 0;
   bot.held[0] = bot.held[1] = false;
@@ -65,6 +69,7 @@ int DAVA_THISCALL onFinishLevel(LevelLayer* layer) {
 }
 
 int DAVA_THISCALL onLeaveLevel(LevelLayer* layer) {
+  renderLevelLeft();
   if (bot.mode == BotMode::Record) bot.mode = BotMode::Disabled;
   restoreFrameRate(false);
   bot.levelActive = false;
