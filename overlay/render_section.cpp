@@ -7,7 +7,7 @@
 #include "imgui.h"
 #include "overlay/overlay_windows.h"
 #include "render/render_session.h"
-#include "time/fixed_step.h"
+#include "core/fixed_step.h"
 
 namespace {
 
