@@ -2,12 +2,12 @@
 // completion and leaving.
 
 #include "core/bot_state.h"
+#include "core/fixed_step.h"
 #include "core/handlers.h"
 #include "core/playback.h"
 #include "files/replay_files.h"
 #include "host/engine.h"
 #include "host/game_functions.h"
-#include "core/fixed_step.h"
 #include "render/render_session.h"
 
 int DAVA_THISCALL onOpenLevel(LevelLayer* layer, LevelInfo* level) {

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "core/bot_state.h"
+#include "core/fixed_step.h"
 #include "imgui.h"
 #include "overlay/overlay_windows.h"
 #include "render/render_session.h"
-#include "core/fixed_step.h"
 
 namespace {
 
@@ -37,13 +37,13 @@ void drawStatus() {
     if (!problem.empty()) ImGui::TextColored(problem.rfind("cannot", 0) == 0 ? red : grey, "%s", problem.c_str());
   }
   const std::string message = renderMessage();
-  if (!message.empty())
-    ImGui::TextColored(phase == RenderPhase::Failed ? red : grey, "%s", message.c_str());
+  if (!message.empty()) ImGui::TextColored(phase == RenderPhase::Failed ? red : grey, "%s", message.c_str());
 }
 
 void drawSettings() {
   RenderSettings& settings = render.settings;
   ImGui::BeginDisabled(busy(render.phase));
+  ImGui::PushItemWidth(170);  // room for the labels in the window's 350 pixels
   ImGui::InputText("Output name", settings.outputName, sizeof settings.outputName);
   if (ImGui::InputInt("Output FPS", &settings.outputRate) && settings.outputRate < 1) settings.outputRate = 1;
   int size[2] = {settings.width, settings.height};
@@ -53,6 +53,7 @@ void drawSettings() {
   }
   ImGui::InputText("Encoder", settings.encoderCommand, sizeof settings.encoderCommand);
   ImGui::InputText("Clickpack", settings.clickpack, sizeof settings.clickpack);
+  ImGui::PopItemWidth();
   ImGui::EndDisabled();
 }
 

@@ -14,15 +14,15 @@
 
 struct FrameQueue {
   std::mutex lock;
-  std::condition_variable changed;            // a slot filled or freed, the queue closed or failed
-  std::vector<std::vector<uint8_t>> slots;    // each frameBytes long
+  std::condition_variable changed;          // a slot filled or freed, the queue closed or failed
+  std::vector<std::vector<uint8_t>> slots;  // each frameBytes long
   size_t frameBytes = 0;
-  size_t first = 0;                           // the oldest filled slot, next to be written
-  size_t filled = 0;                          // slots filled and not yet written
-  bool closed = false;                        // the game's thread sends no more frames
-  bool failed = false;                        // the render failed: nothing more is filled or written
-  std::atomic<uint64_t> captured{0};          // frames filled so far
-  std::atomic<uint64_t> written{0};           // frames handed to the encoder so far
+  size_t first = 0;                   // the oldest filled slot, next to be written
+  size_t filled = 0;                  // slots filled and not yet written
+  bool closed = false;                // the game's thread sends no more frames
+  bool failed = false;                // the render failed: nothing more is filled or written
+  std::atomic<uint64_t> captured{0};  // frames filled so far
+  std::atomic<uint64_t> written{0};   // frames handed to the encoder so far
 };
 
 enum class SlotWait {

@@ -31,8 +31,8 @@ FrameRatio frameRatio(float fixedStep, int outputRate) {
   const double multiple = gameRate / outputRate;
   const double whole = std::round(multiple);
   if (whole < 1.0 || std::fabs(multiple - whole) > rateTolerance * multiple) {
-    result.problem = describe("the game runs at %.6g frames per second, not a whole multiple of %.6g",
-                              gameRate, static_cast<double>(outputRate));
+    result.problem = describe("the game runs at %.6g frames per second, not a whole multiple of %.6g", gameRate,
+                              static_cast<double>(outputRate));
     return result;
   }
   result.ratio = static_cast<int>(whole);

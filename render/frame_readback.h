@@ -38,9 +38,9 @@ struct FrameReadback {
   unsigned buffers[readbackBuffers] = {};
   int width = 0;
   int height = 0;
-  int lag = 2;            // kept frames between a read and its collection
-  uint64_t issued = 0;    // reads started
-  uint64_t collected = 0; // reads copied out
+  int lag = 2;             // kept frames between a read and its collection
+  uint64_t issued = 0;     // reads started
+  uint64_t collected = 0;  // reads copied out
 };
 
 // Makes the buffer objects for frames of width x height; false when OpenGL refused.

@@ -10,11 +10,11 @@
 constexpr const char* rendersFolder = "replays/renders";
 
 struct RenderPaths {
-  std::string video;      // the finished video, e.g. "replays/renders/run.mp4"
-  std::string partial;    // what the encoder writes until it is done: "replays/renders/run.part.mp4"
-  std::string clicks;     // the click track beside the video: "replays/renders/run.wav"
-  std::string log;        // the encoder's messages: "replays/renders/run.log"
-  std::string exitCode;   // where a wrapped encoder writes its exit status: "replays/renders/run.exit"
+  std::string video;     // the finished video, e.g. "replays/renders/run.mp4"
+  std::string partial;   // what the encoder writes until it is done: "replays/renders/run.part.mp4"
+  std::string clicks;    // the click track beside the video: "replays/renders/run.wav"
+  std::string log;       // the encoder's messages: "replays/renders/run.log"
+  std::string exitCode;  // where a wrapped encoder writes its exit status: "replays/renders/run.exit"
 };
 
 // From the name in the Render section, or the replay's name when that is empty. A name without

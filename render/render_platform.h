@@ -10,9 +10,9 @@
 struct EncoderProcess;  // one running encoder; owned by the render's writer thread
 
 struct EncoderLaunch {
-  std::string commandLine;  // program and arguments, as the platform's shell-free start reads them
-  std::string logPath;      // the encoder's output and messages go here
-  std::string exitCodePath; // a Linux encoder under Wine writes its exit status here
+  std::string commandLine;   // program and arguments, as the platform's shell-free start reads them
+  std::string logPath;       // the encoder's output and messages go here
+  std::string exitCodePath;  // a Linux encoder under Wine writes its exit status here
 };
 
 // Starts the encoder; nullptr and the reason when it cannot be started.
@@ -33,10 +33,10 @@ void encoderRelease(EncoderProcess* process);
 std::string locateEncoder(const char* name);
 
 // Files of a render.
-bool renderEnsureFolder(const char* path);                        // true when it exists afterwards
-bool renderMoveOver(const char* from, const char* to);            // replaces `to` in one step
-void renderRemoveFile(const char* path);                          // a missing file is no error
-std::string renderLastLogLine(const char* path);                  // the encoder's last message, or empty
+bool renderEnsureFolder(const char* path);              // true when it exists afterwards
+bool renderMoveOver(const char* from, const char* to);  // replaces `to` in one step
+void renderRemoveFile(const char* path);                // a missing file is no error
+std::string renderLastLogLine(const char* path);        // the encoder's last message, or empty
 
 // The frame path's access to the game's picture: the size of the drawable behind a device
 // context (its window's client area), and OpenGL entry points by name (core and extension

@@ -136,7 +136,7 @@ std::string locateEncoder(const char* name) {
 }
 
 bool renderEnsureFolder(const char* path) {
-  struct stat info{};
+  struct stat info {};
   if (mkdir(path, 0755) == 0) return true;
   return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }

@@ -8,6 +8,7 @@
 // the encoder's exit status to a file once it has ended; a Windows encoder is waited for through
 // its process handle.
 #include <winsock2.h>
+// after winsock2.h, which must come first
 #include <windows.h>
 
 #include <cstdio>
@@ -30,8 +31,7 @@ std::string lastError(const char* what, DWORD code) {
                  nullptr);
   std::string message = std::string(what) + " (error " + std::to_string(code) + ")";
   std::string detail = text;
-  while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r' || detail.back() == '.'))
-    detail.pop_back();
+  while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r' || detail.back() == '.')) detail.pop_back();
   return detail.empty() ? message : message + ": " + detail;
 }
 
@@ -53,8 +53,7 @@ bool connectedPair(SOCKET& ours, SOCKET& theirs, std::string& error) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   int length = sizeof address;
   bool ok = listener != INVALID_SOCKET && bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            listen(listener, 1) == 0 &&
-            getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+            listen(listener, 1) == 0 && getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0;
   if (ok) {
     ours = WSASocketA(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0);
     ok = ours != INVALID_SOCKET && connect(ours, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
@@ -171,8 +170,8 @@ EncoderProcess* encoderStart(const EncoderLaunch& launch, std::string& error) {
     }
     // sh -c SCRIPT sh LOG STATUS PROGRAM ARGUMENTS...
     commandLine = "/bin/sh -c " + quoted("log=$1; status=$2; shift 2; \"$@\" >>\"$log\" 2>&1; echo $? >\"$status\"") +
-                  " sh " + quoted(launch.logPath) + " " + quoted(launch.exitCodePath) + " " + quoted(unixProgram) + " " +
-                  rest;
+                  " sh " + quoted(launch.logPath) + " " + quoted(launch.exitCodePath) + " " + quoted(unixProgram) +
+                  " " + rest;
   }
 
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "render/encoder_command.h"
 #include "render/frame_ratio.h"
@@ -53,8 +54,9 @@ void failFromWriter(const std::string& reason) {
   releaseEncoder();
   renderRemoveFile(render.paths.partial.c_str());
   renderRemoveFile(render.paths.exitCode.c_str());
-  render.phase = RenderPhase::Failed;
   if (firstToFail) say("failed: " + reason);
+  render.phase = RenderPhase::Failed;
+  render.writerRunning = false;
 }
 
 void writeFrames() {
@@ -71,19 +73,14 @@ void writeFrames() {
   renderRemoveFile(render.paths.exitCode.c_str());
   if (!renderMoveOver(render.paths.partial.c_str(), render.paths.video.c_str())) {
     renderRemoveFile(render.paths.partial.c_str());
+    say("failed: cannot move the video to " + render.paths.video);
     render.phase = RenderPhase::Failed;
-    return say("failed: cannot move the video to " + render.paths.video);
+  } else {
+    say("wrote " + render.paths.video + ": " + std::to_string(render.queue.written.load()) + " frames");
+    render.phase = RenderPhase::Done;
   }
   frameQueueRelease(render.queue);
-  render.phase = RenderPhase::Done;
-  say("wrote " + render.paths.video + ": " + std::to_string(render.queue.written.load()) + " frames");
-}
-
-// A writer that has ended is joined before anything starts again.
-void collectWriter() {
-  const RenderPhase phase = render.phase;
-  if (render.writer.joinable() && phase != RenderPhase::Running && phase != RenderPhase::Finishing)
-    render.writer.join();
+  render.writerRunning = false;  // the writer's last touch of the session
 }
 
 bool startEncoder() {
@@ -131,10 +128,10 @@ std::string renderStartProblem(bool playback, bool haveReplay, float fixedStep) 
 }
 
 void renderLevelEntered(bool playback, float fixedStep, const std::string& replayName) {
-  collectWriter();
   const RenderPhase phase = render.phase;
   if (!render.settings.enabled || !playback) return;
-  if (phase == RenderPhase::Armed || phase == RenderPhase::Running || phase == RenderPhase::Finishing) {
+  if (phase == RenderPhase::Armed || phase == RenderPhase::Running || phase == RenderPhase::Finishing ||
+      render.writerRunning) {
     say("the previous render has not ended: this level is not rendered");
     return;
   }
@@ -181,7 +178,6 @@ void renderSetEnabled(bool on) {
 
 bool renderOpen(int width, int height) {
   if (render.phase != RenderPhase::Armed) return render.phase == RenderPhase::Running;
-  collectWriter();
   if (width <= 0 || height <= 0) {
     renderFail("the game's picture has no size");
     return false;
@@ -201,9 +197,13 @@ bool renderOpen(int width, int height) {
     return false;
   }
   render.phase = RenderPhase::Running;
+  render.writerRunning = true;
   try {
-    render.writer = std::thread(writeFrames);
+    // Detached: it ends by itself once the file is complete or the render failed, and clears
+    // writerRunning as its last step; a process that exits meanwhile takes it along.
+    std::thread(writeFrames).detach();
   } catch (const std::system_error&) {
+    render.writerRunning = false;
     releaseEncoder();
     frameQueueRelease(render.queue);
     renderFail("cannot start the writer thread");

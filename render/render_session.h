@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "render/frame_queue.h"
 #include "render/render_paths.h"
@@ -20,10 +19,10 @@ struct EncoderProcess;
 
 // What the Render section edits.
 struct RenderSettings {
-  bool enabled = false;           // the "Render" switch; off at load
-  char outputName[64] = {};       // file name in replays/renders; empty: the replay's name
-  int outputRate = 60;            // video frames per second
-  int width = 0;                  // the video's size; 0: the captured size (the game window's)
+  bool enabled = false;      // the "Render" switch; off at load
+  char outputName[64] = {};  // file name in replays/renders; empty: the replay's name
+  int outputRate = 60;       // video frames per second
+  int width = 0;             // the video's size; 0: the captured size (the game window's)
   int height = 0;
   char encoderCommand[512] = {};  // with placeholders (render/encoder_command.h); the default at load
   char clickpack[128] = {};       // folder of click sounds for the click track; empty: no click track
@@ -42,24 +41,24 @@ struct RenderSession {
   RenderSettings settings;
   std::atomic<RenderPhase> phase{RenderPhase::Idle};
   // Fixed when the level is entered:
-  int ratio = 0;                  // drawn frames per video frame
+  int ratio = 0;  // drawn frames per video frame
   RenderPaths paths;
   std::string replayName;
   // The game's thread only:
-  long long levelFrame = 0;       // drawn frames of the level so far
-  bool endAfterFrame = false;     // the level finished: this drawn frame is its last
-  bool endNow = false;            // the level was left or Render switched off: capture no more
-  int width = 0;                  // the captured frames' size
+  long long levelFrame = 0;    // drawn frames of the level so far
+  bool endAfterFrame = false;  // the level finished: this drawn frame is its last
+  bool endNow = false;         // the level was left or Render switched off: capture no more
+  int width = 0;               // the captured frames' size
   int height = 0;
   std::atomic<uint64_t> captured{0};  // frames read back from the game
   std::atomic<uint64_t> inFlight{0};  // read back, not yet in the queue (a frame or two behind)
   // Shared with the writer:
   FrameQueue queue;
-  EncoderProcess* encoder = nullptr;  // the writer's from the start of the render to its end
-  std::mutex encoderLock;             // held to let the encoder go, and to interrupt it
-  std::thread writer;
+  EncoderProcess* encoder = nullptr;       // the writer's from the start of the render to its end
+  std::mutex encoderLock;                  // held to let the encoder go, and to interrupt it
+  std::atomic<bool> writerRunning{false};  // the writer thread runs; a new render waits for its end
   std::mutex messageLock;
-  std::string message;            // the last outcome or failure; guarded by messageLock
+  std::string message;  // the last outcome or failure; guarded by messageLock
 };
 
 extern RenderSession render;
