@@ -70,7 +70,8 @@ bool encoderWrite(EncoderProcess* process, const void* bytes, size_t size, std::
     const ssize_t sent = send(process->input, next, size, MSG_NOSIGNAL);
     if (sent < 0 && errno == EINTR) continue;
     if (sent <= 0) {
-      error = sent < 0 && errno == EPIPE ? "the encoder exited early" : systemError("cannot write to the encoder");
+      error = sent < 0 && (errno == EPIPE || errno == ECONNRESET) ? "the encoder exited early"
+                                                                  : systemError("cannot write to the encoder");
       return false;
     }
     next += sent;

@@ -67,7 +67,7 @@ void writeFrames() {
   }
   if (frameQueueFailed(render.queue)) return failFromWriter("");
   int exitCode = 0;
-  if (!encoderFinish(render.encoder, finishLimitMs, exitCode, error)) return failFromWriter(withLogLine(error));
+  if (!encoderFinish(render.encoder, render.finishLimitMs, exitCode, error)) return failFromWriter(withLogLine(error));
   if (exitCode != 0) return failFromWriter(withLogLine("the encoder exited with code " + std::to_string(exitCode)));
   releaseEncoder();
   renderRemoveFile(render.paths.exitCode.c_str());
@@ -85,6 +85,10 @@ void writeFrames() {
 
 bool startEncoder() {
   const std::string command = render.settings.encoderCommand;
+  if (command.find_first_not_of(" \t") == std::string::npos) {
+    renderFail("the encoder command is empty");
+    return false;
+  }
   EncoderValues values;
   if (usesEncoderPlaceholder(command)) {
     values.encoder = locateEncoder(encoderName);
@@ -217,14 +221,16 @@ bool renderKeepsFrame() { return keepsFrame(render.levelFrame++, render.ratio); 
 
 uint8_t* renderFrameSlot() {
   SlotWait outcome = SlotWait::Ready;
-  uint8_t* slot = frameQueueFreeSlot(render.queue, std::chrono::milliseconds(stallLimitMs), outcome);
+  uint8_t* slot = frameQueueFreeSlot(render.queue, std::chrono::milliseconds(render.stallLimitMs), outcome);
   if (outcome == SlotWait::Stalled) {
     frameQueueFail(render.queue);
     {
       std::lock_guard<std::mutex> hold(render.encoderLock);
       if (render.encoder) encoderInterrupt(render.encoder);
     }
-    renderFail("the encoder took no frame for " + std::to_string(stallLimitMs / 1000) + " s");
+    char limit[32];
+    std::snprintf(limit, sizeof limit, "%g s", render.stallLimitMs / 1000.0);
+    renderFail(std::string("the encoder took no frame for ") + limit);
   }
   return slot;
 }

@@ -57,16 +57,16 @@ struct RenderSession {
   EncoderProcess* encoder = nullptr;       // the writer's from the start of the render to its end
   std::mutex encoderLock;                  // held to let the encoder go, and to interrupt it
   std::atomic<bool> writerRunning{false};  // the writer thread runs; a new render waits for its end
+  // How long the game waits on a full queue while the encoder takes nothing, and how long the
+  // writer waits for the encoder to finish once its input is closed.
+  int stallLimitMs = 10000;
+  int finishLimitMs = 120000;
   std::mutex messageLock;
   std::string message;  // the last outcome or failure; guarded by messageLock
 };
 
 extern RenderSession render;
 
-// How long the game waits on a full queue while the encoder writes nothing, and for the encoder
-// to finish once its input is closed.
-constexpr int stallLimitMs = 10000;
-constexpr int finishLimitMs = 120000;
 constexpr size_t queueSlots = 8;
 
 // The level's events, from the bot's handlers.
