@@ -5,7 +5,7 @@
 #include "core/fixed_step.h"
 #include "core/handlers.h"
 #include "core/playback.h"
-#include "files/replay_files.h"
+#include "core/replay_operations.h"
 #include "host/engine.h"
 #include "host/game_functions.h"
 #include "render/render_session.h"

@@ -1,15 +1,12 @@
 // The frame replay file (".qfr"): the one format the bot writes.
 #include <new>
 
-#include "core/bot_state.h"
 #include "replay/replay_codec.h"
 #include "files/replay_file_reader.h"
 #include "files/replay_files.h"
 #include "platform/os_files.h"
 
-void saveReplay() {
-  if (!bot.currentReplay) return;
-  Replay& replay = *bot.currentReplay;
+void saveReplayFile(Replay& replay) {
   replay.positionMode = false;  // cleared first, even when nothing can be written
   if (!ensureReplaysFolder()) return;
   // Encoded piece by piece into the seam's buffer: no second copy of a large replay in memory.

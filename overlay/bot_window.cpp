@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "core/bot_state.h"
+#include "core/replay_operations.h"
 #include "files/replay_files.h"
 #include "imgui.h"
 #include "overlay/mode_selection.h"

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "core/replay_operations.h"
 #include "files/replay_files.h"
 #include "in_temp_folder.h"
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/bot_state.h"
+#include "core/replay_operations.h"
 #include "files/replay_files.h"
 #include "platform/os_files.h"
 

@@ -3,8 +3,9 @@
 #include <cstring>
 
 #include "core/handlers.h"
+#include "core/replay_operations.h"
 #include "files/replay_files.h"
-#include "in_temp_folder.h"
+#include "tests/files/in_temp_folder.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// The operations through which replay files meet the user and the running game: import by
-// name, renaming, and the automatic save when a level is completed.
+#include "core/replay_operations.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -17,6 +17,10 @@ void keepIntervalToRestore() {
 }
 
 }  // namespace
+
+void saveReplay() {
+  if (bot.currentReplay) saveReplayFile(*bot.currentReplay);
+}
 
 void importReplay(const char* name) {
   const std::string wanted = name ? name : "";

@@ -1,0 +1,23 @@
+#pragma once
+// The operations through which the bot's current Replay meets its files: the manual save,
+// import by name, renaming, and the automatic save when a level is completed.
+#include <cstddef>
+
+// Writes the current Replay to its ".qfr" file; clears its positionMode first.
+void saveReplay();
+
+// Import by name: frame file first, then position file, else the "Replay file not found" box.
+void importReplay(const char* name);
+
+// Renames the current Replay to `text`; without a current Replay nothing changes.
+void overrideReplayName(const char* text);
+// The same from a text field of `size` bytes (such as the overlay's override field), which is
+// emptied after the rename; without a current Replay neither changes.
+void overrideReplayName(char* field, size_t size);
+template <size_t size>
+void overrideReplayName(char (&field)[size]) {
+  overrideReplayName(field, size);
+}
+
+// Run first by onFinishLevel: saves a finished recording or a played position replay.
+void saveOnLevelComplete();
