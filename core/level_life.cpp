@@ -1,6 +1,8 @@
 // The handlers of a level's life that every mode shares: entry, the frame step, stop,
 // completion and leaving.
 
+#include <algorithm>
+
 #include "core/bot_state.h"
 #include "core/fixed_step.h"
 #include "core/handlers.h"
@@ -56,7 +58,18 @@ int DAVA_THISCALL onStopLevel(void* object) {
   return gameStopLevel(object);
 }
 
+namespace {
+
+// The inputs of the current replay played in this level, for a render's click track.
+void handInputsToRender() {
+  const Replay* replay = bot.currentReplay.get();
+  if (replay) renderInputsPlayed(replay->inputs.data(), std::min<size_t>(bot.nextInput, replay->inputs.size()));
+}
+
+}  // namespace
+
 int DAVA_THISCALL onFinishLevel(LevelLayer* layer) {
+  handInputsToRender();
   renderLevelFinished();
   saveOnLevelComplete();
   bot.nextInput = 0;
@@ -69,6 +82,7 @@ int DAVA_THISCALL onFinishLevel(LevelLayer* layer) {
 }
 
 int DAVA_THISCALL onLeaveLevel(LevelLayer* layer) {
+  handInputsToRender();
   renderLevelLeft();
   if (bot.mode == BotMode::Record) bot.mode = BotMode::Disabled;
   restoreFrameRate(false);

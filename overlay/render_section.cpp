@@ -1,5 +1,6 @@
 // The bot window's "Render" section: the switch with the reason a render cannot start, the
 // counters of a running render and the last outcome, then its settings.
+#include <algorithm>
 #include <cinttypes>
 #include <string>
 
@@ -53,6 +54,7 @@ void drawSettings() {
   }
   ImGui::InputText("Encoder", settings.encoderCommand, sizeof settings.encoderCommand);
   ImGui::InputText("Clickpack", settings.clickpack, sizeof settings.clickpack);
+  ImGui::InputText("Mux", settings.muxCommand, sizeof settings.muxCommand);
   ImGui::PopItemWidth();
   ImGui::EndDisabled();
 }
@@ -65,7 +67,12 @@ void drawRenderSection() {
   section.open = ImGui::CollapsingHeader("Render");
   if (!section.open) return;
   bool on = render.settings.enabled;
-  if (ImGui::Checkbox("Render##switch", &on)) renderSetEnabled(on);
+  if (ImGui::Checkbox("Render##switch", &on)) {
+    const Replay* replay = bot.currentReplay.get();
+    if (!on && replay)
+      renderInputsPlayed(replay->inputs.data(), std::min<size_t>(bot.nextInput, replay->inputs.size()));
+    renderSetEnabled(on);
+  }
   drawStatus();
   drawSettings();
 }

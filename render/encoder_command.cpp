@@ -35,6 +35,10 @@ bool expandEncoderCommand(const std::string& command, const EncoderValues& value
       expanded += std::to_string(values.rate);
     } else if (name == "output") {
       expanded += values.output;
+    } else if (name == "video" && !values.video.empty()) {
+      expanded += values.video;
+    } else if (name == "clicks" && !values.clicks.empty()) {
+      expanded += values.clicks;
     } else {
       error = "the encoder command has an unknown placeholder {" + name + "}";
       return false;

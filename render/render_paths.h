@@ -13,6 +13,7 @@ struct RenderPaths {
   std::string video;     // the finished video, e.g. "replays/renders/run.mp4"
   std::string partial;   // what the encoder writes until it is done: "replays/renders/run.part.mp4"
   std::string clicks;    // the click track beside the video: "replays/renders/run.wav"
+  std::string muxed;     // the video with its click track until done: "replays/renders/run.part-audio.mp4"
   std::string log;       // the encoder's messages: "replays/renders/run.log"
   std::string exitCode;  // where a wrapped encoder writes its exit status: "replays/renders/run.exit"
 };

@@ -19,11 +19,12 @@ constexpr const char* encoderName =
     "ffmpeg";
 #endif
 
-struct DefaultCommand {
-  DefaultCommand() {
+struct DefaultCommands {
+  DefaultCommands() {
     std::strncpy(render.settings.encoderCommand, defaultEncoderCommand, sizeof render.settings.encoderCommand - 1);
+    std::strncpy(render.settings.muxCommand, defaultMuxCommand, sizeof render.settings.muxCommand - 1);
   }
-} defaultCommand;
+} defaultCommands;
 
 void say(const std::string& text) {
   {
@@ -53,10 +54,74 @@ void failFromWriter(const std::string& reason) {
   frameQueueFail(render.queue);
   releaseEncoder();
   renderRemoveFile(render.paths.partial.c_str());
+  renderRemoveFile(render.paths.muxed.c_str());
   renderRemoveFile(render.paths.exitCode.c_str());
   if (firstToFail) say("failed: " + reason);
   render.phase = RenderPhase::Failed;
   render.writerRunning = false;
+}
+
+// Starts the command with the session's values; the process, or nullptr after failing the render.
+EncoderProcess* startCommand(const std::string& command, EncoderValues values, std::string& error) {
+  if (command.find_first_not_of(" \t") == std::string::npos) {
+    error = "the command is empty";
+    return nullptr;
+  }
+  if (usesEncoderPlaceholder(command)) {
+    values.encoder = locateEncoder(encoderName);
+    if (values.encoder.empty()) {
+      error = std::string(encoderName) + " was not found beside the game or on the PATH";
+      return nullptr;
+    }
+  }
+  EncoderLaunch launch;
+  if (!expandEncoderCommand(command, values, launch.commandLine, error)) return nullptr;
+  launch.logPath = render.paths.log;
+  launch.exitCodePath = render.paths.exitCode;
+  renderRemoveFile(values.output.c_str());
+  renderRemoveFile(render.paths.exitCode.c_str());
+  EncoderProcess* process = encoderStart(launch, error);
+  if (!process) error = "cannot start the encoder: " + error;
+  return process;
+}
+
+// The writer's last steps with a clickpack: the click track of the inputs played, then the mux
+// command from the encoder's video and the track into render.paths.muxed.
+bool addClickTrack(std::string& error) {
+  ClickTrackSummary summary;
+  const double levelRate = static_cast<double>(render.settings.outputRate) * render.ratio;
+  if (!renderClickTrack(render.played, levelRate, render.clickpack, render.paths.clicks, ClickTrackOptions{}, summary,
+                        error)) {
+    error = "cannot write the click track " + render.paths.clicks + ": " + error;
+    renderRemoveFile(render.paths.partial.c_str());
+    return false;
+  }
+  EncoderValues values;
+  values.output = render.paths.muxed;
+  values.video = render.paths.partial;
+  values.clicks = render.paths.clicks;
+  {
+    std::lock_guard<std::mutex> hold(render.encoderLock);
+    render.encoder = startCommand(render.settings.muxCommand, values, error);
+  }
+  bool ok = render.encoder != nullptr;
+  if (!ok) error = "mux: " + error;
+  int exitCode = 0;
+  if (ok && !encoderFinish(render.encoder, render.finishLimitMs, exitCode, error)) {
+    error = withLogLine("mux: " + error);
+    ok = false;
+  }
+  if (ok && exitCode != 0) {
+    error = withLogLine("the mux command exited with code " + std::to_string(exitCode));
+    ok = false;
+  }
+  releaseEncoder();
+  renderRemoveFile(render.paths.exitCode.c_str());
+  if (!ok) {
+    renderRemoveFile(render.paths.muxed.c_str());
+    return false;
+  }
+  return true;
 }
 
 void writeFrames() {
@@ -71,12 +136,22 @@ void writeFrames() {
   if (exitCode != 0) return failFromWriter(withLogLine("the encoder exited with code " + std::to_string(exitCode)));
   releaseEncoder();
   renderRemoveFile(render.paths.exitCode.c_str());
-  if (!renderMoveOver(render.paths.partial.c_str(), render.paths.video.c_str())) {
+  std::string finished = render.paths.partial;
+  const bool withClicks = !render.clickpack.empty() && !render.played.empty();
+  if (withClicks) {
+    if (!addClickTrack(error)) return failFromWriter(error);
     renderRemoveFile(render.paths.partial.c_str());
+    finished = render.paths.muxed;
+  }
+  if (!renderMoveOver(finished.c_str(), render.paths.video.c_str())) {
+    renderRemoveFile(finished.c_str());
     say("failed: cannot move the video to " + render.paths.video);
     render.phase = RenderPhase::Failed;
   } else {
-    say("wrote " + render.paths.video + ": " + std::to_string(render.queue.written.load()) + " frames");
+    say("wrote " + render.paths.video + ": " + std::to_string(render.queue.written.load()) + " frames" +
+        (withClicks                 ? ", with the click track " + render.paths.clicks
+         : render.clickpack.empty() ? ""
+                                    : ", without a click track: no input was played"));
     render.phase = RenderPhase::Done;
   }
   frameQueueRelease(render.queue);
@@ -84,38 +159,17 @@ void writeFrames() {
 }
 
 bool startEncoder() {
-  const std::string command = render.settings.encoderCommand;
-  if (command.find_first_not_of(" \t") == std::string::npos) {
-    renderFail("the encoder command is empty");
-    return false;
-  }
   EncoderValues values;
-  if (usesEncoderPlaceholder(command)) {
-    values.encoder = locateEncoder(encoderName);
-    if (values.encoder.empty()) {
-      renderFail(std::string(encoderName) + " was not found beside the game or on the PATH");
-      return false;
-    }
-  }
   values.inputWidth = render.width;
   values.inputHeight = render.height;
   values.width = render.settings.width > 0 ? render.settings.width : render.width;
   values.height = render.settings.height > 0 ? render.settings.height : render.height;
   values.rate = render.settings.outputRate;
   values.output = render.paths.partial;
-  EncoderLaunch launch;
   std::string error;
-  if (!expandEncoderCommand(command, values, launch.commandLine, error)) {
-    renderFail(error);
-    return false;
-  }
-  launch.logPath = render.paths.log;
-  launch.exitCodePath = render.paths.exitCode;
-  renderRemoveFile(render.paths.partial.c_str());
-  renderRemoveFile(render.paths.exitCode.c_str());
-  render.encoder = encoderStart(launch, error);
+  render.encoder = startCommand(render.settings.encoderCommand, values, error);
   if (!render.encoder) {
-    renderFail("cannot start the encoder: " + error);
+    renderFail(error == "the command is empty" ? "the encoder command is empty" : error);
     return false;
   }
   return true;
@@ -143,6 +197,15 @@ void renderLevelEntered(bool playback, float fixedStep, const std::string& repla
   if (!ratio.problem.empty()) return renderFail("cannot start: " + ratio.problem);
   const auto paths = renderPaths(render.settings.outputName, replayName);
   if (!paths) return renderFail("the output name is not one plain file name");
+  const std::string clickpack = render.settings.clickpack;
+  if (!clickpack.empty()) {
+    // Read now, so that a pack that cannot be used fails the render before the level is played.
+    ClickPack pack;
+    std::string error;
+    if (!loadClickPack(clickpack, ClickPackOptions{}, pack, error)) return renderFail("the clickpack: " + error);
+  }
+  render.clickpack = clickpack;
+  render.played.clear();
   render.ratio = ratio.ratio;
   render.paths = *paths;
   render.replayName = replayName;
@@ -153,6 +216,16 @@ void renderLevelEntered(bool playback, float fixedStep, const std::string& repla
   render.inFlight = 0;
   render.phase = RenderPhase::Armed;
   say("waiting for the level's first frame");
+}
+
+void renderInputsPlayed(const Input* inputs, size_t count) {
+  const RenderPhase phase = render.phase;
+  if (phase != RenderPhase::Armed && phase != RenderPhase::Running) return;
+  render.played.clear();
+  render.played.reserve(count);
+  // The game's playerFlag is true for player one.
+  for (size_t i = 0; i < count; ++i)
+    render.played.push_back({inputs[i].frame, static_cast<uint8_t>(inputs[i].playerFlag ? 0 : 1), inputs[i].pressed});
 }
 
 void renderLevelFinished() {

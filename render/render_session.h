@@ -6,14 +6,22 @@
 //
 //   Idle --level entered in Playback, Render on--> Armed --first frame--> Running
 //   Running --level finished (after its frame) / left / switched off--> Finishing --> Done
+//
+// With a clickpack chosen, the writer then renders the inputs played in the level into a click
+// track beside the video (the same renderer as `dava-replay clicks`, at the level's frame rate,
+// so that input frame f sounds at f / rate seconds, where level frame f shows in the video) and
+// has the mux command put it in as the video's audio.
 //   any step that fails --> Failed (said on the console and in the Render section)
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "clicks/click_track.h"
 #include "render/frame_queue.h"
 #include "render/render_paths.h"
+#include "replay/replay.h"
 
 struct EncoderProcess;
 
@@ -26,6 +34,7 @@ struct RenderSettings {
   int height = 0;
   char encoderCommand[512] = {};  // with placeholders (render/encoder_command.h); the default at load
   char clickpack[128] = {};       // folder of click sounds for the click track; empty: no click track
+  char muxCommand[512] = {};      // puts the click track into the video; the default at load
 };
 
 enum class RenderPhase : int {
@@ -43,6 +52,7 @@ struct RenderSession {
   // Fixed when the level is entered:
   int ratio = 0;  // drawn frames per video frame
   RenderPaths paths;
+  std::string clickpack;  // the section's, when the level was entered; empty: no click track
   std::string replayName;
   // The game's thread only:
   long long levelFrame = 0;    // drawn frames of the level so far
@@ -50,6 +60,7 @@ struct RenderSession {
   bool endNow = false;         // the level was left or Render switched off: capture no more
   int width = 0;               // the captured frames' size
   int height = 0;
+  std::vector<ClickAction> played;    // the level's inputs played so far; the writer's once Finishing
   std::atomic<uint64_t> captured{0};  // frames read back from the game
   std::atomic<uint64_t> inFlight{0};  // read back, not yet in the queue (a frame or two behind)
   // Shared with the writer:
@@ -71,6 +82,9 @@ constexpr size_t queueSlots = 8;
 
 // The level's events, from the bot's handlers.
 void renderLevelEntered(bool playback, float fixedStep, const std::string& replayName);
+// The inputs played in the level so far (in a position replay only these have their frames), for
+// the click track; handed over before the level ends or Render is switched off.
+void renderInputsPlayed(const Input* inputs, size_t count);
 void renderLevelFinished();
 void renderLevelLeft();
 // The Render switch.

@@ -16,7 +16,10 @@
 #include <thread>
 
 #include "render/encoder_command.h"
+#include "replay/replay_codec.h"
+#include "tests/clicks/clicks_fixture.h"
 #include "tests/support/temp_current_folder.h"
+#include "tools/replay_tool.h"
 
 namespace {
 
@@ -80,11 +83,20 @@ class RenderSession_ : public ::testing::Test {
     for (int i = 0; i < 2000 && render.writerRunning; ++i) std::this_thread::sleep_for(5ms);
     ASSERT_FALSE(render.writerRunning) << "the writer did not end";
   }
+  // A clickpack of one press and one release sample, and inputs at 120 fps.
+  void writeClickpack() {
+    writeSample("pack/clicks/press.wav", 0.5f);
+    writeSample("pack/releases/release.wav", 0.25f);
+    inputs_ = {makeInput(0, true, true), makeInput(3, false, true), makeInput(7, true, false),
+               makeInput(9, false, false), makeInput(40, true, true)};
+  }
   std::string expectedBytes(int frames) {
     std::string bytes;
     for (int i = 0; i < frames; ++i) bytes.append(frameBytes, static_cast<char>('a' + i % 26));
     return bytes;
   }
+
+  std::vector<Input> inputs_;
 
  private:
   TempCurrentFolder folder_;
@@ -123,29 +135,41 @@ TEST_F(RenderSession_, TheSizeSettingGoesToTheEncoder) {
 struct FailureCase {
   const char* name;
   const char* command;
+  const char* mux;          // with a clickpack when not null
   int frames;               // drawn frames before the level ends
   const char* messagePart;  // in the session's message and on the console
 };
 
 TEST_F(RenderSession_, AFailedRenderLeavesNoFileUnderTheFinalNameAndSaysWhy) {
+  writeClickpack();
   const FailureCase cases[] = {
-      {"exits before reading", "echo cannot open the output >&2; exit 1", 2000,
+      {"exits before reading", "echo cannot open the output >&2; exit 1", nullptr, 2000,
        "the encoder exited early (cannot open the output)"},
-      {"exits with an error at the end", "cat > \"{output}\"; echo disk full >&2; exit 2", 20,
+      {"exits with an error at the end", "cat > \"{output}\"; echo disk full >&2; exit 2", nullptr, 20,
        "the encoder exited with code 2 (disk full)"},
-      {"killed", "cat > \"{output}\"; kill -9 $$", 20, "the encoder exited with code 137"},
-      {"not a program", "/no/such/encoder", 2000, "exited"},
+      {"the disk is full", "cat > /dev/full", nullptr, 2000, "No space left on device"},
+      {"killed", "cat > \"{output}\"; kill -9 $$", nullptr, 20, "the encoder exited with code 137"},
+      {"not a program", "/no/such/encoder", nullptr, 2000, "exited"},
+      {"the mux command fails", "cat > \"{output}\"", "echo no audio encoder >&2; exit 1", 20,
+       "the mux command exited with code 1 (no audio encoder)"},
+      {"the mux command is not a program", "cat > \"{output}\"", "/no/such/muxer", 20,
+       "the mux command exited with code 127"},
+      {"the mux command has an unknown placeholder", "cat > \"{output}\"", "cat {audio}", 20,
+       "mux: the encoder command has an unknown placeholder {audio}"},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
     fs::create_directories("replays/renders");
     { std::ofstream("replays/renders/run.mp4") << "earlier video"; }
     command(c.command);
+    std::strncpy(render.settings.clickpack, c.mux ? "pack" : "", sizeof render.settings.clickpack - 1);
+    if (c.mux) std::strncpy(render.settings.muxCommand, c.mux, sizeof render.settings.muxCommand - 1);
     testing::internal::CaptureStdout();
     enterLevel();
     ASSERT_TRUE(renderOpen(frameWidth, frameHeight)) << renderMessage();
     const auto start = std::chrono::steady_clock::now();
     drawFrames(c.frames);  // never stuck on the dead encoder
+    renderInputsPlayed(inputs_.data(), inputs_.size());
     renderClose();
     waitForWriter();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
@@ -154,8 +178,50 @@ TEST_F(RenderSession_, AFailedRenderLeavesNoFileUnderTheFinalNameAndSaysWhy) {
     EXPECT_NE(renderMessage().find(c.messagePart), std::string::npos) << renderMessage();
     EXPECT_NE(console.find("Render: failed: "), std::string::npos) << console;
     EXPECT_EQ(fileText("replays/renders/run.mp4"), "earlier video");
-    EXPECT_FALSE(fs::exists("replays/renders/run.part.mp4"));
+    for (const char* partial : {"replays/renders/run.part.mp4", "replays/renders/run.part-audio.mp4"})
+      EXPECT_FALSE(fs::exists(partial)) << partial;
   }
+}
+
+// The track beside the video is the one `dava-replay clicks` makes of the inputs played, at the
+// level's frame rate; the mux command gets the encoder's video and that track, and its output
+// becomes the video.
+TEST_F(RenderSession_, WithAClickpackTheTrackOfThePlayedInputsIsMuxedIntoTheVideo) {
+  writeClickpack();
+  command("cat > \"{output}\"");
+  std::strncpy(render.settings.clickpack, "pack", sizeof render.settings.clickpack - 1);
+  std::strncpy(render.settings.muxCommand, "cat \"{video}\" \"{clicks}\" > \"{output}\"",
+               sizeof render.settings.muxCommand - 1);
+  enterLevel();
+  ASSERT_TRUE(renderOpen(frameWidth, frameHeight)) << renderMessage();
+  drawFrames(20);
+  renderInputsPlayed(inputs_.data(), inputs_.size() - 1);  // the last one was not reached
+  renderClose();
+  waitForWriter();
+  ASSERT_EQ(render.phase, RenderPhase::Done) << renderMessage();
+  EXPECT_EQ(renderMessage(), "wrote replays/renders/run.mp4: 10 frames, with the click track replays/renders/run.wav");
+
+  Replay played;
+  played.frameInterval = step120;
+  played.speed = 1;
+  played.inputs.assign(inputs_.begin(), inputs_.end() - 1);
+  const std::vector<uint8_t> replayBytes = encodeFrameReplay(played);
+  std::ofstream("played.qfr", std::ios::binary)
+      .write(reinterpret_cast<const char*>(replayBytes.data()), static_cast<std::streamsize>(replayBytes.size()));
+  std::ostringstream out, err;
+  ASSERT_EQ(runReplayTool({"clicks", "played.qfr", "pack", "tool.wav", "-q"}, out, err), 0) << err.str();
+  const std::string track = fileText("tool.wav");
+  EXPECT_EQ(fileText("replays/renders/run.wav"), track);
+  EXPECT_EQ(fileText("replays/renders/run.mp4"), expectedBytes(10) + track);
+  for (const char* partial : {"replays/renders/run.part.mp4", "replays/renders/run.part-audio.mp4"})
+    EXPECT_FALSE(fs::exists(partial)) << partial;
+}
+
+TEST_F(RenderSession_, AClickpackThatCannotBeReadStopsTheRenderAtTheLevelsEntry) {
+  std::strncpy(render.settings.clickpack, "no such pack", sizeof render.settings.clickpack - 1);
+  enterLevel();
+  EXPECT_EQ(render.phase, RenderPhase::Failed);
+  EXPECT_EQ(renderMessage().rfind("failed: the clickpack: ", 0), 0u) << renderMessage();
 }
 
 TEST_F(RenderSession_, AnEncoderThatStopsReadingFailsTheRenderInsteadOfHoldingTheGame) {
