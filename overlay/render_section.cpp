@@ -52,8 +52,8 @@ void drawSettings() {
     settings.width = size[0] > 0 ? size[0] : 0;
     settings.height = size[1] > 0 ? size[1] : 0;
   }
-  ImGui::InputText("Encoder", settings.encoderCommand, sizeof settings.encoderCommand);
   ImGui::InputText("Clickpack", settings.clickpack, sizeof settings.clickpack);
+  ImGui::InputText("Encoder", settings.encoderCommand, sizeof settings.encoderCommand);
   ImGui::InputText("Mux", settings.muxCommand, sizeof settings.muxCommand);
   ImGui::PopItemWidth();
   ImGui::EndDisabled();

@@ -39,6 +39,8 @@ bool expandEncoderCommand(const std::string& command, const EncoderValues& value
       expanded += values.video;
     } else if (name == "clicks" && !values.clicks.empty()) {
       expanded += values.clicks;
+    } else if (name == "duration" && !values.duration.empty()) {
+      expanded += values.duration;
     } else {
       error = "the encoder command has an unknown placeholder {" + name + "}";
       return false;

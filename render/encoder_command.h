@@ -12,17 +12,18 @@
 //   {encoder}, {output} as above
 //   {video}       the video the encoder wrote
 //   {clicks}      the click track (a WAV file)
+//   {duration}    the video's length in seconds: frames written / frame rate
 #include <string>
 
 constexpr const char* defaultEncoderCommand =
     "\"{encoder}\" -nostdin -y -loglevel error -f rawvideo -pix_fmt bgra -video_size {input_size} "
     "-framerate {rate} -i - -s {size} -c:v libx264 -preset veryfast -crf 16 -pix_fmt yuv420p \"{output}\"";
 
-// The audio is padded with silence and cut at the video's end, so the video keeps every frame
+// The audio is padded with silence and cut at the video's length, so the video keeps every frame
 // whether the track is shorter (it ends after the last input) or longer (the level was left).
 constexpr const char* defaultMuxCommand =
     "\"{encoder}\" -nostdin -y -loglevel error -i \"{video}\" -i \"{clicks}\" -map 0:v:0 -map 1:a:0 -c:v copy "
-    "-c:a aac -b:a 192k -af apad -shortest \"{output}\"";
+    "-c:a aac -b:a 192k -af apad -t {duration} \"{output}\"";
 
 struct EncoderValues {
   std::string encoder;  // may stay empty when the command does not use {encoder}
@@ -34,6 +35,7 @@ struct EncoderValues {
   std::string output;
   std::string video;   // for the mux command
   std::string clicks;  // for the mux command
+  std::string duration;
 };
 
 // True when the command names {encoder}, which must then be found before expanding.

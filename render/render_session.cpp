@@ -100,6 +100,10 @@ bool addClickTrack(std::string& error) {
   values.output = render.paths.muxed;
   values.video = render.paths.partial;
   values.clicks = render.paths.clicks;
+  char duration[32];
+  std::snprintf(duration, sizeof duration, "%.6f",
+                static_cast<double>(render.queue.written.load()) / render.settings.outputRate);
+  values.duration = duration;
   {
     std::lock_guard<std::mutex> hold(render.encoderLock);
     render.encoder = startCommand(render.settings.muxCommand, values, error);

@@ -190,7 +190,7 @@ TEST_F(RenderSession_, WithAClickpackTheTrackOfThePlayedInputsIsMuxedIntoTheVide
   writeClickpack();
   command("cat > \"{output}\"");
   std::strncpy(render.settings.clickpack, "pack", sizeof render.settings.clickpack - 1);
-  std::strncpy(render.settings.muxCommand, "cat \"{video}\" \"{clicks}\" > \"{output}\"",
+  std::strncpy(render.settings.muxCommand, "cat \"{video}\" \"{clicks}\" > \"{output}\"; echo {duration} >&2",
                sizeof render.settings.muxCommand - 1);
   enterLevel();
   ASSERT_TRUE(renderOpen(frameWidth, frameHeight)) << renderMessage();
@@ -213,6 +213,7 @@ TEST_F(RenderSession_, WithAClickpackTheTrackOfThePlayedInputsIsMuxedIntoTheVide
   const std::string track = fileText("tool.wav");
   EXPECT_EQ(fileText("replays/renders/run.wav"), track);
   EXPECT_EQ(fileText("replays/renders/run.mp4"), expectedBytes(10) + track);
+  EXPECT_EQ(fileText("replays/renders/run.log"), "0.166667\n");  // 10 frames at 60
   for (const char* partial : {"replays/renders/run.part.mp4", "replays/renders/run.part-audio.mp4"})
     EXPECT_FALSE(fs::exists(partial)) << partial;
 }
