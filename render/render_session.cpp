@@ -162,6 +162,13 @@ void writeFrames() {
   render.writerRunning = false;  // the writer's last touch of the session
 }
 
+// The writer stops at its next step, or at once when it waits on the encoder's input.
+void stopWriter() {
+  frameQueueFail(render.queue);
+  std::lock_guard<std::mutex> hold(render.encoderLock);
+  if (render.encoder) encoderInterrupt(render.encoder);
+}
+
 bool startEncoder() {
   EncoderValues values;
   values.inputWidth = render.width;
@@ -300,11 +307,7 @@ uint8_t* renderFrameSlot() {
   SlotWait outcome = SlotWait::Ready;
   uint8_t* slot = frameQueueFreeSlot(render.queue, std::chrono::milliseconds(render.stallLimitMs), outcome);
   if (outcome == SlotWait::Stalled) {
-    frameQueueFail(render.queue);
-    {
-      std::lock_guard<std::mutex> hold(render.encoderLock);
-      if (render.encoder) encoderInterrupt(render.encoder);
-    }
+    stopWriter();
     char limit[32];
     std::snprintf(limit, sizeof limit, "%g s", render.stallLimitMs / 1000.0);
     renderFail(std::string("the encoder took no frame for ") + limit);
@@ -323,6 +326,18 @@ void renderClose() {
 void renderFail(const std::string& reason) {
   render.phase = RenderPhase::Failed;
   say("failed: " + reason);
+}
+
+void renderAbandon(const std::string& reason) {
+  const RenderPhase phase = render.phase;
+  if (phase == RenderPhase::Armed) {
+    render.phase = RenderPhase::Idle;
+    say(reason + " before the level's first frame: nothing rendered");
+    return;
+  }
+  if (phase != RenderPhase::Running) return;
+  stopWriter();
+  renderFail(reason);
 }
 
 std::string renderMessage() {

@@ -107,6 +107,10 @@ void renderFramePublished();
 void renderClose();
 // Fails the render from the game's thread with the reason.
 void renderFail(const std::string& reason);
+// Ends an armed or running render from any thread, when the bot is taken out of the game and no
+// frame will come: the writer lets the encoder go, removes what it wrote and ends. A render
+// already finishing is left to finish.
+void renderAbandon(const std::string& reason);
 
 // The last outcome or failure, for the section.
 std::string renderMessage();

@@ -263,6 +263,23 @@ TEST_F(RenderSession_, LeavingOrSwitchingOffEndsTheRenderWithWhatWasCaptured) {
   EXPECT_TRUE(fs::exists("replays/renders/second.mp4"));
 }
 
+TEST_F(RenderSession_, TakingTheBotOutEndsARenderWithoutLeavingItsFilesOrItsWriter) {
+  command("cat > \"{output}\"");
+  enterLevel();
+  ASSERT_TRUE(renderOpen(frameWidth, frameHeight));
+  drawFrames(10);
+  renderAbandon("the bot was taken out of the game");  // no frame, and no close, follows
+  waitForWriter();
+  EXPECT_EQ(render.phase, RenderPhase::Failed);
+  EXPECT_EQ(renderMessage(), "failed: the bot was taken out of the game");
+  EXPECT_FALSE(fs::exists("replays/renders/run.mp4"));
+  EXPECT_FALSE(fs::exists("replays/renders/run.part.mp4"));
+
+  enterLevel();
+  renderAbandon("the bot was taken out of the game");
+  EXPECT_EQ(render.phase, RenderPhase::Idle);
+}
+
 TEST_F(RenderSession_, TheLevelsFinishEndsAfterItsFrame) {
   command("cat > \"{output}\"");
   enterLevel();
