@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -69,8 +68,6 @@ std::vector<ClickAction> longReplay() {
   return actions;
 }
 
-double trackSeconds = 0;
-
 void BM_RenderClickTrack(benchmark::State& state) {
   const BenchFolder folder;
   writePack(folder);
@@ -86,25 +83,19 @@ void BM_RenderClickTrack(benchmark::State& state) {
       return;
     }
   }
-  trackSeconds = static_cast<double>(summary.frames) / summary.sampleRate;
-  state.counters["track_s"] = trackSeconds;
+  state.counters["track_s"] = static_cast<double>(summary.frames) / summary.sampleRate;
   state.counters["MB"] = static_cast<double>(std::filesystem::file_size(folder.file("out.wav"))) / 1e6;
 }
-BENCHMARK(BM_RenderClickTrack)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_RenderClickTrack)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double milliseconds = reporter.nanoseconds["BM_RenderClickTrack"];
-  if (milliseconds > 0 && trackSeconds > 0) {
-    const double speed = trackSeconds / (milliseconds / 1e3);
-    std::printf(
-        "click track of %d actions: %.0f s of audio rendered in %.0f ms, %.0f x real time [goal: at least %.0f x] %s\n",
-        actionCount, trackSeconds, milliseconds, speed, goal, speed >= goal ? "met" : "NOT MET");
-  }
-  benchmark::Shutdown();
+  runInterleaved(argc, argv, reporter, 5);
+  const double seconds = medianNanoseconds(reporter, "BM_RenderClickTrack") / 1e9;
+  const double trackSeconds = medianCounter(reporter, "BM_RenderClickTrack", "track_s");
+  reportFigure("click track of 10^5 actions: its length / the time to render it, one core", trackSeconds / seconds,
+               "x real time", Goal::AtLeast, goal);
   return 0;
 }

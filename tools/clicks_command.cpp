@@ -27,10 +27,18 @@ constexpr const char* clickpackLayout =
     "--micro a micro click, below --soft a soft one, above --hard a hard one, else a normal one.\n"
     "Each sound starts at round(frame / fps x rate) + offset; a limiter keeps the sum from clipping.";
 
-// The replay's frames per second. A file holds its step as a float, 1/240 rounded, and 1 / step
-// misses 240 by a little that grows into whole samples over an hour; so when a whole rate has
-// exactly this float step, that is the rate the replay was made at.
-double framesPerSecond(const Replay& replay) {
+// The replay's frames per second. A GDR file states its frame rate as a number of its own, which
+// is what its frames count by (59.94 stays 59.94; its single-precision step would be off by 7
+// samples after an hour), unless the file keeps the exact header of a .qfr. A .qfr holds its step
+// as a float, 1/240 rounded, and 1 / step misses 240 by a little that grows into whole samples
+// over an hour; so when a whole rate has exactly this float step, that is the rate the replay was
+// made at.
+double framesPerSecond(const ReplayDocument& document) {
+  if (isGdr(document.format) && !document.exactHeader && document.gdr.is_object()) {
+    const auto stated = document.gdr.find("framerate");
+    if (stated != document.gdr.end() && stated->is_number()) return stated->get<double>();
+  }
+  const Replay& replay = document.replay;
   const float step = replay.speed * replay.frameInterval;
   const double rate = 1.0 / static_cast<double>(step);
   if (std::isfinite(rate) && rate >= 1 && rate < 1e6 && static_cast<float>(1.0 / std::round(rate)) == step)
@@ -126,7 +134,7 @@ CLI::App* addClicksCommand(CLI::App& app, ClicksArguments& a) {
 void runClicksCommand(const ClicksArguments& a, std::ostream& out, std::ostream& err) {
   const ReplayDocument document = loadReplayDocument(a.replay);
   const std::vector<ClickAction> actions = actionsOf(document);
-  const double frameRate = a.frameRate > 0 ? a.frameRate : framesPerSecond(document.replay);
+  const double frameRate = a.frameRate > 0 ? a.frameRate : framesPerSecond(document);
 
   ClickTrackOptions options = a.options;
   options.encoding = a.floatSamples ? TrackEncoding::Float32 : TrackEncoding::Pcm16;

@@ -154,6 +154,20 @@ TEST_F(PlacementTest, EveryActionStartsOnItsFrameWithTheSampleOfItsPlayerDirecti
     }
 }
 
+TEST_F(PlacementTest, AnHourAtAFractionalFrameRateEndsOnItsSample) {
+  // Frame 215784 at 59.94 fps is exactly an hour in: track frame 172,800,000. The offset brings
+  // it to one second into a short track; the sound at frame 0 is cut off before the track.
+  writeSample("pack/clicks/a.wav", 0.5f);
+  writeGdrJson("level.gdr.json", 59.94, {{0, 1, true}, {215784, 1, true}});
+  const ToolRun run = runTool(
+      {"clicks", "level.gdr.json", "pack", "out.wav", "--float", "--volume-variation", "0", "--offset", "-3599000"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Audio track = readAudio("out.wav");
+  ASSERT_EQ(track.frames(), 48100u);
+  EXPECT_EQ(track.left(47999), 0.0f);
+  EXPECT_EQ(track.left(48000), 0.5f);
+}
+
 TEST_F(PlacementTest, TheThresholdsAreOptions) {
   // Gaps of 10, 30 and 100 ms at 1000 fps.
   writeSample("pack/clicks/a.wav", 0.1f);
@@ -295,6 +309,40 @@ TEST_F(PlacementTest, SamplesOfAnyRateAndChannelCountAreResampledToTheTrack) {
     EXPECT_NEAR(track.left(rate + rate / 20), 0.2f, 0.001f);
     EXPECT_NEAR(track.right(rate + rate / 20), -0.2f, 0.001f);
     EXPECT_NEAR(track.left(rate - rate / 100), 0.0f, 0.001f);
+  }
+}
+
+TEST_F(PlacementTest, SamplesInEachCompressedFormatPlay) {
+  // A 0.1 s tone written by libsndfile in each format the packs of the field use; lossy codecs
+  // change the waveform and add a little delay, so the test asks for the tone's loudness near
+  // its onset and silence before it.
+  struct Case {
+    const char* name;
+    const char* file;
+    int format;
+  };
+  const Case cases[] = {
+      {"FLAC", "a.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+      {"Ogg Vorbis", "a.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+      {"Ogg Opus", "a.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS},
+      {"MP3", "a.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
+  };
+  Audio tone{48000, 1, {}};
+  for (int n = 0; n < 4800; ++n) tone.samples.push_back(0.5f * static_cast<float>(std::sin(n * 0.13)));
+  writeGdrJson("level.gdr.json", 60, {{60, 1, true}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all("pack");
+    writeAudio(std::string("pack/clicks/") + c.file, tone, c.format);
+    const ToolRun run = runTool({"clicks", "level.gdr.json", "pack", "out.wav", "--float", "--volume-variation", "0"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Audio track = readAudio("out.wav");
+    ASSERT_GE(track.frames(), 48000u + 4800u);
+    float before = 0, near = 0;
+    for (int64_t n = 0; n < 48000; ++n) before = std::max(before, std::fabs(track.left(n)));
+    for (int64_t n = 48000; n < 48000 + 4800; ++n) near = std::max(near, std::fabs(track.left(n)));
+    EXPECT_LT(before, 0.01f) << "sound before the onset";
+    EXPECT_GT(near, 0.3f) << "the tone is missing or faint";
   }
 }
 

@@ -2,7 +2,8 @@
 # The built dava-replay program renders a click track as a script would run it: the summary on
 # standard output and nothing on standard error (not a terminal, so no progress bar), the same
 # bytes from two runs with one seed, nothing printed with --quiet, and on bad input one error line,
-# exit status 1 and the previous output kept.
+# exit status 1 and the previous output kept. Natively also on a terminal: a progress bar that
+# reaches 100 % and is cleared before the summary, and none with --quiet.
 #   clicks_program_test.sh PROGRAM [RUNNER]   (RUNNER: scripts/wine-run for dava-replay.exe)
 set -euo pipefail
 program=$(realpath "$1")
@@ -71,4 +72,14 @@ cp a.wav kept.wav
 cmp -s a.wav kept.wav || fail "the previous track was changed by a refused render"
 [ "$(ls)" = "$(printf '%s\n' a.wav b.wav err.txt kept.wav level.gdr.json out.txt pack)" ] ||
   fail "files left: $(ls | tr '\n' ' ')"
+if [ -z "$runner" ]; then
+  # script(1) gives the program a terminal and keeps what it wrote there.
+  script -qec "'$program' clicks level.gdr.json pack c.wav" /dev/null | tr '\r' '\n' >terminal.txt ||
+    fail "render on a terminal: $(cat terminal.txt)"
+  grep -q 'rendering \[#*\.*\] [0-9]*%' terminal.txt || fail "no progress bar: $(cat terminal.txt)"
+  grep -q 'rendering \[#\{30\}\] 100%' terminal.txt || fail "the bar does not reach 100 %: $(cat terminal.txt)"
+  grep -q '^ *dava-replay: c.wav: placed 2 clicks' terminal.txt || fail "no summary after the bar: $(cat terminal.txt)"
+  script -qec "'$program' clicks level.gdr.json pack d.wav -q" /dev/null >terminal.txt || fail "quiet on a terminal"
+  [ ! -s terminal.txt ] || fail "--quiet on a terminal printed: $(cat terminal.txt)"
+fi
 echo "clicks program: ok"
