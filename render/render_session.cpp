@@ -61,7 +61,8 @@ void failFromWriter(const std::string& reason) {
   render.writerRunning = false;
 }
 
-// Starts the command with the session's values; the process, or nullptr after failing the render.
+// Starts an encoder command (the encoder's or the mux's) with these values, its messages going to
+// the render's log; the process, or nullptr and the reason.
 EncoderProcess* startCommand(const std::string& command, EncoderValues values, std::string& error) {
   if (command.find_first_not_of(" \t") == std::string::npos) {
     error = "the command is empty";
