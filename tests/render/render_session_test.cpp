@@ -152,6 +152,8 @@ TEST_F(RenderSession_, AFailedRenderLeavesNoFileUnderTheFinalNameAndSaysWhy) {
       {"not a program", "/no/such/encoder", nullptr, 2000, "exited"},
       {"the mux command fails", "cat > \"{output}\"", "echo no audio encoder >&2; exit 1", 20,
        "the mux command exited with code 1 (no audio encoder)"},
+      {"the click track cannot be written", "cat > \"{output}\"; mkdir -p replays/renders/run.wav/in-the-way", "cat",
+       20, "cannot write the click track replays/renders/run.wav"},
       {"the mux command is not a program", "cat > \"{output}\"", "/no/such/muxer", 20,
        "the mux command exited with code 127"},
       {"the mux command has an unknown placeholder", "cat > \"{output}\"", "cat {audio}", 20,
@@ -160,6 +162,7 @@ TEST_F(RenderSession_, AFailedRenderLeavesNoFileUnderTheFinalNameAndSaysWhy) {
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
     fs::create_directories("replays/renders");
+    fs::remove_all("replays/renders/run.wav");
     { std::ofstream("replays/renders/run.mp4") << "earlier video"; }
     command(c.command);
     std::strncpy(render.settings.clickpack, c.mux ? "pack" : "", sizeof render.settings.clickpack - 1);
