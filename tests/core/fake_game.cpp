@@ -1,3 +1,4 @@
+#include "core/frame_interval.h"
 #include "tests/core/fake_game.h"
 
 #include <sstream>
@@ -53,6 +54,7 @@ void FakeGameTest::SetUp() {
   InTempDirectory::SetUp();
   bot = BotState{};
   nativeEngine = NativeEngine{};
+  frameIntervalState = FrameIntervalState{};
   game.calls.clear();
   game.steps.clear();
   game.move = 1.0f;

@@ -1,3 +1,4 @@
+#include "core/frame_interval.h"
 #include "tests/core/level_host.h"
 
 #include "core/bot_state.h"
@@ -28,6 +29,7 @@ void resetHost(const char* levelName) {
   releaseHost();
   bot = BotState{};
   nativeEngine = NativeEngine{};
+  frameIntervalState = FrameIntervalState{};
   host.path.clear();
   host.finishes = 0;
   host.measuredStep = 1.0f / 60.0f;

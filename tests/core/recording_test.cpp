@@ -124,7 +124,7 @@ TEST_F(Recording, LevelEntryByMode) {
     Replay& loaded = useReplay({makeInput(3, true, true)}, true);
     loaded.name = "Loaded";
     loaded.speed = 0.5f;
-    nativeEngine.animationInterval = 1.0 / 50.0;
+    gameSetsInterval(1.0 / 50.0);
     bot.mode = row.mode;
     bot.practiceMode = true;
     bot.held[0] = bot.held[1] = true;
@@ -142,7 +142,7 @@ TEST_F(Recording, LevelEntryByMode) {
     EXPECT_EQ(bot.previousX, 0.0f);
     EXPECT_EQ(bot.currentReplay->name, row.replayName);
     EXPECT_EQ(bot.currentReplay->inputs.size(), row.inputs);
-    EXPECT_EQ(nativeEngine.setAnimationIntervalCalls, row.intervalSets);
+    EXPECT_EQ(nativeEngine.setFrameIntervalCalls, row.intervalSets);
     if (row.mode == BotMode::Record) {
       EXPECT_EQ(bot.currentReplay->frameInterval, static_cast<float>(1.0 / 50.0));
       EXPECT_EQ(bot.currentReplay->speed, 1.0f);
@@ -150,7 +150,7 @@ TEST_F(Recording, LevelEntryByMode) {
     }
     if (row.mode == BotMode::Playback) {
       EXPECT_EQ(bot.nextInput, 0u);
-      EXPECT_EQ(nativeEngine.animationInterval, static_cast<double>(0.5f * static_cast<float>(1.0 / 60.0)));
+      EXPECT_EQ(nativeEngine.applicationInterval, static_cast<double>(0.5f * static_cast<float>(1.0 / 60.0)));
     }
     EXPECT_EQ(game.calls, std::vector<std::string>{"open"});
     TearDown();
@@ -188,7 +188,7 @@ TEST_F(Recording, CompletionSavesARecordingAndDisables) {
     EXPECT_EQ(bot.nextInput, 0u);
     EXPECT_FALSE(bot.held[0] || bot.held[1]);
     EXPECT_TRUE(bot.checkpoints.empty());
-    EXPECT_EQ(nativeEngine.animationInterval, 1.0 / 30.0);
+    EXPECT_EQ(nativeEngine.applicationInterval, 1.0 / 30.0);
     EXPECT_EQ(nativeEngine.deltaTime, static_cast<float>(1.0 / 30.0));
     EXPECT_EQ(game.calls, std::vector<std::string>{"finish"});
     TearDown();
@@ -215,7 +215,7 @@ TEST_F(Recording, LeavingDisablesOnlyARecording) {
     EXPECT_EQ(onLeaveLevel(&game.layer), 19);
     EXPECT_EQ(bot.mode, row.after);
     EXPECT_FALSE(bot.levelActive);
-    EXPECT_EQ(nativeEngine.animationInterval, 1.0 / 30.0);
+    EXPECT_EQ(nativeEngine.applicationInterval, 1.0 / 30.0);
     EXPECT_EQ(nativeEngine.setDeltaTimeCalls, 0);
     EXPECT_FALSE(std::filesystem::exists("replays/Left.qfr"));
     EXPECT_EQ(bot.currentReplay->inputs.size(), 1u);

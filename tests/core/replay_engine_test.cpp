@@ -140,7 +140,7 @@ TEST_F(ReplayEngine, PracticeRecordingWithDeathsAndFrameAdvancePlaysBackBitForBi
   EXPECT_TRUE(std::filesystem::exists("replays/Test Level.qfr"));
   ASSERT_TRUE(bot.currentReplay);
   EXPECT_EQ(bot.currentReplay->name, "Test Level");
-  EXPECT_EQ(nativeEngine.animationInterval, 1.0 / 60.0);
+  EXPECT_EQ(nativeEngine.applicationInterval, 1.0 / 60.0);
 
   const auto recorded = host.path;
   const int lastFrame = recorded.rbegin()->first;

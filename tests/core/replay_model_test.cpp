@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "core/frame_interval.h"
 #include "core/bot_state.h"
 #include "host/engine_native.h"
 #include "level/level_objects.h"
@@ -108,7 +109,8 @@ TEST(ReplayModel, LevelNameFollowsTheShortStringRule) {
 TEST(ReplayModel, LevelReplayTakesIntervalAndLevelName) {
   bot = BotState{};
   nativeEngine = NativeEngine{};
-  nativeEngine.animationInterval = 1.0 / 144.0;
+  frameIntervalState = FrameIntervalState{};
+  gameSetsInterval(1.0 / 144.0);
   auto nameless = makeLevelReplay(1.0f);
   EXPECT_EQ(nameless->name, "");
   LevelInfo level{};

@@ -48,7 +48,7 @@ TEST_F(ReplayImport, OfAMissingReplayShowsTheMessageAndChangesNothing) {
   bot.mode = BotMode::Record;
   bot.levelActive = true;
   bot.intervalToRestore = 0.125;
-  nativeEngine.animationInterval = 1.0 / 144.0;
+  gameSetsInterval(1.0 / 144.0);
   std::strcpy(overlay.importName, "abc.qfr");
   std::strcpy(overlay.overrideName, "later");
   importReplay(overlay.importName);
@@ -60,8 +60,8 @@ TEST_F(ReplayImport, OfAMissingReplayShowsTheMessageAndChangesNothing) {
   EXPECT_EQ(previous.inputs.size(), 1u);
   EXPECT_EQ(bot.mode, BotMode::Record);
   EXPECT_EQ(bot.intervalToRestore, 0.125);
-  EXPECT_EQ(nativeEngine.animationInterval, 1.0 / 144.0);
-  EXPECT_EQ(nativeEngine.setAnimationIntervalCalls, 0);
+  EXPECT_EQ(nativeEngine.applicationInterval, 1.0 / 144.0);
+  EXPECT_EQ(nativeEngine.setFrameIntervalCalls, 0);
   EXPECT_STREQ(overlay.importName, "abc.qfr");
   EXPECT_STREQ(overlay.overrideName, "later");
 }
@@ -105,32 +105,32 @@ TEST_F(ReplayImport, OfAPositionFileDuringALevelSetsTheReplaysStepAtOnce) {
   ASSERT_NE(static_cast<double>(step), static_cast<double>(speed) * static_cast<double>(frameInterval));
   writeFile("replays/run.dava", twoInputs(frameInterval, speed));
   bot.levelActive = true;
-  nativeEngine.animationInterval = 1.0 / 144.0;
+  gameSetsInterval(1.0 / 144.0);
   importReplay("run");
   EXPECT_EQ(bot.mode, BotMode::Playback);
   EXPECT_EQ(bot.intervalToRestore, 1.0 / 144.0);
-  EXPECT_EQ(nativeEngine.setAnimationIntervalCalls, 1);
-  EXPECT_EQ(nativeEngine.animationInterval, static_cast<double>(step));
+  EXPECT_EQ(nativeEngine.setFrameIntervalCalls, 1);
+  EXPECT_EQ(nativeEngine.applicationInterval, static_cast<double>(step));
 }
 
 TEST_F(ReplayImport, OfAPositionFileOutsideALevelOnlySwitchesToPlayback) {
   writeFile("replays/run.dava", twoInputs(0.5f, 2.0f));
-  nativeEngine.animationInterval = 1.0 / 30.0;
+  gameSetsInterval(1.0 / 30.0);
   importReplay("run");
   EXPECT_EQ(bot.mode, BotMode::Playback);
   EXPECT_EQ(bot.intervalToRestore, 1.0 / 30.0);
-  EXPECT_EQ(nativeEngine.setAnimationIntervalCalls, 0);
-  EXPECT_EQ(nativeEngine.animationInterval, 1.0 / 30.0);
+  EXPECT_EQ(nativeEngine.setFrameIntervalCalls, 0);
+  EXPECT_EQ(nativeEngine.applicationInterval, 1.0 / 30.0);
 }
 
 TEST_F(ReplayImport, OfAFrameFileNeverChangesTheEnginesInterval) {
   writeFile("replays/take.qfr", twoInputs(0.5f, 2.0f));
   bot.levelActive = true;
   bot.mode = BotMode::Record;
-  nativeEngine.animationInterval = 1.0 / 30.0;
+  gameSetsInterval(1.0 / 30.0);
   importReplay("take");
   EXPECT_EQ(bot.intervalToRestore, 1.0 / 30.0);
-  EXPECT_EQ(nativeEngine.setAnimationIntervalCalls, 0);
+  EXPECT_EQ(nativeEngine.setFrameIntervalCalls, 0);
 }
 
 TEST_F(ReplayImport, DuringPlaybackKeepsTheIntervalToRestore) {
@@ -140,7 +140,7 @@ TEST_F(ReplayImport, DuringPlaybackKeepsTheIntervalToRestore) {
     SCOPED_TRACE(name);
     bot.mode = BotMode::Playback;
     bot.intervalToRestore = 0.125;
-    nativeEngine.animationInterval = 1.0 / 240.0;  // the previous replay's step
+    gameSetsInterval(1.0 / 240.0);  // the previous replay's step
     importReplay(name);
     ASSERT_NE(bot.currentReplay, nullptr);
     EXPECT_EQ(bot.currentReplay->name, name);

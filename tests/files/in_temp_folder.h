@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/frame_interval.h"
 #include "core/bot_state.h"
 #include "host/engine_native.h"
 #include "platform/os_files_native.h"
@@ -26,6 +27,7 @@ class InTempFolder : public ::testing::Test {
     ASSERT_TRUE(folder_.enter("dava-files"));
     bot = BotState{};
     nativeEngine = NativeEngine{};
+    frameIntervalState = FrameIntervalState{};
     nativeFiles = NativeFiles{};
     overlay = OverlayState{};
   }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/frame_interval.h"
 #include "core/bot_state.h"
 #include "replay/replay_codec.h"
 #include "host/engine_native.h"
@@ -173,14 +174,14 @@ TEST_F(BotWindow, SelectRecordOutsideALevelWithoutAReplayOnlySetsTheMode) {
   ASSERT_TRUE(click(UiWindow::Bot, "Record"));
   EXPECT_EQ(bot.mode, BotMode::Record);
   EXPECT_EQ(bot.currentReplay, nullptr);
-  EXPECT_EQ(nativeEngine.setAnimationIntervalCalls, 0);
+  EXPECT_EQ(nativeEngine.setFrameIntervalCalls, 0);
 }
 
 TEST_F(BotWindow, SelectRecordDuringALevelMakesAReplayWhoseToolsShowInTheSameFrame) {
   FakeLevel level("Stereo Madness");
   bot.levelActive = true;
   bot.currentLevel = level.info();
-  nativeEngine.animationInterval = 1.0 / 144.0;
+  gameSetsInterval(1.0 / 144.0);
   nativeEngine.timeScale = 0.75f;
   ASSERT_TRUE(click(UiWindow::Bot, "Record"));
   ASSERT_NE(bot.currentReplay, nullptr);
@@ -197,14 +198,14 @@ TEST_F(BotWindow, SelectRecordDuringALevelMakesAReplayWhoseToolsShowInTheSameFra
 }
 
 TEST_F(BotWindow, SelectPlaybackWithoutAReplayMakesNoReplayLoaded) {
-  nativeEngine.animationInterval = 1.0 / 60.0;
+  gameSetsInterval(1.0 / 60.0);
   nativeEngine.timeScale = 0.5f;
   ASSERT_TRUE(click(UiWindow::Bot, "Playback"));
   EXPECT_EQ(bot.mode, BotMode::Playback);
   ASSERT_NE(bot.currentReplay, nullptr);
   EXPECT_EQ(bot.currentReplay->name, "No Replay Loaded");
   EXPECT_FALSE(bot.currentReplay->positionMode);
-  EXPECT_EQ(nativeEngine.setAnimationIntervalCalls, 0);  // outside a level the rate stays
+  EXPECT_EQ(nativeEngine.setFrameIntervalCalls, 0);  // outside a level the rate stays
   EXPECT_EQ(bot.intervalToRestore, 1.0 / 60.0);
   EXPECT_NE(find(UiWindow::Bot, "Manually Save to File"), nullptr);  // same frame
   frame();
@@ -220,7 +221,7 @@ TEST_F(BotWindow, SelectPlaybackDuringALevelImposesTheReplaysStepAndRestoresIt) 
   bot.intervalToRestore = 1.0 / 60.0;
   ASSERT_TRUE(click(UiWindow::Bot, "Playback"));
   const double step = static_cast<double>(2.0f * (1.0f / 240.0f));
-  EXPECT_EQ(nativeEngine.animationInterval, step);
+  EXPECT_EQ(nativeEngine.applicationInterval, step);
   EXPECT_EQ(bot.intervalToRestore, step);
 }
 
@@ -234,10 +235,11 @@ TEST_F(BotWindow, SelectDisabledPutsTheIntervalToRestoreBackUnlessItIsZero) {
     bot.mode = BotMode::Record;
     bot.intervalToRestore = row.toRestore;
     nativeEngine = NativeEngine{};
+    frameIntervalState = FrameIntervalState{};
     ASSERT_TRUE(click(UiWindow::Bot, "Disable"));
     EXPECT_EQ(bot.mode, BotMode::Disabled);
-    EXPECT_EQ(nativeEngine.setAnimationIntervalCalls, row.calls);
-    EXPECT_EQ(nativeEngine.animationInterval, row.interval);
+    EXPECT_EQ(nativeEngine.setFrameIntervalCalls, row.calls);
+    EXPECT_EQ(nativeEngine.applicationInterval, row.interval);
   }
 }
 
@@ -296,7 +298,7 @@ TEST_F(BotWindow, PlaybackOptionsFlipTheirBotFields) {
   EXPECT_TRUE(bot.inaccuratePlayback);
   EXPECT_FALSE(bot.ignoreUserInput);
   EXPECT_EQ(bot.mode, BotMode::Disabled);  // nothing else happens
-  EXPECT_EQ(nativeEngine.setAnimationIntervalCalls, 0);
+  EXPECT_EQ(nativeEngine.setFrameIntervalCalls, 0);
 }
 
 TEST_F(BotWindow, TextFieldsTakeTwentyNineCharactersAndNoMore) {

@@ -1,3 +1,4 @@
+#include "core/frame_interval.h"
 #include "overlay_ui.h"
 
 #include <stdio.h>
@@ -74,6 +75,7 @@ void FreshBotState::SetUp() {
   ASSERT_TRUE(folder_.enter("dava-overlay"));
   bot = BotState{};
   nativeEngine = NativeEngine{};
+  frameIntervalState = FrameIntervalState{};
   nativeFiles = NativeFiles{};
   overlay = OverlayState{};
   nativeWindowsFolder = nullptr;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/frame_interval.h"
 #include "core/bot_state.h"
 #include "host/engine_native.h"
 #include "platform/os_code.h"
@@ -54,9 +55,9 @@ TEST_F(UtilitiesWindow, ApplyFpsSetsTheDirectorsIntervalAndNothingElse) {
   bot.intervalToRestore = 1.0 / 60.0;
   ASSERT_TRUE(type(UiWindow::Utilities, "  ", "30"));
   EXPECT_EQ(overlay.fpsInput, 30.0f);
-  EXPECT_EQ(nativeEngine.setAnimationIntervalCalls, 0);  // typing alone applies nothing
+  EXPECT_EQ(nativeEngine.setFrameIntervalCalls, 0);  // typing alone applies nothing
   ASSERT_TRUE(click(UiWindow::Utilities, "Apply FPS"));
-  EXPECT_EQ(nativeEngine.animationInterval, static_cast<double>(1.0f / 30.0f));
+  EXPECT_EQ(nativeEngine.applicationInterval, static_cast<double>(1.0f / 30.0f));
   EXPECT_EQ(bot.intervalToRestore, 1.0 / 60.0);
   EXPECT_EQ(bot.mode, BotMode::Disabled);
   frame();
@@ -70,10 +71,11 @@ TEST_F(UtilitiesWindow, ApplyFpsRefusesRatesThatCannotBeMeant) {
   for (const char* typed : {"0", "-30", "1e39", "1e-39"}) {
     overlay.fpsInput = 0.0f;
     nativeEngine = NativeEngine{};
+    frameIntervalState = FrameIntervalState{};
     ASSERT_TRUE(type(UiWindow::Utilities, "  ", typed));
     ASSERT_TRUE(click(UiWindow::Utilities, "Apply FPS"));
-    EXPECT_EQ(nativeEngine.setAnimationIntervalCalls, 0) << typed;
-    EXPECT_EQ(nativeEngine.animationInterval, 1.0 / 60.0) << typed;
+    EXPECT_EQ(nativeEngine.setFrameIntervalCalls, 0) << typed;
+    EXPECT_EQ(nativeEngine.applicationInterval, 1.0 / 60.0) << typed;
   }
   EXPECT_EQ(overlay.fpsInput, 1e-39f);  // the field keeps what was typed
 }
