@@ -1,5 +1,8 @@
 // Import by name, renaming the current Replay and the automatic save on level completion.
 #include <cstring>
+#include <filesystem>
+#include <limits>
+#include <string>
 
 #include "core/replay_operations.h"
 #include "files/replay_files.h"
@@ -145,6 +148,51 @@ TEST_F(ReplayImport, DuringPlaybackKeepsTheIntervalToRestore) {
     ASSERT_NE(bot.currentReplay, nullptr);
     EXPECT_EQ(bot.currentReplay->name, name);
     EXPECT_EQ(bot.intervalToRestore, 0.125);
+  }
+}
+
+// A file whose frame interval or speed cannot time a frame (crafted or damaged) is refused with
+// a console line: the current Replay, the mode and the engine's interval stay as they were.
+TEST_F(ReplayImport, RefusesAFileWhoseNumbersCannotTimeAFrame) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float infinity = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* name;
+    float frameInterval, speed;
+    const char* said;
+  } rows[] = {
+      {"interval 0", 0.0f, 1.0f, "frame interval is 0"},
+      {"interval negative", -0.5f, 1.0f, "frame interval is -0.5"},
+      {"interval NaN", nan, 1.0f, "frame interval is nan"},
+      {"interval infinite", -infinity, 1.0f, "frame interval is -inf"},
+      {"speed 0", 1.0f / 60.0f, -0.0f, "speed is -0"},
+      {"speed negative", 1.0f / 60.0f, -1.0f, "speed is -1"},
+      {"speed NaN", 1.0f / 60.0f, nan, "speed is nan"},
+      {"speed infinite", 1.0f / 60.0f, infinity, "speed is inf"},
+      {"step too small for a float", 1e-30f, 1e-30f, "time step is 0"},
+  };
+  for (const char* extension : {".qfr", ".dava"}) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + extension);
+      writeFile(std::string("replays/bad") + extension, twoInputs(row.frameInterval, row.speed));
+      makeCurrent("kept", {}, 1.0f / 30.0f, 1.0f);
+      bot.mode = BotMode::Disabled;
+      bot.levelActive = true;
+      bot.intervalToRestore = 0.25;
+      nativeEngine = NativeEngine{};
+      testing::internal::CaptureStdout();
+      importReplay("bad");
+      const std::string console = testing::internal::GetCapturedStdout();
+      std::filesystem::remove(std::string("replays/bad") + extension);
+      ASSERT_NE(bot.currentReplay, nullptr);
+      EXPECT_EQ(bot.currentReplay->name, "kept");
+      EXPECT_EQ(bot.mode, BotMode::Disabled);
+      EXPECT_EQ(bot.intervalToRestore, 0.25);
+      EXPECT_EQ(nativeEngine.setFrameIntervalCalls, 0);
+      EXPECT_EQ(nativeFiles.messageCount, 0);  // found, so no "not found" box
+      EXPECT_NE(console.find("Import: refused: the replay's " + std::string(row.said)), std::string::npos)
+          << console;
+    }
   }
 }
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <string>
 
 #include "core/frame_interval.h"
 #include "core/bot_state.h"
@@ -312,4 +314,52 @@ TEST_F(BotWindow, TextFieldsTakeTwentyNineCharactersAndNoMore) {
     ASSERT_TRUE(type(UiWindow::Bot, row.label, typed));
     EXPECT_EQ(std::string(row.field), typed.substr(0, 29)) << "field '" << row.label << "'";
   }
+}
+
+// A Replay whose numbers cannot time a frame is refused by the Playback choice: the mode and
+// the Replay stay, nothing reaches the engine, and the console says why.
+TEST_F(BotWindow, SelectPlaybackRefusesAReplayThatCannotTimeAFrame) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float infinity = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* name;
+    float frameInterval, speed;
+    const char* said;
+  } rows[] = {
+      {"interval 0", 0.0f, 1.0f, "frame interval is 0"},
+      {"interval negative", -1.0f / 60.0f, 1.0f, "frame interval is -0.0166667"},
+      {"interval NaN", nan, 1.0f, "frame interval is nan"},
+      {"interval infinite", infinity, 1.0f, "frame interval is inf"},
+      {"speed 0", 1.0f / 60.0f, 0.0f, "speed is 0"},
+      {"speed negative", 1.0f / 60.0f, -2.0f, "speed is -2"},
+      {"speed NaN", 1.0f / 60.0f, nan, "speed is nan"},
+      {"speed infinite", 1.0f / 60.0f, infinity, "speed is inf"},
+      {"both negative", -1.0f / 60.0f, -1.0f, "frame interval is -0.0166667"},
+      {"step too small for a float", 1e-30f, 1e-30f, "time step is 0"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    makeReplay("bad", {}, row.frameInterval, row.speed);
+    bot.mode = BotMode::Record;
+    bot.levelActive = true;
+    nativeEngine = NativeEngine{};
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(click(UiWindow::Bot, "Playback"));
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(bot.mode, BotMode::Record);
+    EXPECT_EQ(bot.currentReplay->name, "bad");
+    EXPECT_EQ(nativeEngine.setFrameIntervalCalls, 0);
+    EXPECT_NE(console.find("Playback: refused: the replay's " + std::string(row.said)), std::string::npos) << console;
+  }
+}
+
+// Without a director to read, the Replay the choice would make has no interval: refused too.
+TEST_F(BotWindow, SelectPlaybackWithoutAReplayOrAnEngineToReadIsRefused) {
+  nativeEngine.hasDirector = false;
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(click(UiWindow::Bot, "Playback"));
+  const std::string console = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(bot.mode, BotMode::Disabled);
+  EXPECT_EQ(bot.currentReplay, nullptr);
+  EXPECT_NE(console.find("Playback: refused: the replay's frame interval is 0"), std::string::npos) << console;
 }
