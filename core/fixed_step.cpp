@@ -13,8 +13,7 @@ bool fixedStepUsable() { return usableStep(fixedStep()); }
 
 bool stepLocked() {
   if (!bot.levelActive || !bot.currentReplay) return false;
-  const bool locksMode = bot.mode == BotMode::Record ||
-                         (bot.mode == BotMode::Playback && !bot.inaccuratePlayback);
+  const bool locksMode = bot.mode == BotMode::Record || (bot.mode == BotMode::Playback && !bot.inaccuratePlayback);
   return locksMode && fixedStepUsable();
 }
 

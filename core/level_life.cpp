@@ -2,12 +2,12 @@
 // completion and leaving.
 
 #include "core/bot_state.h"
+#include "core/fixed_step.h"
+#include "core/frame_interval.h"
 #include "core/handlers.h"
 #include "core/playback.h"
-#include "core/frame_interval.h"
 #include "core/replay_operations.h"
 #include "host/game_functions.h"
-#include "core/fixed_step.h"
 
 int DAVA_THISCALL onOpenLevel(LevelLayer* layer, LevelInfo* level) {
   bot.levelActive = true;

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "core/bot_state.h"
-#include "files/replay_files.h"
 #include "core/fixed_step.h"
 #include "core/frame_interval.h"
+#include "files/replay_files.h"
 #include "platform/os_files.h"
 
 namespace {

@@ -17,5 +17,5 @@ bool engineGetAnimationInterval(double& seconds);
 // The interval that the game's main loop runs at; false when the engine or an entry is missing.
 bool engineSetFrameInterval(double seconds);
 void engineSetDeltaTime(float seconds);
-float engineGetTimeScale();                   // of the director's scheduler; 0 when missing
-void engineSetTouchDispatch(bool on);         // the director's touch dispatcher
+float engineGetTimeScale();            // of the director's scheduler; 0 when missing
+void engineSetTouchDispatch(bool on);  // the director's touch dispatcher

@@ -67,8 +67,7 @@ const EngineEntries& engine() {
   for (const EntryLookup& lookup : lookups) {
     *lookup.slot = reinterpret_cast<void*>(GetProcAddress(module, lookup.exportName));
     if (!*lookup.slot) {
-      std::printf("Engine entry %s not found in libcocos2d.dll: unavailable: %s\n", lookup.exportName,
-                  lookup.needed);
+      std::printf("Engine entry %s not found in libcocos2d.dll: unavailable: %s\n", lookup.exportName, lookup.needed);
     }
   }
   std::fflush(stdout);

@@ -17,8 +17,7 @@ constexpr const char* getSchedulerExport = "?getScheduler@CCDirector@cocos2d@@UA
 // float __thiscall CCScheduler::getTimeScale()
 constexpr const char* getTimeScaleExport = "?getTimeScale@CCScheduler@cocos2d@@QAEMXZ";
 // virtual CCTouchDispatcher* __thiscall CCDirector::getTouchDispatcher()
-constexpr const char* getTouchDispatcherExport =
-    "?getTouchDispatcher@CCDirector@cocos2d@@UAEPAVCCTouchDispatcher@2@XZ";
+constexpr const char* getTouchDispatcherExport = "?getTouchDispatcher@CCDirector@cocos2d@@UAEPAVCCTouchDispatcher@2@XZ";
 // void __thiscall CCTouchDispatcher::setDispatchEvents(bool)
 constexpr const char* setDispatchEventsExport = "?setDispatchEvents@CCTouchDispatcher@cocos2d@@QAEX_N@Z";
 // static CCApplication* __cdecl CCApplication::sharedApplication()

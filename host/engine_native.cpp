@@ -1,5 +1,5 @@
-#include "host/engine.h"
 #include "host/engine_native.h"
+#include "host/engine.h"
 
 NativeEngine nativeEngine;
 

@@ -32,8 +32,7 @@ void selectRecordMode() {
     bot.currentReplay = replayAtEngineRate(bot.currentLevel ? levelName(bot.currentLevel) : std::string());
   if (!bot.currentReplay) return;
   bot.currentReplay->positionMode = false;
-  if (bot.levelActive && !bot.currentReplay->inputs.empty())
-    truncateInputs(*bot.currentReplay, bot.frameCounter);
+  if (bot.levelActive && !bot.currentReplay->inputs.empty()) truncateInputs(*bot.currentReplay, bot.frameCounter);
 }
 
 void selectPlaybackMode() {

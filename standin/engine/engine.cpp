@@ -4,8 +4,8 @@
 // keyboard dispatchers, and the application's main loop, which measures time with kernel32's
 // QueryPerformanceCounter, waits for the application's interval, runs one scheduler step, draws
 // with OpenGL and presents with wglSwapBuffers. The exports are listed in cocos2d.def.
-#include <windows.h>
 #include <GL/gl.h>
+#include <windows.h>
 
 #include "platform/calling.h"
 #include "standin/engine/engine_api.h"
@@ -105,9 +105,7 @@ CCTouchDispatcher* DAVA_THISCALL ccGetTouchDispatcher(CCDirector* director) {
   return director->CCDirector::getTouchDispatcher();
 }
 float DAVA_THISCALL ccGetTimeScale(CCScheduler* scheduler) { return scheduler->timeScale; }
-void DAVA_THISCALL ccSetDispatchEvents(CCTouchDispatcher* dispatcher, bool on) {
-  dispatcher->dispatchEvents = on;
-}
+void DAVA_THISCALL ccSetDispatchEvents(CCTouchDispatcher* dispatcher, bool on) { dispatcher->dispatchEvents = on; }
 
 CCApplication* ccSharedApplication() { return &engine.application; }
 void DAVA_THISCALL ccApplicationSetAnimationInterval(CCApplication* application, double seconds) {
@@ -144,17 +142,10 @@ LRESULT CALLBACK engineWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_KEYUP:
       ccDispatchKeyboardMSG(&engine.keyboardDispatcher, static_cast<int>(wParam), message == WM_KEYDOWN);
       return 0;
-    case WM_LBUTTONDOWN:
-      dispatchTouch(true);
-      return 0;
-    case WM_LBUTTONUP:
-      dispatchTouch(false);
-      return 0;
-    case WM_CLOSE:
-      engineQuit(0);
-      return 0;
-    default:
-      return DefWindowProcA(window, message, wParam, lParam);
+    case WM_LBUTTONDOWN: dispatchTouch(true); return 0;
+    case WM_LBUTTONUP: dispatchTouch(false); return 0;
+    case WM_CLOSE: engineQuit(0); return 0;
+    default: return DefWindowProcA(window, message, wParam, lParam);
   }
 }
 
@@ -178,8 +169,8 @@ bool engineOpenWindow(const char* title, int width, int height) {
   if (!RegisterClassA(&windowClass)) return false;
   // A borderless window at the screen's corner: client and screen coordinates agree, which the
   // tests' clicks rely on.
-  engine.window = CreateWindowExA(0, windowClass.lpszClassName, title, WS_POPUP | WS_VISIBLE, 0, 0, width,
-                                  height, nullptr, nullptr, windowClass.hInstance, nullptr);
+  engine.window = CreateWindowExA(0, windowClass.lpszClassName, title, WS_POPUP | WS_VISIBLE, 0, 0, width, height,
+                                  nullptr, nullptr, windowClass.hInstance, nullptr);
   if (!engine.window) return false;
   engine.deviceContext = GetDC(engine.window);
   PIXELFORMATDESCRIPTOR format{};

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#include "core/fixed_step.h"
 #include "core/handlers.h"
 #include "host/engine_native.h"
 #include "tests/core/fake_game.h"
-#include "core/fixed_step.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "core/frame_interval.h"
 #include "tests/core/level_host.h"
+#include "core/frame_interval.h"
 
 #include "core/bot_state.h"
+#include "core/fixed_step.h"
 #include "core/handlers.h"
 #include "host/engine_native.h"
 #include "host/game_functions.h"
-#include "core/fixed_step.h"
 
 LevelHost host;
 

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <filesystem>
 
+#include "core/fixed_step.h"
 #include "core/handlers.h"
 #include "host/engine_native.h"
 #include "host/game_functions.h"
-#include "tests/core/fake_game.h"
-#include "core/fixed_step.h"
 #include "overlay/hot_keys.h"
+#include "tests/core/fake_game.h"
 
 namespace {
 
@@ -54,12 +54,12 @@ TEST_F(Recording, PressAndLiftByMode) {
 TEST_F(Recording, EveryPressAndReleaseIsRecordedAtTheCounterWhateverTheHeldState) {
   useReplay();
   bot.mode = BotMode::Record;
-  onPressButton(&game.layer, 0, true);   // before player one has moved: frame 0
-  onPressButton(&game.layer, 0, true);   // a second press while held
-  onLiftButton(&game.layer, 0, false);   // a release of a button not held
+  onPressButton(&game.layer, 0, true);  // before player one has moved: frame 0
+  onPressButton(&game.layer, 0, true);  // a second press while held
+  onLiftButton(&game.layer, 0, false);  // a release of a button not held
   bot.frameCounter = 9;
   onPressButton(&game.layer, 0, false);
-  onLiftButton(&game.layer, 0, false);   // same frame, player one did not move in between
+  onLiftButton(&game.layer, 0, false);  // same frame, player one did not move in between
   EXPECT_EQ(describeInputs(), "0P1 0P1 0R2 9P2 9R2");
 }
 
@@ -116,7 +116,7 @@ TEST_F(Recording, LevelEntryByMode) {
   };
   const Row rows[] = {
       {BotMode::Disabled, "Loaded", 1, 0},
-      {BotMode::Record, "Fake", 0, 0},    // replaced by an empty one named after the level
+      {BotMode::Record, "Fake", 0, 0},  // replaced by an empty one named after the level
       {BotMode::Playback, "Loaded", 1, 1},
   };
   for (const Row& row : rows) {
@@ -242,12 +242,9 @@ TEST_F(Recording, FrameCounterCountsStepsThatMovedPlayerOne) {
     int counted;
   };
   const Row rows[] = {
-      {"moved", 0.0f, 0.0f, 1.0f, 1},
-      {"stood still", 3.0f, 3.0f, 0.0f, 0},
-      {"x became NaN", 3.0f, 3.0f, nan, 1},
-      {"previous x NaN", nan, 3.0f, 0.0f, 1},
-      {"NaN stays NaN", nan, nan, 0.0f, 1},
-      {"still but differs from the previous step's x", 2.0f, 3.0f, 0.0f, 1},
+      {"moved", 0.0f, 0.0f, 1.0f, 1},       {"stood still", 3.0f, 3.0f, 0.0f, 0},
+      {"x became NaN", 3.0f, 3.0f, nan, 1}, {"previous x NaN", nan, 3.0f, 0.0f, 1},
+      {"NaN stays NaN", nan, nan, 0.0f, 1}, {"still but differs from the previous step's x", 2.0f, 3.0f, 0.0f, 1},
   };
   for (const Row& row : rows) {
     SetUp();

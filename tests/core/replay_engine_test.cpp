@@ -215,9 +215,10 @@ TEST_F(ReplayEngine, RandomRunsRecordAndReplayBitForBit) {
       ADD_FAILURE() << "seed " << seed << ": playback differs from frame " << difference;
     }
   }
-  std::printf("random record/replay runs: %u, failures: %d (in all: %d deaths, %d checkpoint resumes, "
-              "%d practice switches, %d frames held by frame advance)\n",
-              runs, failures, facts.deaths, facts.checkpointResumes, practiceSwitches, facts.heldFrames);
+  std::printf(
+      "random record/replay runs: %u, failures: %d (in all: %d deaths, %d checkpoint resumes, "
+      "%d practice switches, %d frames held by frame advance)\n",
+      runs, failures, facts.deaths, facts.checkpointResumes, practiceSwitches, facts.heldFrames);
   EXPECT_EQ(failures, 0);
   EXPECT_GT(facts.checkpointResumes, static_cast<int>(runs));
 }

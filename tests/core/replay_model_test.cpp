@@ -4,8 +4,8 @@
 #include <climits>
 #include <cmath>
 
-#include "core/frame_interval.h"
 #include "core/bot_state.h"
+#include "core/frame_interval.h"
 #include "host/engine_native.h"
 #include "level/level_objects.h"
 
@@ -67,8 +67,8 @@ TEST(ReplayModel, TimeValuesFollowPositionMode) {
   struct Row {
     bool positionMode;
     bool hasPlayer;
-    float inputTime;   // replayTime of makeInput(7, ..., x = 2.5)
-    float now;         // currentTime with frameCounter 3 and player one at x = 9.25
+    float inputTime;  // replayTime of makeInput(7, ..., x = 2.5)
+    float now;        // currentTime with frameCounter 3 and player one at x = 9.25
   };
   const Row rows[] = {
       {false, true, 7.0f, 3.0f},

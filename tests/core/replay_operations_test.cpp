@@ -190,8 +190,7 @@ TEST_F(ReplayImport, RefusesAFileWhoseNumbersCannotTimeAFrame) {
       EXPECT_EQ(bot.intervalToRestore, 0.25);
       EXPECT_EQ(nativeEngine.setFrameIntervalCalls, 0);
       EXPECT_EQ(nativeFiles.messageCount, 0);  // found, so no "not found" box
-      EXPECT_NE(console.find("Import: refused: the replay's " + std::string(row.said)), std::string::npos)
-          << console;
+      EXPECT_NE(console.find("Import: refused: the replay's " + std::string(row.said)), std::string::npos) << console;
     }
   }
 }

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "core/frame_interval.h"
 #include "core/bot_state.h"
+#include "core/frame_interval.h"
 #include "host/engine_native.h"
-#include "platform/os_files_native.h"
 #include "overlay/overlay_state.h"
+#include "platform/os_files_native.h"
 #include "tests/support/temp_current_folder.h"
 
 using Bytes = std::vector<uint8_t>;

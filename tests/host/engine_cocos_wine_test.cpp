@@ -24,8 +24,8 @@ TEST(EngineCocos, WithoutTheEngineCallsDoNothingAndReportFailure) {
 TEST(EngineCocos, CallsReachTheEnginesExports) {
   HMODULE engine = LoadLibraryA("libcocos2d.dll");
   ASSERT_NE(engine, nullptr);
-  auto stateOf = reinterpret_cast<FakeEngineState* (*)()>(
-      reinterpret_cast<void*>(GetProcAddress(engine, "fakeEngineState")));
+  auto stateOf =
+      reinterpret_cast<FakeEngineState* (*)()>(reinterpret_cast<void*>(GetProcAddress(engine, "fakeEngineState")));
   ASSERT_NE(stateOf, nullptr);
   FakeEngineState& state = *stateOf();
 

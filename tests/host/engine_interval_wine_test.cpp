@@ -32,10 +32,10 @@ struct FakeEngine {
 FakeEngine loadFake() {
   HMODULE engine = LoadLibraryA("libcocos2d.dll");
   if (!engine) return {};
-  auto stateOf = reinterpret_cast<FakeEngineState* (*)()>(
-      reinterpret_cast<void*>(GetProcAddress(engine, "fakeEngineState")));
-  auto setter = reinterpret_cast<GameSetsIntervalFn>(
-      reinterpret_cast<void*>(GetProcAddress(engine, "fakeGameSetsInterval")));
+  auto stateOf =
+      reinterpret_cast<FakeEngineState* (*)()>(reinterpret_cast<void*>(GetProcAddress(engine, "fakeEngineState")));
+  auto setter =
+      reinterpret_cast<GameSetsIntervalFn>(reinterpret_cast<void*>(GetProcAddress(engine, "fakeGameSetsInterval")));
   return {stateOf ? stateOf() : nullptr, setter};
 }
 
@@ -111,7 +111,8 @@ TEST_F(EngineInterval, LevelEntryInPlaybackHandsTheReplaysStep) {
 }
 
 TEST_F(EngineInterval, PositionImportDuringALevelHandsTheReplaysStep) {
-  const auto folder = std::filesystem::temp_directory_path() / ("dava-interval-" + std::to_string(GetCurrentProcessId()));
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("dava-interval-" + std::to_string(GetCurrentProcessId()));
   std::filesystem::create_directories(folder / "replays");
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(folder);

@@ -19,7 +19,7 @@ struct FakeDirector {
 
 struct FakeApplication {
   double animationInterval = 1.0 / 60.0;  // what the main loop would wait, exactly as given
-  int intervalSets = 0;                    // calls of setAnimationInterval
+  int intervalSets = 0;                   // calls of setAnimationInterval
 };
 
 struct FakeEngineState {

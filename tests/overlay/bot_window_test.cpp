@@ -7,15 +7,15 @@
 #include <limits>
 #include <string>
 
-#include "core/frame_interval.h"
 #include "core/bot_state.h"
-#include "replay/replay_codec.h"
+#include "core/frame_interval.h"
 #include "host/engine_native.h"
 #include "host/host_objects.h"
-#include "platform/os_files_native.h"
 #include "overlay/overlay_state.h"
 #include "overlay/windows_folder.h"
 #include "overlay_ui.h"
+#include "platform/os_files_native.h"
+#include "replay/replay_codec.h"
 
 namespace {
 

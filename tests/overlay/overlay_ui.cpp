@@ -1,5 +1,5 @@
-#include "core/frame_interval.h"
 #include "overlay_ui.h"
+#include "core/frame_interval.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -12,11 +12,11 @@
 
 #include "core/bot_state.h"
 #include "host/engine_native.h"
-#include "platform/os_files_native.h"
 #include "overlay/overlay_state.h"
 #include "overlay/overlay_style.h"
 #include "overlay/overlay_windows.h"
 #include "overlay/windows_folder.h"
+#include "platform/os_files_native.h"
 #include "time/audio_speed.h"
 #include "time/clock_speed.h"
 #include "tweaks/code_patches.h"

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "core/frame_interval.h"
 #include "core/bot_state.h"
+#include "core/frame_interval.h"
 #include "core/handlers.h"
 #include "host/engine_native.h"
-#include "platform/os_code.h"
 #include "overlay/overlay_state.h"
 #include "overlay_ui.h"
+#include "platform/os_code.h"
 #include "time/audio_speed.h"
 #include "time/clock_speed.h"
 #include "tweaks/code_patches.h"
@@ -150,8 +150,8 @@ TEST_F(UtilitiesWindow, ApplySpeedhackRefusesSpeedsThatCannotBeMeant) {
 
 TEST_F(HacksWindow, ShowsTheFiveSwitchesOff) {
   frame();
-  for (const char* line : {"[ ] Speedhack Audio", "[ ] Fast Respawn", "[ ] Disable Death Effect",
-                           "[ ] Practice Music", "[ ] Frame Advance"})
+  for (const char* line : {"[ ] Speedhack Audio", "[ ] Fast Respawn", "[ ] Disable Death Effect", "[ ] Practice Music",
+                           "[ ] Frame Advance"})
     EXPECT_TRUE(hasLine(UiWindow::Hacks, line)) << line << "\n" << text(UiWindow::Hacks);
 }
 
