@@ -1,7 +1,7 @@
 #include "core/frame_interval.h"
 
 #include <bit>
-#include <cmath>
+#include <cstdarg>
 #include <cstdio>
 
 #include "host/engine.h"
@@ -10,16 +10,19 @@ FrameIntervalState frameIntervalState;
 
 namespace {
 
-bool usableNumber(float value) { return value > 0.0f && std::isfinite(value); }
-
-void consoleLine(const char* action, const char* what) {
-  std::printf("%s: %s\n", action, what);
+// One line on the bot's console, out at once.
+__attribute__((format(printf, 1, 2))) void consoleLine(const char* format, ...) {
+  std::va_list arguments;
+  va_start(arguments, format);
+  std::vprintf(format, arguments);
+  va_end(arguments);
+  std::fputc('\n', stdout);
   std::fflush(stdout);
 }
 
 bool setAndRecord(double seconds, const char* action) {
   if (!engineSetFrameInterval(seconds)) {
-    consoleLine(action, "unavailable: the engine's frame interval cannot be set");
+    consoleLine("%s: unavailable: the engine's frame interval cannot be set", action);
     return false;
   }
   double director = 0.0;
@@ -29,12 +32,6 @@ bool setAndRecord(double seconds, const char* action) {
 }
 
 }  // namespace
-
-float replayStep(float speed, float frameInterval) { return speed * frameInterval; }
-
-float rateStep(float framesPerSecond) { return 1.0f / framesPerSecond; }
-
-bool usableStep(float step) { return usableNumber(step); }
 
 bool acceptReplayTiming(const Replay& replay, const char* action) {
   struct Number {
@@ -46,10 +43,9 @@ bool acceptReplayTiming(const Replay& replay, const char* action) {
                             {"speed", replay.speed},
                             {"time step", replayStep(replay.speed, replay.frameInterval)}};
   for (const Number& number : numbers) {
-    if (usableNumber(number.value)) continue;
-    std::printf("%s: refused: the replay's %s is %g, not a positive finite number\n", action, number.what,
+    if (usableStep(number.value)) continue;
+    consoleLine("%s: refused: the replay's %s is %g, not a positive finite number", action, number.what,
                 static_cast<double>(number.value));
-    std::fflush(stdout);
     return false;
   }
   return true;
@@ -57,9 +53,8 @@ bool acceptReplayTiming(const Replay& replay, const char* action) {
 
 bool applyFrameStep(float step, const char* action) {
   if (!usableStep(step)) {
-    std::printf("%s: refused: the frame interval %g is not a positive finite number\n", action,
+    consoleLine("%s: refused: the frame interval %g is not a positive finite number", action,
                 static_cast<double>(step));
-    std::fflush(stdout);
     return false;
   }
   return setAndRecord(static_cast<double>(step), action);

@@ -8,6 +8,7 @@
 // director's interval at that moment, bit for bit: while the director's interval is unchanged
 // the game runs at the bot's; once the game sets its own through the director (which hands it
 // to the application as well), the director's is current again and the record is dropped.
+#include <cmath>
 #include <cstdint>
 
 #include "replay/replay.h"
@@ -20,12 +21,13 @@ struct FrameIntervalState {
 
 extern FrameIntervalState frameIntervalState;
 
-// A Replay's step: speed × frame interval, multiplied in single precision.
-float replayStep(float speed, float frameInterval);
+// A Replay's step: speed × frame interval, multiplied in single precision (the build's SSE2
+// arithmetic rounds each operation to its type). Inline: the fixed step runs every frame.
+inline float replayStep(float speed, float frameInterval) { return speed * frameInterval; }
 // A frame rate's step: 1 / framesPerSecond in single precision (infinite for the tiniest rates).
-float rateStep(float framesPerSecond);
+inline float rateStep(float framesPerSecond) { return 1.0f / framesPerSecond; }
 // A step that may become the engine's interval or the game's step: positive and finite.
-bool usableStep(float step);
+inline bool usableStep(float step) { return step > 0.0f && std::isfinite(step); }
 
 // True when the Replay's speed and frame interval are each positive and finite and so is
 // their product; otherwise prints one console line saying why `action` refuses the Replay.

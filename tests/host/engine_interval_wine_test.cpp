@@ -14,6 +14,7 @@
 #include "core/bot_state.h"
 #include "core/frame_interval.h"
 #include "core/handlers.h"
+#include "core/replay_operations.h"
 #include "files/replay_files.h"
 #include "overlay/mode_selection.h"
 #include "overlay/overlay_state.h"
