@@ -21,11 +21,7 @@ struct FrameIntervalState {
 
 extern FrameIntervalState frameIntervalState;
 
-// A Replay's step: speed × frame interval, multiplied in single precision (the build's SSE2
-// arithmetic rounds each operation to its type). Inline: the fixed step runs every frame.
-inline float replayStep(float speed, float frameInterval) { return speed * frameInterval; }
-// A frame rate's step: 1 / framesPerSecond in single precision (infinite for the tiniest rates).
-inline float rateStep(float framesPerSecond) { return 1.0f / framesPerSecond; }
+// The steps themselves come from replayStep and rateStep (replay/replay.h).
 // A step that may become the engine's interval or the game's step: positive and finite.
 inline bool usableStep(float step) { return step > 0.0f && std::isfinite(step); }
 
