@@ -10,6 +10,7 @@
 #include "overlay/overlay_host.h"
 #include "overlay/overlay_state.h"
 #include "overlay/overlay_wndproc.h"
+#include "render/render_session.h"
 #include "startup/hook_table.h"
 #include "time/audio_speed.h"
 #include "time/clock_speed.h"
@@ -61,6 +62,8 @@ unsigned long DAVA_STDCALL startupThread(void*) {
 
 bool detachFromGame() {
   hookDisableAll();
+  // No frame reaches a render from now on: its writer must not wait for one.
+  renderAbandon("the bot was taken out of the game");
   removeClockHooks();
   graphicsHookShutdown();
   engineSetTouchDispatch(true);  // the input gating may have left the game's clicks off
