@@ -4,9 +4,10 @@
 #include <cstring>
 
 #include "core/bot_state.h"
+#include "core/fixed_step.h"
+#include "core/frame_interval.h"
 #include "core/gdr_import.h"
 #include "files/replay_files.h"
-#include "host/engine.h"
 #include "platform/os_files.h"
 
 namespace {
@@ -14,19 +15,24 @@ namespace {
 // The interval to put back is taken before a replay can impose its own; during a playback the
 // one taken earlier still stands.
 void keepIntervalToRestore() {
-  if (bot.mode != BotMode::Playback) bot.intervalToRestore = engineGetAnimationInterval();
+  if (bot.mode != BotMode::Playback) bot.intervalToRestore = frameInterval();
+}
+
+// A frame replay becomes the current one; the mode stays as it was.
+void takeFrameReplay(std::unique_ptr<Replay> replay) {
+  if (!acceptReplayTiming(*replay, "Import")) return;
+  keepIntervalToRestore();
+  bot.currentReplay = std::move(replay);
 }
 
 // A position replay plays at once: the mode switches to Playback and, inside a level, the
 // replay's step applies now.
 void takePositionReplay(std::unique_ptr<Replay> replay) {
+  if (!acceptReplayTiming(*replay, "Import")) return;
   keepIntervalToRestore();
   bot.mode = BotMode::Playback;
   bot.currentReplay = std::move(replay);
-  if (bot.levelActive) {
-    const float step = bot.currentReplay->speed * bot.currentReplay->frameInterval;
-    engineSetAnimationInterval(static_cast<double>(step));
-  }
+  if (bot.levelActive) applyFrameStep(fixedStep(), "Import");
 }
 
 }  // namespace
@@ -37,19 +43,11 @@ void saveReplay() {
 
 void importReplay(const char* name) {
   const std::string wanted = name ? name : "";
-  if (auto replay = loadFrameReplay(wanted)) {
-    keepIntervalToRestore();
-    bot.currentReplay = std::move(replay);
-    return;
-  }
+  if (auto replay = loadFrameReplay(wanted)) return takeFrameReplay(std::move(replay));
   if (auto replay = loadPositionReplay(wanted)) return takePositionReplay(std::move(replay));
   GdrImport gdr = importGdrReplay(wanted);
   if (gdr.replay && gdr.replay->positionMode) return takePositionReplay(std::move(gdr.replay));
-  if (gdr.replay) {
-    keepIntervalToRestore();
-    bot.currentReplay = std::move(gdr.replay);
-    return;
-  }
+  if (gdr.replay) return takeFrameReplay(std::move(gdr.replay));
   osShowMessage(gdr.refused ? "Replay file could not be read (see the console)" : "Replay file not found", "ERROR");
 }
 

@@ -6,13 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-float exactFrameRate(const Replay& replay) {
-  const float step = replay.speed * replay.frameInterval;
-  return 1.0f / step;
-}
+float exactFrameRate(const Replay& replay) { return 1.0f / replayStep(replay.speed, replay.frameInterval); }
 
 double recognisableFrameRate(const Replay& replay) {
-  const float step = replay.speed * replay.frameInterval;
+  const float step = replayStep(replay.speed, replay.frameInterval);
   const float exact = 1.0f / step;
   if (!std::isfinite(step) || step <= 0.0f || !std::isfinite(exact)) return gdrDefaultFrameRate;
   // The exact rate rounded to ever more digits; the first that maps back onto the step is the
@@ -21,13 +18,13 @@ double recognisableFrameRate(const Replay& replay) {
     char text[40];
     std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(exact));
     const double candidate = std::strtod(text, nullptr);
-    if (1.0f / static_cast<float>(candidate) == step) return candidate;
+    if (rateStep(static_cast<float>(candidate)) == step) return candidate;
   }
   return exact;
 }
 
 void setHeaderFromFrameRate(Replay& replay, double frameRate) {
-  replay.frameInterval = 1.0f / static_cast<float>(frameRate);
+  replay.frameInterval = rateStep(static_cast<float>(frameRate));
   replay.speed = 1.0f;
 }
 

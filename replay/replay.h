@@ -36,6 +36,13 @@ struct Replay {
   size_t framesInOrder = 0;
 };
 
+// A Replay's step, the seconds one frame advances the game: speed × frame interval, multiplied
+// in single precision (the builds' SSE2 arithmetic rounds each operation to its type). Inline:
+// the fixed step runs every frame.
+inline float replayStep(float speed, float frameInterval) { return speed * frameInterval; }
+// A frame rate's step: 1 / framesPerSecond in single precision (infinite for the tiniest rates).
+inline float rateStep(float framesPerSecond) { return 1.0f / framesPerSecond; }
+
 // Removes every Input whose frame is at or after `frame` (signed comparison); the rest keep
 // their order. Inputs in frame order cost the inputs appended since the last call plus a binary
 // search; out of order, all of them.

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "core/bot_state.h"
+#include "core/frame_interval.h"
 #include "host/engine_native.h"
 #include "level/level_objects.h"
 
@@ -145,7 +146,8 @@ TEST(ReplayModel, LevelNameFollowsTheShortStringRule) {
 TEST(ReplayModel, LevelReplayTakesIntervalAndLevelName) {
   bot = BotState{};
   nativeEngine = NativeEngine{};
-  nativeEngine.animationInterval = 1.0 / 144.0;
+  frameIntervalState = FrameIntervalState{};
+  gameSetsInterval(1.0 / 144.0);
   auto nameless = makeLevelReplay(1.0f);
   EXPECT_EQ(nameless->name, "");
   LevelInfo level{};
