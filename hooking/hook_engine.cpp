@@ -102,7 +102,7 @@ HookStatus createHook(void* target, void* replacement, Hook*& created) {
 void removeHook(void* target) {
   for (size_t i = 0; i < engine.hooks.size(); ++i)
     if (engine.hooks[i].target == target && !engine.hooks[i].enabled) {
-      trampolineFree(engine.hooks[i].trampoline);
+      if (!engine.hooks[i].everEnabled) trampolineFree(engine.hooks[i].trampoline);
       engine.hooks.erase(engine.hooks.begin() + static_cast<std::ptrdiff_t>(i));
       return;
     }
@@ -125,7 +125,7 @@ HookStatus switchHooks(const HookSwitch* switches, size_t count) {
             address(hook->replacement) - (address(hook->target) + hookJumpSize);
         std::memcpy(jump + 1, &displacement, 4);
         osMoveFrozenThreads(moveIntoTrampoline, hook);
-        if (osWriteCode(hook->target, jump, hookJumpSize)) hook->enabled = true;
+        if (osWriteCode(hook->target, jump, hookJumpSize)) hook->enabled = hook->everEnabled = true;
         else status = HookStatus::MemoryProtect;
       } else {
         osMoveFrozenThreads(moveOutOfTrampoline, hook);
@@ -179,9 +179,8 @@ HookStatus hookUninitialise() {
   if (!engine.initialised) return HookStatus::NotInitialised;
   // Detached hooks are disabled already; every other one goes back to the original bytes.
   const HookStatus status = switchAll(false);
-  if (status != HookStatus::Ok) return status;  // keep the trampolines a written jump uses
-  engine.hooks.clear();
-  trampolineReleaseAll();
+  if (status != HookStatus::Ok) return status;  // keep the hooks whose jump is still written
+  engine.hooks.clear();  // their trampolines stay where they are (trampoline_memory.h)
   engine.initialised = false;
   return HookStatus::Ok;
 }

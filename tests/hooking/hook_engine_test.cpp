@@ -124,6 +124,59 @@ TEST_F(HookEngine, MovedCallReturnsIntoTheTargetsOwnCode) {
   EXPECT_EQ(call(), expected);
 }
 
+// A prologue that starts with an indirect call, which the trampoline runs as it is, so the
+// callee returns into the trampoline. A thread still inside the callee when the hooks go away
+// (as at the library's unload) must find the trampoline there when it returns, not freed
+// memory or another hook's trampoline.
+//   target: FF 15 abs32  call [calleeSlot]
+//           40           inc eax
+//           C3           ret
+std::atomic<bool> calleeEntered{false};
+std::atomic<bool> calleeReleased{false};
+int blockingCallee() {
+  calleeEntered = true;
+  while (!calleeReleased) std::this_thread::yield();
+  return 41;
+}
+int (*volatile calleeSlot)() = blockingCallee;
+void* realIndirect = nullptr;
+int tenfoldIndirect() { return reinterpret_cast<int (*)()>(realIndirect)() * 10; }
+
+TEST_F(HookEngine, ATrampolineThatACallReturnsIntoOutlivesItsHook) {
+  uint8_t* target = code.emit({0xFF, 0x15, 0, 0, 0, 0, 0x40, 0xC3});
+  const auto slotAddress = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&calleeSlot));
+  std::memcpy(target + 2, &slotAddress, 4);
+  ASSERT_EQ(hookCreate(target, reinterpret_cast<void*>(tenfoldIndirect), &realIndirect), HookStatus::Ok);
+  ASSERT_EQ(hookEnable(target), HookStatus::Ok);
+  auto* trampoline = static_cast<uint8_t*>(realIndirect);
+  const std::vector<uint8_t> trampolineCode(trampoline, trampoline + 16);
+
+  calleeEntered = false;
+  calleeReleased = false;
+  std::atomic<int> result{0};
+  volatile auto call = reinterpret_cast<int (*)()>(target);
+  std::thread caller([&] { result = call(); });
+  while (!calleeEntered) std::this_thread::yield();
+
+  // The hooks go away while the caller's return address points into the trampoline; a new
+  // hook is made afterwards, as a reloaded library would.
+  ASSERT_EQ(hookUninitialise(), HookStatus::Ok);
+  ASSERT_EQ(hookInitialise(), HookStatus::Ok);
+  uint8_t* add = code.emit(addCode);
+  ASSERT_EQ(hookCreate(add, reinterpret_cast<void*>(tenfoldAdd), &realAdd), HookStatus::Ok);
+  ASSERT_EQ(hookEnable(add), HookStatus::Ok);
+  EXPECT_NE(realAdd, realIndirect) << "the slot was handed out again";
+  EXPECT_TRUE(osIsExecutable(trampoline, trampolineCode.size())) << "the trampoline was freed";
+  if (osIsExecutable(trampoline, trampolineCode.size())) {
+    EXPECT_EQ(std::vector<uint8_t>(trampoline, trampoline + 16), trampolineCode);
+  }
+
+  calleeReleased = true;
+  caller.join();
+  EXPECT_EQ(result, 420) << "the callee's return went on through the trampoline into the target";
+  EXPECT_EQ(call(), 42) << "the target is unhooked";
+}
+
 TEST_F(HookEngine, SecondHookOnTheSameBytesFailsAndLeavesItsPlaceEmpty) {
   uint8_t* add = code.emit(addCode);
   ASSERT_EQ(hookCreate(add, reinterpret_cast<void*>(tenfoldAdd), &realAdd), HookStatus::Ok);
