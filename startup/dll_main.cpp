@@ -5,15 +5,16 @@
 // stand-in game's play script or dava-inject.exe --unload start it):
 //   1. start-up is asked to stop and waited for, so that no hook is made after this point;
 //   2. detachFromGame: hooks disabled (the game's bytes back), clock replacements detached,
-//      the game window's procedure restored, the graphics hook's table released;
+//      the game's code patches written back, the game window's procedure restored, the
+//      graphics hook's table released;
 //   3. wait until no other thread runs code of this library: each thread is suspended in turn
 //      and its instruction pointer and stack are searched for addresses in the library's code
 //      (a handler that was running when the hooks went away returns through it);
 //   4. the hook table is cleared and FreeLibraryAndExitThread drops the library. The
 //      trampolines stay (trampoline_memory.h): a thread that called out of one returns into it,
 //      and from there into the game's code.
-// What the bot made that the game still uses stays valid: respawnCell lives in memory that is
-// not the library's, and the game's code patches stay as they are. If step 2 or 3 cannot
+// What the bot made that a thread may still use stays valid: respawnCell lives in memory that
+// is not the library's, and so do the trampolines. If step 2 or 3 cannot
 // finish, the library stays loaded with its hooks disabled: nothing leads into it, and nothing
 // is freed under a running thread.
 #include <windows.h>

@@ -59,6 +59,8 @@ unsigned long DAVA_STDCALL startupThread(void*) {
 bool detachFromGame() {
   hookDisableAll();
   removeClockHooks();
+  restoreStepClamp();
+  revertCodePatches();
   graphicsHookShutdown();
   engineSetTouchDispatch(true);  // the input gating may have left the game's clicks off
   if (!overlay.gameWindow) return true;

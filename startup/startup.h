@@ -27,7 +27,8 @@ void installGameHooks();
 void attachOverlay();
 
 // Undoes everything that leads into the library: the hooks, the clock replacements, the game
-// window's procedure, the graphics hook's table; the engine's touch dispatch is switched back
+// window's procedure, the graphics hook's table; the game's code gets its own bytes back where
+// the bot patched it (the step clamp, Fast Respawn's operand, Practice Music's jumps); the engine's touch dispatch is switched back
 // on, since the overlay's input gating may have left it off. Safe to call more than once. False when the
 // window procedure could not be put back (another library subclassed the window after us), in
 // which case the library must stay loaded.
