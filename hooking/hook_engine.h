@@ -6,13 +6,13 @@
 
 enum class HookStatus : int {
   Ok = 0,
-  NotInitialised,   // hookInitialise has not run
-  AlreadyCreated,   // a hook on this target exists already, or its 5 bytes overlap another's
-  NotCreated,       // no hook on this target
-  CannotRelocate,   // the target's first instructions cannot be moved (too short, unknown, ...)
-  NoMemory,         // no executable memory within reach of the target
-  MemoryProtect,    // the target's bytes could not be made writable
-  BadArgument,      // a null target, replacement or trampoline place, or a target not in code
+  NotInitialised,  // hookInitialise has not run
+  AlreadyCreated,  // a hook on this target exists already, or its 5 bytes overlap another's
+  NotCreated,      // no hook on this target
+  CannotRelocate,  // the target's first instructions cannot be moved (too short, unknown, ...)
+  NoMemory,        // no executable memory within reach of the target
+  MemoryProtect,   // the target's bytes could not be made writable
+  BadArgument,     // a null target, replacement or trampoline place, or a target not in code
 };
 
 // May be called again; it only marks the engine ready.

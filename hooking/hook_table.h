@@ -9,16 +9,16 @@
 #include "hooking/relocation.h"
 
 struct Hook {
-  uint8_t* target;                    // the hooked function's first byte
-  void* replacement;                  // where the jump at the target leads
-  uint8_t* trampoline;                // the relocated prologue, then the jump back
-  Relocation relocation;              // what was moved, and where each instruction went
-  uint8_t original[hookJumpSize];     // the target's bytes under the jump
-  bool enabled;                       // the jump is written; false when created
-  bool everEnabled;                   // the jump was written at some time: a thread may be
-                                      // in the trampoline or return into it from a call
-  bool detached;                      // a transaction took it away: kept disabled, so the
-                                      // trampoline that callers may still hold stays valid
+  uint8_t* target;                 // the hooked function's first byte
+  void* replacement;               // where the jump at the target leads
+  uint8_t* trampoline;             // the relocated prologue, then the jump back
+  Relocation relocation;           // what was moved, and where each instruction went
+  uint8_t original[hookJumpSize];  // the target's bytes under the jump
+  bool enabled;                    // the jump is written; false when created
+  bool everEnabled;                // the jump was written at some time: a thread may be
+                                   // in the trampoline or return into it from a call
+  bool detached;                   // a transaction took it away: kept disabled, so the
+                                   // trampoline that callers may still hold stays valid
 };
 
 struct HookSwitch {

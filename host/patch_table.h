@@ -6,10 +6,10 @@
 #include <cstdint>
 
 struct CodePatch {
-  uint32_t offset;       // from hostBase
-  size_t size;           // bytes at the site
-  uint8_t original[6];   // the game's bytes, written back on revert
-  uint8_t patched[6];    // the bytes written on apply
+  uint32_t offset;      // from hostBase
+  size_t size;          // bytes at the site
+  uint8_t original[6];  // the game's bytes, written back on revert
+  uint8_t patched[6];   // the bytes written on apply
 };
 
 // Practice Music: four conditional jumps, each replaced by no-operations of exactly its length

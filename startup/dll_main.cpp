@@ -18,6 +18,7 @@
 // finish, the library stays loaded with its hooks disabled: nothing leads into it, and nothing
 // is freed under a running thread.
 #include <windows.h>
+// after windows.h, which it needs
 #include <tlhelp32.h>
 
 #include <atomic>
@@ -32,10 +33,10 @@ constexpr int quietChecks = 300;       // attempts of step 3, one every quietChe
 constexpr DWORD quietCheckMs = 10;
 
 struct LibraryState {
-  HMODULE module = nullptr;         // this library
+  HMODULE module = nullptr;            // this library
   std::atomic<bool> unloading{false};  // davaUnload runs; a second request returns at once
-  HANDLE startupThread = nullptr;   // kept to wait for it at unload
-  bool detached = false;            // detachFromGame succeeded
+  HANDLE startupThread = nullptr;      // kept to wait for it at unload
+  bool detached = false;               // detachFromGame succeeded
 };
 
 LibraryState library;
@@ -137,8 +138,7 @@ BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
       // hooks disabled at least.
       if (!reserved && !library.detached) detachFromGame();
       break;
-    default:
-      break;
+    default: break;
   }
   return TRUE;
 }

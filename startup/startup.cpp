@@ -13,6 +13,7 @@
 #include "startup/hook_table.h"
 #include "time/audio_speed.h"
 #include "time/clock_speed.h"
+#include "tweaks/code_patches.h"
 
 StartupState startup;
 

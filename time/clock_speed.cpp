@@ -113,8 +113,8 @@ int64_t realPerformanceCounter() {
   QueryPerformanceCounterFn counter = clockSpeed.realQueryPerformanceCounter;
   if (!counter) {
     void* kernel = osFindModule(kernelModule);
-    counter = kernel ? reinterpret_cast<QueryPerformanceCounterFn>(osFindSymbol(kernel, "QueryPerformanceCounter"))
-                     : nullptr;
+    counter =
+        kernel ? reinterpret_cast<QueryPerformanceCounterFn>(osFindSymbol(kernel, "QueryPerformanceCounter")) : nullptr;
   }
   int64_t count = 0;
   if (counter) counter(&count);
@@ -122,18 +122,17 @@ int64_t realPerformanceCounter() {
 }
 
 uint32_t DAVA_STDCALL scaledGetTickCount() {
-  return readHooked<offsetof(ClockOrigins, tickBaseline), 8>(clockSpeed.published, readRealTickCount,
-                                                            hookedTickCount);
+  return readHooked<offsetof(ClockOrigins, tickBaseline), 8>(clockSpeed.published, readRealTickCount, hookedTickCount);
 }
 
 uint64_t DAVA_STDCALL scaledGetTickCount64() {
   return readHooked<offsetof(ClockOrigins, tick64Baseline), 16>(clockSpeed.published, readRealTickCount64,
-                                                               hookedTickCount64);
+                                                                hookedTickCount64);
 }
 
 int DAVA_STDCALL scaledQueryPerformanceCounter(int64_t* count) {
   if (!count) return 0;  // as the real function, nothing is written through a null pointer
-  *count = readHooked<offsetof(ClockOrigins, counterBaseline), 16>(clockSpeed.published, readRealCounter,
-                                                                   hookedCounter);
+  *count =
+      readHooked<offsetof(ClockOrigins, counterBaseline), 16>(clockSpeed.published, readRealCounter, hookedCounter);
   return 1;
 }

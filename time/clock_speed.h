@@ -11,13 +11,13 @@ using GetTickCount64Fn = uint64_t(DAVA_STDCALL*)();
 using QueryPerformanceCounterFn = int(DAVA_STDCALL*)(int64_t* count);
 
 struct ClockSpeedState {
-  double clockFactor = 1.0;                                   // the last speed applied other than 1.0; 1.0 at load
-  bool clockHooksInstalled = false;                           // the replacements are attached (at 1.0 too); false at load
-  bool stepClampJumped = false;                               // the bot's step-clamp jump stands in the game; false at load
-  GetTickCountFn realGetTickCount = nullptr;                  // GetTickCount, or its trampoline while attached; none at load
-  GetTickCount64Fn realGetTickCount64 = nullptr;              // GetTickCount64, likewise; none at load
+  double clockFactor = 1.0;                       // the last speed applied other than 1.0; 1.0 at load
+  bool clockHooksInstalled = false;               // the replacements are attached (at 1.0 too); false at load
+  bool stepClampJumped = false;                   // the bot's step-clamp jump stands in the game; false at load
+  GetTickCountFn realGetTickCount = nullptr;      // GetTickCount, or its trampoline while attached; none at load
+  GetTickCount64Fn realGetTickCount64 = nullptr;  // GetTickCount64, likewise; none at load
   QueryPerformanceCounterFn realQueryPerformanceCounter = nullptr;  // QueryPerformanceCounter, likewise; none at load
-  PublishedOrigins published;                                 // rate and baselines the replacements read; zero at load
+  PublishedOrigins published;  // rate and baselines the replacements read; zero at load
 };
 
 extern ClockSpeedState clockSpeed;

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "platform/os_memory.h"
 #include "host/host_code.h"
 #include "host/patch_table.h"
+#include "platform/os_memory.h"
 
 TweakState tweaks;
 
@@ -74,7 +74,9 @@ void fastRespawnClicked() {
   }
 }
 
-void disableDeathEffectClicked() { tweaks.deathEffectSuppressed.store(tweaks.disableDeathEffect, std::memory_order_relaxed); }
+void disableDeathEffectClicked() {
+  tweaks.deathEffectSuppressed.store(tweaks.disableDeathEffect, std::memory_order_relaxed);
+}
 
 void applyPracticeMusicPatch() {
   if (tweaks.practiceMusicPatched) return;

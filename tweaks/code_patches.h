@@ -10,16 +10,16 @@
 #include "platform/calling.h"
 
 struct TweakState {
-  bool fastRespawn = false;                       // the "Fast Respawn" switch; false at load
-  float* respawnCell = nullptr;                   // the float the game reads once redirected; made once, never freed; none at load
-  bool respawnRedirected = false;                 // the game's operand points at respawnCell; false at load
-  CodePatch respawnPatch{};                       // the game's instruction and the redirected one, while redirected; none at load
-  bool fastRespawnApplied = false;                // respawnCell holds 0.0; false at load
-  bool disableDeathEffect = false;                // the "Disable Death Effect" switch; false at load
-  std::atomic<bool> deathEffectSuppressed{false}; // read by deathEffectHook on any thread; false at load
-  DeathEffectFn realDeathEffect = nullptr;        // trampoline of the game's death effect; none at load
-  bool practiceMusic = false;                     // the "Practice Music" switch; false at load
-  bool practiceMusicPatched = false;              // the four no-operation patches are in place; false at load
+  bool fastRespawn = false;         // the "Fast Respawn" switch; false at load
+  float* respawnCell = nullptr;     // the float the game reads once redirected; made once, never freed; none at load
+  bool respawnRedirected = false;   // the game's operand points at respawnCell; false at load
+  CodePatch respawnPatch{};         // the game's instruction and the redirected one, while redirected; none at load
+  bool fastRespawnApplied = false;  // respawnCell holds 0.0; false at load
+  bool disableDeathEffect = false;  // the "Disable Death Effect" switch; false at load
+  std::atomic<bool> deathEffectSuppressed{false};  // read by deathEffectHook on any thread; false at load
+  DeathEffectFn realDeathEffect = nullptr;         // trampoline of the game's death effect; none at load
+  bool practiceMusic = false;                      // the "Practice Music" switch; false at load
+  bool practiceMusicPatched = false;               // the four no-operation patches are in place; false at load
 };
 
 extern TweakState tweaks;

@@ -7,9 +7,9 @@
 
 #include "core/bot_state.h"
 #include "host/engine_native.h"
-#include "platform/os_code.h"
 #include "overlay/overlay_state.h"
 #include "overlay_ui.h"
+#include "platform/os_code.h"
 #include "time/audio_speed.h"
 #include "time/clock_speed.h"
 #include "tweaks/code_patches.h"
@@ -109,8 +109,8 @@ TEST_F(UtilitiesWindow, ApplySpeedhackRefusesSpeedsThatCannotBeMeant) {
 
 TEST_F(HacksWindow, ShowsTheFiveSwitchesOff) {
   frame();
-  for (const char* line : {"[ ] Speedhack Audio", "[ ] Fast Respawn", "[ ] Disable Death Effect",
-                           "[ ] Practice Music", "[ ] Frame Advance"})
+  for (const char* line : {"[ ] Speedhack Audio", "[ ] Fast Respawn", "[ ] Disable Death Effect", "[ ] Practice Music",
+                           "[ ] Frame Advance"})
     EXPECT_TRUE(hasLine(UiWindow::Hacks, line)) << line << "\n" << text(UiWindow::Hacks);
 }
 

@@ -110,8 +110,10 @@ TEST_F(ClockSpeed, InstalledAtOneTheHookedClocksAreTheRealOnesExactly) {
     uint32_t ticks;
     uint64_t ticks64;
     int64_t counter;
-  } readings[] = {{5000, 1ull << 36, 1000000000}, {5001, (1ull << 36) + 1, 1000000001},
-                  {123456789, (1ull << 45) + 987, 9876543210123}, {0xFFFFFFFFu, 1ull << 52, 1ll << 52}};
+  } readings[] = {{5000, 1ull << 36, 1000000000},
+                  {5001, (1ull << 36) + 1, 1000000001},
+                  {123456789, (1ull << 45) + 987, 9876543210123},
+                  {0xFFFFFFFFu, 1ull << 52, 1ll << 52}};
   for (const auto& reading : readings) {
     setRealClocks(reading.ticks, reading.ticks64, reading.counter);
     EXPECT_EQ(processGetTickCount(), reading.ticks);
@@ -249,9 +251,14 @@ TEST_F(ClockSpeed, OneAfterAnotherSpeedStaysAttachedAndRunsAtRealRateWithoutAJum
 // A run of speeds, each applied after one real second: at every change each clock goes on from
 // its reading right before, and then advances by the new speed per real millisecond (tick).
 TEST_F(ClockSpeed, EveryChangeOfSpeedCarriesEachClockOnWithoutAJump) {
-  const std::vector<float> runs[] = {{2.0f, 0.5f},       {0.5f, 2.0f},       {4.0f, 1.5f},
-                                     {0.25f, 0.75f},     {2.0f, 1.0f, 0.5f}, {0.5f, 1.0f, 2.0f},
-                                     {2.0f, 1.0f, 1.0f, 3.0f}, {3.0f, 1.0f, 0.25f, 1.0f}};
+  const std::vector<float> runs[] = {{2.0f, 0.5f},
+                                     {0.5f, 2.0f},
+                                     {4.0f, 1.5f},
+                                     {0.25f, 0.75f},
+                                     {2.0f, 1.0f, 0.5f},
+                                     {0.5f, 1.0f, 2.0f},
+                                     {2.0f, 1.0f, 1.0f, 3.0f},
+                                     {3.0f, 1.0f, 0.25f, 1.0f}};
   for (const auto& run : runs) {
     setRealClocks(5000, 1ull << 36, 1000000000);
     Readings expected{5000, 1ull << 36, 1000000000};
@@ -337,7 +344,7 @@ TEST_F(ClockSpeed, TheStepClampJumpReplacesOnlyTheGamesBytesAndTheUnloadPutsThem
     std::vector<uint8_t> overwrittenWith;  // written over the site after the install, if any
     std::vector<uint8_t> afterInstall;
     std::vector<uint8_t> afterUnload;
-    int consoleLines;                      // of the install and the unload together
+    int consoleLines;  // of the install and the unload together
   };
   const Case cases[] = {
       {"the game's je", {0x74, 0x2E}, {}, {0xEB, 0x2E}, {0x74, 0x2E}, 0},
@@ -357,16 +364,16 @@ TEST_F(ClockSpeed, TheStepClampJumpReplacesOnlyTheGamesBytesAndTheUnloadPutsThem
     EXPECT_EQ(installed, c.afterInstall);
     EXPECT_EQ(std::vector<uint8_t>(image + 0x202AAA, image + 0x202AAC), c.afterUnload);
     EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), c.consoleLines) << console;
-    if (c.consoleLines) EXPECT_NE(console.find("offset 0x202AAA"), std::string::npos) << console;
+    if (c.consoleLines) {
+      EXPECT_NE(console.find("offset 0x202AAA"), std::string::npos) << console;
+    }
     EXPECT_EQ(image[0x202AA9], 0xCC);
     EXPECT_EQ(image[0x202AAC], 0xCC);
     clockSpeed.stepClampJumped = false;
   }
 }
 
-TEST_F(ClockSpeed, ANullCounterPointerIsRefusedWithoutAWrite) {
-  EXPECT_EQ(scaledQueryPerformanceCounter(nullptr), 0);
-}
+TEST_F(ClockSpeed, ANullCounterPointerIsRefusedWithoutAWrite) { EXPECT_EQ(scaledQueryPerformanceCounter(nullptr), 0); }
 
 // Readers on other threads while the main thread changes the speed over and over: each
 // reader's clock never goes backwards, which a torn or mixed set of origins would break.

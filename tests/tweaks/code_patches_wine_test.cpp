@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "tweaks/code_patches.h"
 #include "host/host_code.h"
+#include "tweaks/code_patches.h"
 
 namespace {
 
