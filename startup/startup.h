@@ -1,7 +1,8 @@
 #pragma once
 // Start-up and unloading of the library inside the game. DllMain (dll_main.cpp) starts
-// startupThread at attach; it opens the console, creates every hook in a fixed order, brings up
-// the clock and graphics hooks, and finally enables all hooks at once.
+// startupThread at attach; it opens the console, checks that the game is the build the bot
+// knows (else it says so on the console and places nothing), creates every hook in a fixed
+// order, brings up the clock and graphics hooks, and finally enables all hooks at once.
 #include <atomic>
 
 #include "platform/calling.h"
