@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "core/bot_state.h"
 #include "files/replay_files.h"
+#include "host/console_line.h"
 #include "host/engine.h"
 #include "platform/os_files.h"
 
@@ -19,7 +21,11 @@ void keepIntervalToRestore() {
 }  // namespace
 
 void saveReplay() {
-  if (bot.currentReplay) saveReplayFile(*bot.currentReplay);
+  if (!bot.currentReplay) return;
+  std::string why;
+  if (saveReplayFile(*bot.currentReplay, why)) return;
+  consoleLine("the replay \"%s\" was not saved: %s", bot.currentReplay->name.c_str(),
+              why.empty() ? "there is no memory for the save" : why.c_str());
 }
 
 void importReplay(const char* name) {
