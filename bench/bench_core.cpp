@@ -1,9 +1,11 @@
 // The replay engine's cost per frame and per restart.
 //   Per frame: the bot's scheduler step and level step (onSchedulerUpdate, which reaches
 //   onStepFrame through the engine's update) in Record and in Playback with no input due,
-//   against the engine's update calling the level's step directly. Prints the ratios.
+//   against the engine's update calling the level's step directly. Goal: the bot adds at most
+//   100 ns to a frame (a frame at 240 fps lasts 4.2 ms); the ratios are printed too.
 //   Per restart while recording: onRestartAttempt at a practice checkpoint near the end of a
-//   recording of 10^3 to 10^6 inputs (the cut and the two state inputs).
+//   recording of 10^3 to 10^6 inputs in frame order (the cut and the two state inputs). Goal:
+//   a restart at 10^6 inputs costs about what it costs at 10^3 (at most 2x).
 #include <benchmark/benchmark.h>
 
 #include <climits>
@@ -75,9 +77,9 @@ void botFrames(benchmark::State& state, BotMode mode) {
 void BM_BotFrameRecord(benchmark::State& state) { botFrames(state, BotMode::Record); }
 void BM_BotFramePlayback(benchmark::State& state) { botFrames(state, BotMode::Playback); }
 
-BENCHMARK(BM_GameStepDirect)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(BM_BotFrameRecord)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(BM_BotFramePlayback)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_GameStepDirect);
+BENCHMARK(BM_BotFrameRecord);
+BENCHMARK(BM_BotFramePlayback);
 
 // A recording of n inputs at frames 0 to n/2 (a press and a release per frame), restarted at a
 // checkpoint 8 frames before its end. The first restart cuts the last 16 inputs; every later one
@@ -97,22 +99,22 @@ void BM_RestartWhileRecording(benchmark::State& state) {
   state.SetComplexityN(count);
   state.counters["inputs"] = static_cast<double>(inputs.size());
 }
-BENCHMARK(BM_RestartWhileRecording)->RangeMultiplier(10)->Range(1000, 1000000)->Complexity();
+BENCHMARK(BM_RestartWhileRecording)->RangeMultiplier(10)->Range(1000, 1000000);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double direct = reporter.nanoseconds["BM_GameStepDirect"];
-  if (direct > 0.0) {
-    for (const char* name : {"BM_BotFrameRecord", "BM_BotFramePlayback"}) {
-      const double bot = reporter.nanoseconds[name];
-      std::printf("%s: %.1f ns per frame, %.2f x the game's step alone (%.1f ns added)\n", name, bot,
-                  bot / direct, bot - direct);
-    }
+  runInterleaved(argc, argv, reporter);
+  const double direct = medianNanoseconds(reporter, "BM_GameStepDirect");
+  for (const char* name : {"BM_BotFrameRecord", "BM_BotFramePlayback"}) {
+    const double bot = medianNanoseconds(reporter, name);
+    std::printf("%s: %.1f ns per frame, %.2f x the game's step alone (%.1f ns)\n", name, bot, bot / direct, direct);
+    reportFigure((std::string(name) + ": added per frame").c_str(), bot - direct, " ns", Goal::AtMost, 100);
   }
-  benchmark::Shutdown();
+  reportFigure("BM_RestartWhileRecording: at 10^6 inputs / at 10^3",
+               medianNanoseconds(reporter, "BM_RestartWhileRecording/1000000") /
+                   medianNanoseconds(reporter, "BM_RestartWhileRecording/1000"),
+               "x", Goal::AtMost, 2);
   return 0;
 }

@@ -1,6 +1,5 @@
 // Load and save of a frame replay file of 10^6 inputs, against reading and writing the same
-// number of bytes raw in one call each. Prints load/raw-read and save/raw-write ratios (goal:
-// at most 2x). Two raw reads: into a buffer made beforehand, and into a fresh buffer of the
+// number of bytes raw in one call each. Goal: load/raw read and save/raw write at most 2x. Two raw reads: into a buffer made beforehand, and into a fresh buffer of the
 // file's size as any reader needs; and the decoding alone, from bytes already in memory, which
 // shows how much of a load is making the Replay's 16 bytes per Input.
 #include <benchmark/benchmark.h>
@@ -17,6 +16,7 @@
 #include "core/bot_state.h"
 #include "replay/replay_codec.h"
 #include "core/replay_operations.h"
+#include "bench/median_reporter.h"
 #include "files/replay_files.h"
 
 namespace {
@@ -108,23 +108,9 @@ BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawReadFreshBuffer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeInMemory)->Unit(benchmark::kMillisecond);
 
-// Keeps the mean time per iteration of each benchmark for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> seconds;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-        seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   // Files go to a fresh temporary folder; the replays folder is made there as in the game.
   char pattern[] = "/tmp/dava-bench-files-XXXXXX";
   if (!mkdtemp(pattern)) return 1;
@@ -133,12 +119,12 @@ int main(int argc, char** argv) {
   if (!ensureReplaysFolder()) return 1;
   makeReplay();
 
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  MedianReporter reporter;
+  runInterleaved(argc, argv, reporter, 5);
   auto ratio = [&](const char* slow, const char* raw) {
-    const auto a = reporter.seconds.find(slow), b = reporter.seconds.find(raw);
-    if (a == reporter.seconds.end() || b == reporter.seconds.end() || b->second <= 0) return;
-    std::printf("%s / %s = %.2fx (goal: at most 2x)\n", slow, raw, a->second / b->second);
+    const std::string figure = std::string(slow) + " / " + raw;
+    reportFigure(figure.c_str(), medianNanoseconds(reporter, slow) / medianNanoseconds(reporter, raw), "x",
+                 Goal::AtMost, 2);
   };
   ratio("BM_LoadReplay", "BM_RawRead");
   ratio("BM_LoadReplay", "BM_RawReadFreshBuffer");

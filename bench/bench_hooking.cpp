@@ -1,7 +1,8 @@
 // The cost of a hook on the call path: a function emitted into executable memory, called
 // unhooked, hooked with a replacement that returns at once (the hook's one extra jump), and
 // hooked with an empty replacement that forwards to the original through the trampoline (that
-// jump, the replacement's own call, and the trampoline's jump back). Prints the ratios of the medians.
+// jump, the replacement's own call, and the trampoline's jump back). Goals, as ratios to the
+// unhooked call: returning at once at most 1.25x (one extra jump), forwarding at most 2x.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -61,24 +62,19 @@ void BM_HookedReturningCall(benchmark::State& state) {
 void BM_HookedForwardingCall(benchmark::State& state) {
   callLoop(state, reinterpret_cast<void*>(forwardingAdd));
 }
-// Medians of several runs: a single run on a busy machine can be off by half.
-BENCHMARK(BM_UnhookedCall)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(BM_HookedReturningCall)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(BM_HookedForwardingCall)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_UnhookedCall);
+BENCHMARK(BM_HookedReturningCall);
+BENCHMARK(BM_HookedForwardingCall);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double unhooked = reporter.nanoseconds["BM_UnhookedCall"];
-  if (unhooked > 0) {
-    std::printf("hooked, returning at once / unhooked: %.2f\n",
-                reporter.nanoseconds["BM_HookedReturningCall"] / unhooked);
-    std::printf("hooked, forwarding to the original / unhooked: %.2f\n",
-                reporter.nanoseconds["BM_HookedForwardingCall"] / unhooked);
-  }
-  benchmark::Shutdown();
+  runInterleaved(argc, argv, reporter);
+  const double unhooked = medianNanoseconds(reporter, "BM_UnhookedCall");
+  reportFigure("hooked, returning at once / unhooked", medianNanoseconds(reporter, "BM_HookedReturningCall") / unhooked,
+               "x", Goal::AtMost, 1.25);
+  reportFigure("hooked, forwarding to the original / unhooked",
+               medianNanoseconds(reporter, "BM_HookedForwardingCall") / unhooked, "x", Goal::AtMost, 2);
   return 0;
 }

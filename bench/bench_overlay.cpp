@@ -1,12 +1,16 @@
 // The overlay host's cost per presented frame. Hidden: overlaySwapBuffers adds a flag test, the
 // input gating and the call to the real wglSwapBuffers, measured against calling that function
-// directly. Visible: building and rendering one frame of the three windows, headless.
+// directly (goal: at most 100 ns added). Visible: building and rendering one frame of the three
+// windows, headless (goal: at most 2 ms, an eighth of a frame at 60 fps).
 #include <benchmark/benchmark.h>
 
-#include "platform/calling.h"
+#include <cstdio>
+
+#include "bench/median_reporter.h"
 #include "imgui.h"
 #include "overlay/overlay_host.h"
 #include "overlay/overlay_state.h"
+#include "platform/calling.h"
 
 namespace {
 
@@ -53,4 +57,13 @@ BENCHMARK(swapDirect);
 BENCHMARK(swapHidden);
 BENCHMARK(swapVisible)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  MedianReporter reporter;
+  runInterleaved(argc, argv, reporter);
+  const double direct = medianNanoseconds(reporter, "swapDirect"), hidden = medianNanoseconds(reporter, "swapHidden");
+  std::printf("hidden: %.1f ns per frame against %.1f ns for the real function alone\n", hidden, direct);
+  reportFigure("hidden overlay: added per presented frame", hidden - direct, " ns", Goal::AtMost, 100);
+  reportFigure("visible overlay: one frame of the three windows", medianNanoseconds(reporter, "swapVisible") / 1e6,
+               " ms", Goal::AtMost, 2);
+  return 0;
+}

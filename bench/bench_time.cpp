@@ -2,7 +2,8 @@
 // this program, hooked for real by the clock transactions at speed 2.0) against the same
 // function unhooked. Two fakes: one that reads the system's monotonic clock, as the real
 // counter reads a hardware clock (the goal: at most 1.5x), and one that only loads a stored
-// value, which shows the replacement's own cost in nanoseconds.
+// value, which shows the replacement's own cost (the goal: at most 10 ns added, a few
+// double-precision operations).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "../tests/time/fake_kernel_clocks.h"
+#include "bench/median_reporter.h"
+#include "tests/time/fake_kernel_clocks.h"
 #include "hooking/hook_engine.h"
 #include "platform/os_code.h"
 #include "time/clock_speed.h"
@@ -50,45 +52,29 @@ void BM_SystemClockHooked(benchmark::State& state) { runCounter(state, true, tru
 void BM_StoredValueUnhooked(benchmark::State& state) { runCounter(state, false, false); }
 void BM_StoredValueHooked(benchmark::State& state) { runCounter(state, false, true); }
 
-// Repeated, with the ratios taken between medians: the system clock's own cost varies with
-// the machine's load.
-BENCHMARK(BM_SystemClockUnhooked)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(BM_SystemClockHooked)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(BM_StoredValueUnhooked)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(BM_StoredValueHooked)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SystemClockUnhooked);
+BENCHMARK(BM_SystemClockHooked);
+BENCHMARK(BM_StoredValueUnhooked);
+BENCHMARK(BM_StoredValueHooked);
 
-// Keeps the median time per iteration of each benchmark for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> seconds;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && run.iterations > 0)
-        seconds[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
-void printRatio(const RatioReporter& reporter, const char* what, const char* hooked, const char* unhooked,
-                const char* goal) {
-  const auto h = reporter.seconds.find(hooked);
-  const auto u = reporter.seconds.find(unhooked);
-  if (h == reporter.seconds.end() || u == reporter.seconds.end() || u->second <= 0) return;
-  std::printf("%s: hooked/unhooked = %.2fx (%.1f ns vs %.1f ns, +%.1f ns)%s\n", what, h->second / u->second,
-              h->second * 1e9, u->second * 1e9, (h->second - u->second) * 1e9, goal);
+void printTimes(const MedianReporter& reporter, const char* what, const char* hooked, const char* unhooked) {
+  const double h = medianNanoseconds(reporter, hooked), u = medianNanoseconds(reporter, unhooked);
+  std::printf("%s: hooked %.1f ns, unhooked %.1f ns (%.2fx, +%.1f ns)\n", what, h, u, h / u, h - u);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  printRatio(reporter, "counter over the system clock", "BM_SystemClockHooked", "BM_SystemClockUnhooked",
-             "  [goal: at most 1.5x]");
-  printRatio(reporter, "counter over a stored value", "BM_StoredValueHooked", "BM_StoredValueUnhooked", "");
+  MedianReporter reporter;
+  runInterleaved(argc, argv, reporter);
+  printTimes(reporter, "counter over the system clock", "BM_SystemClockHooked", "BM_SystemClockUnhooked");
+  reportFigure("counter over the system clock: hooked / unhooked",
+               medianNanoseconds(reporter, "BM_SystemClockHooked") / medianNanoseconds(reporter, "BM_SystemClockUnhooked"),
+               "x", Goal::AtMost, 1.5);
+  printTimes(reporter, "counter over a stored value", "BM_StoredValueHooked", "BM_StoredValueUnhooked");
+  reportFigure("counter over a stored value: added by the replacement",
+               medianNanoseconds(reporter, "BM_StoredValueHooked") - medianNanoseconds(reporter, "BM_StoredValueUnhooked"),
+               " ns", Goal::AtMost, 10);
   removeClockHooks();
-  benchmark::Shutdown();
   return 0;
 }

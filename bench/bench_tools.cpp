@@ -1,5 +1,6 @@
 // dava-replay: converting a replay of a million inputs to .gdr (MessagePack) and back to .qfr,
-// against reading and writing the same files' bytes raw. Prints both times and their ratio.
+// against reading and writing the same files' bytes raw, alternately in every iteration. Prints
+// both times and their ratio; goal: at most 5x the raw reads and writes.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/median_reporter.h"
 #include "replay/replay.h"
 #include "replay/replay_codec.h"
 #include "tools/file_io.h"
@@ -86,4 +88,10 @@ BENCHMARK(ConvertMillionInputsToGdrAndBack)->UseManualTime()->Unit(benchmark::kM
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  MedianReporter reporter;
+  runInterleaved(argc, argv, reporter, 5);
+  reportFigure("convert 10^6 inputs to .gdr and back / raw reads and writes",
+               medianCounter(reporter, "ConvertMillionInputsToGdrAndBack", "ratio"), "x", Goal::AtMost, 5);
+  return 0;
+}

@@ -96,9 +96,12 @@ void parkThread(int, siginfo_t*, void* context) {
   for (int i = 0; i < count; ++i) {
     HeldThread& held = heldThreads[i];
     if (held.tid.load() != self) continue;
-    int expected = signalled;
-    if (!holding.load() || !held.state.compare_exchange_strong(expected, parked)) break;
+    if (!holding.load()) break;
+    // The registers are published before the thread counts as parked: the freezer reads them as
+    // soon as it sees the state.
     held.context.store(static_cast<ucontext_t*>(context));
+    int expected = signalled;
+    if (!held.state.compare_exchange_strong(expected, parked)) break;
     while (holding.load()) sched_yield();
     held.state.store(released);
     break;

@@ -17,6 +17,7 @@
 #include "time/audio_speed.h"
 #include "time/clock_speed.h"
 #include "tweaks/code_patches.h"
+#include "version/dava_version.h"
 
 StartupState startup;
 
@@ -30,6 +31,8 @@ void openConsole() {
   AllocConsole();  // fails when the process has a console already: CONOUT$ is then that one
   SetConsoleTitleA("Dava Console");
   if (!std::freopen("CONOUT$", "w", stdout)) std::freopen("NUL", "w", stdout);
+  std::printf("Dava %s\n", DAVA_VERSION);
+  std::fflush(stdout);
 }
 
 void installGameHooks() { createHooks(gameHookPoints, gameHookPointCount); }

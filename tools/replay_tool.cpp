@@ -10,6 +10,7 @@
 #include "tools/replay_document.h"
 #include "tools/replay_report.h"
 #include "tools/timeline_svg.h"
+#include "version/dava_version.h"
 
 #ifndef _WIN32
 #include <spawn.h>
@@ -85,6 +86,7 @@ int runReplayTool(const std::vector<std::string>& arguments, std::ostream& out, 
   CLI::App app{"Inspects, converts and plots replays: the bot's .qfr and .dava files and GDR replays.", "dava-replay"};
   app.footer(conversionRules);
   app.require_subcommand(1, 1);
+  app.set_version_flag("--version", std::string("dava-replay ") + DAVA_VERSION);
   app.failure_message([](const CLI::App*, const CLI::Error& error) {
     return "dava-replay: error: " + oneLine(error.what()) + " (see --help)\n";
   });

@@ -34,6 +34,7 @@ int allocationsOverFrames(int frames) {
 
 TEST(FrameStep, AllocatesNothingWhileRecordingOrPlayingWithNothingDue) {
   for (const BotMode mode : {BotMode::Record, BotMode::Playback}) {
+    SCOPED_TRACE(mode == BotMode::Record ? "recording" : "playing with nothing due");
     resetHost();
     host.info.spikeCount = 0;  // no deaths: plain frames
     bot.currentReplay = makeLevelReplay(1.0f);

@@ -95,6 +95,7 @@ TEST_F(Checkpoints, RestartCutsTheRecordingAndStatesTheHeldButtons) {
       {"disabled: counter only", BotMode::Disabled, true, {5}, false, "0P1 7R1", true, true, 5, "0P1 7R1"},
   };
   for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
     SetUp();
     std::vector<Input> inputs;
     for (const char* word = row.before; *word;) {
@@ -142,17 +143,20 @@ TEST_F(Checkpoints, RestartInPlaybackSeeksToTheResumedFrame) {
 
 TEST_F(Checkpoints, PracticeSwitchRestartsAtZeroAndForgetsCheckpoints) {
   struct Row {
+    const char* what;
     BotMode mode;
     const char* after;  // the recording afterwards
     uint32_t nextInput;
   };
   const Row rows[] = {
-      {BotMode::Record, "0P1 0R2", 0},  // the failed attempt is cut like at any restart
-      {BotMode::Disabled, "0P1 6R1", 0},
-      {BotMode::Playback, "0P1 6R1", 1},  // sought: the frame-0 press is played again
+      {"recording: the failed attempt is cut like at any restart", BotMode::Record, "0P1 0R2", 0},
+      {"disabled: the replay is left as it was", BotMode::Disabled, "0P1 6R1", 0},
+      {"playback: sought back so the frame-0 press is played again", BotMode::Playback, "0P1 6R1", 1},
   };
   for (const bool on : {true, false}) {
+    SCOPED_TRACE(on ? "practice switched on" : "practice switched off");
     for (const Row& row : rows) {
+      SCOPED_TRACE(row.what);
       SetUp();
       useReplay({makeInput(0, true, true), makeInput(6, false, true)});
       bot.mode = row.mode;

@@ -39,6 +39,7 @@ TEST_F(FixedStep, StepLockedByModeLevelAndReplay) {
       {"nor NaN", BotMode::Playback, true, false, true, std::nanf(""), false},
   };
   for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
     bot = BotState{};
     if (row.replay) useReplay().speed = row.speed;
     bot.mode = row.mode;
@@ -68,6 +69,7 @@ TEST_F(FixedStep, FixedStepIsTheSinglePrecisionProduct) {
 
 TEST_F(FixedStep, SchedulerAndLevelStepsByMode) {
   struct Row {
+    const char* what;
     BotMode mode;
     bool inaccurate;
     float expected;  // the step both the scheduler and the level are given
@@ -76,12 +78,13 @@ TEST_F(FixedStep, SchedulerAndLevelStepsByMode) {
   const float fixed = 1.0f / 60.0f;
   const float measured = 0.031f;
   const Row rows[] = {
-      {BotMode::Disabled, false, measured, 0},
-      {BotMode::Record, false, fixed, 1},
-      {BotMode::Playback, false, fixed, 1},
-      {BotMode::Playback, true, measured, 0},
+      {"disabled: the measured step", BotMode::Disabled, false, measured, 0},
+      {"recording: the fixed step", BotMode::Record, false, fixed, 1},
+      {"playback: the fixed step", BotMode::Playback, false, fixed, 1},
+      {"inaccurate playback: the measured step", BotMode::Playback, true, measured, 0},
   };
   for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
     SetUp();
     useReplay();
     bot.mode = row.mode;
@@ -141,6 +144,7 @@ TEST_F(FixedStep, NothingIsPutBackBeforeAnIntervalWasTaken) {
 
 TEST_F(FixedStep, AnUnusableStepLeavesTheEnginesIntervalAlone) {
   for (const float speed : {0.0f, -1.0f, std::nanf("")}) {
+    SCOPED_TRACE(testing::Message() << "replay speed " << speed);
     SetUp();
     useReplay().speed = speed;
     bot.mode = BotMode::Playback;

@@ -156,6 +156,7 @@ TEST_F(Level, EverySnapshotFieldAndBothButtonsChangeThePath) {
   };
   const auto untouched = path();
   for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
     layer = savedLayer;
     one = savedOne;
     two = savedTwo;

@@ -14,18 +14,20 @@ using Calls = std::vector<std::string>;
 
 TEST_F(Playback, ApplyInputActsOnlyWhereTheBotsViewDiffers) {
   struct Row {
+    const char* what;
     bool held;
     bool pressed;
     const char* call;
     bool heldAfter;
   };
   const Row rows[] = {
-      {false, true, "press 0 0", true},
-      {true, true, "", true},
-      {true, false, "lift 0 0", false},
-      {false, false, "", false},
+      {"a press while released is played", false, true, "press 0 0", true},
+      {"a press while held is skipped", true, true, "", true},
+      {"a release while held is played", true, false, "lift 0 0", false},
+      {"a release while released is skipped", false, false, "", false},
   };
   for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
     SetUp();
     bot.held[false] = row.held;
     applyInput(&game.layer, makeInput(0, row.pressed, false));
@@ -55,6 +57,7 @@ TEST_F(Playback, DueInputsPlayInListOrderAndStopAtTheFirstOtherTime) {
        {"press 0 0", "press 0 1"}, 2},
   };
   for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
     SetUp();
     useReplay(row.inputs);
     bot.frameCounter = 4;
@@ -69,6 +72,7 @@ TEST_F(Playback, DueInputsPlayInListOrderAndStopAtTheFirstOtherTime) {
 
 TEST_F(Playback, PositionModeMatchesXExactlyAndStampsTheFrameInTheStepOnly) {
   for (const bool stamp : {true, false}) {
+    SCOPED_TRACE(stamp ? "in the frame step: the frame is stamped" : "outside the frame step: no stamp");
     SetUp();
     useReplay({makeInput(0, true, true, 12.5f), makeInput(0, false, true, 12.5001f)}, true);
     bot.playerOne = &game.one;
@@ -102,6 +106,7 @@ TEST_F(Playback, SeekSkipsEarlierInputsAndPlaysThoseDueNow) {
       {"empty replay", {}, 5, 0, {}},
   };
   for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
     SetUp();
     std::vector<Input> inputs;
     for (size_t i = 0; i < row.times.size(); ++i) inputs.push_back(makeInput(0, i % 2 == 0, true, row.times[i]));

@@ -18,6 +18,7 @@ using Recording = FakeGameTest;
 
 TEST_F(Recording, PressAndLiftByMode) {
   struct Row {
+    const char* what;
     BotMode mode;
     bool ignoreUserInput;
     bool press;
@@ -27,15 +28,21 @@ TEST_F(Recording, PressAndLiftByMode) {
     int result;
   };
   const Row rows[] = {
-      {BotMode::Disabled, true, true, "", "press 0 1", false, 12},
-      {BotMode::Record, true, true, "0P1", "press 0 1", true, 12},
-      {BotMode::Record, true, false, "0R1", "lift 0 1", false, 13},
-      {BotMode::Playback, true, true, "", "", false, 1},
-      {BotMode::Playback, true, false, "", "", true, 1},
-      {BotMode::Playback, false, true, "", "press 0 1", false, 12},  // reaches the game, held unchanged
-      {BotMode::Playback, false, false, "", "lift 0 1", true, 13},
+      {"disabled: a press reaches the game, nothing is recorded", BotMode::Disabled, true, true, "", "press 0 1", false,
+       12},
+      {"recording: a press is recorded and reaches the game", BotMode::Record, true, true, "0P1", "press 0 1", true,
+       12},
+      {"recording: a release is recorded and reaches the game", BotMode::Record, true, false, "0R1", "lift 0 1", false,
+       13},
+      {"playback ignoring the player: a press is swallowed", BotMode::Playback, true, true, "", "", false, 1},
+      {"playback ignoring the player: a release is swallowed", BotMode::Playback, true, false, "", "", true, 1},
+      {"playback taking the player's input: a press reaches the game, held unchanged", BotMode::Playback, false, true,
+       "", "press 0 1", false, 12},
+      {"playback taking the player's input: a release reaches the game, held unchanged", BotMode::Playback, false,
+       false, "", "lift 0 1", true, 13},
   };
   for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
     SetUp();
     useReplay();
     bot.mode = row.mode;
@@ -65,6 +72,7 @@ TEST_F(Recording, EveryPressAndReleaseIsRecordedAtTheCounterWhateverTheHeldState
 
 TEST_F(Recording, InterruptClosesHeldButtonsPlayerOneFirst) {
   struct Row {
+    const char* what;
     BotMode mode;
     bool levelActive;
     bool heldOne, heldTwo;
@@ -72,14 +80,17 @@ TEST_F(Recording, InterruptClosesHeldButtonsPlayerOneFirst) {
     bool heldAfterOne, heldAfterTwo;
   };
   const Row rows[] = {
-      {BotMode::Record, true, true, true, "4R1 4R2", false, false},
-      {BotMode::Record, true, false, true, "4R2", false, false},
-      {BotMode::Record, true, false, false, "", false, false},
-      {BotMode::Record, false, true, true, "", true, true},     // no level: nothing recorded
-      {BotMode::Playback, true, true, true, "", false, false},  // the bot's view follows the game
-      {BotMode::Disabled, true, true, false, "", true, false},
+      {"recording, both held: both released, player one first", BotMode::Record, true, true, true, "4R1 4R2", false,
+       false},
+      {"recording, player two held: only player two released", BotMode::Record, true, false, true, "4R2", false, false},
+      {"recording, nothing held: nothing recorded", BotMode::Record, true, false, false, "", false, false},
+      {"recording outside a level: nothing recorded, held kept", BotMode::Record, false, true, true, "", true, true},
+      {"playback: nothing recorded, the bot's view follows the game", BotMode::Playback, true, true, true, "", false,
+       false},
+      {"disabled: nothing recorded, held kept", BotMode::Disabled, true, true, false, "", true, false},
   };
   for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
     SetUp();
     useReplay();
     bot.mode = row.mode;
@@ -109,17 +120,19 @@ TEST_F(Recording, PressHeldThroughAnInterruptionIsClosedAtItsFrame) {
 
 TEST_F(Recording, LevelEntryByMode) {
   struct Row {
+    const char* what;
     BotMode mode;
     const char* replayName;  // the current Replay's name afterwards
     size_t inputs;           // and its number of inputs
     int intervalSets;        // setAnimationInterval calls
   };
   const Row rows[] = {
-      {BotMode::Disabled, "Loaded", 1, 0},
-      {BotMode::Record, "Fake", 0, 0},    // replaced by an empty one named after the level
-      {BotMode::Playback, "Loaded", 1, 1},
+      {"disabled: the loaded replay stays, the frame rate is left alone", BotMode::Disabled, "Loaded", 1, 0},
+      {"recording: replaced by an empty replay named after the level", BotMode::Record, "Fake", 0, 0},
+      {"playback: the loaded replay stays and sets the frame rate", BotMode::Playback, "Loaded", 1, 1},
   };
   for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
     SetUp();
     Replay& loaded = useReplay({makeInput(3, true, true)}, true);
     loaded.name = "Loaded";
@@ -160,17 +173,19 @@ TEST_F(Recording, LevelEntryByMode) {
 
 TEST_F(Recording, CompletionSavesARecordingAndDisables) {
   struct Row {
+    const char* what;
     BotMode mode;
     bool positionMode;
     bool saved;
   };
   const Row rows[] = {
-      {BotMode::Record, false, true},
-      {BotMode::Playback, false, false},
-      {BotMode::Playback, true, true},  // a played position replay is kept as frames
-      {BotMode::Disabled, false, false},
+      {"a recording is saved", BotMode::Record, false, true},
+      {"a played frame replay is not saved", BotMode::Playback, false, false},
+      {"a played position replay is saved, kept as frames", BotMode::Playback, true, true},
+      {"disabled: nothing is saved", BotMode::Disabled, false, false},
   };
   for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
     SetUp();
     useReplay({makeInput(0, true, true)}, row.positionMode).name = "Done";
     bot.mode = row.mode;
@@ -198,15 +213,17 @@ TEST_F(Recording, CompletionSavesARecordingAndDisables) {
 
 TEST_F(Recording, LeavingDisablesOnlyARecording) {
   struct Row {
+    const char* what;
     BotMode before;
     BotMode after;
   };
   const Row rows[] = {
-      {BotMode::Record, BotMode::Disabled},
-      {BotMode::Playback, BotMode::Playback},
-      {BotMode::Disabled, BotMode::Disabled},
+      {"a recording is disabled, not saved", BotMode::Record, BotMode::Disabled},
+      {"a playback stays on", BotMode::Playback, BotMode::Playback},
+      {"disabled stays disabled", BotMode::Disabled, BotMode::Disabled},
   };
   for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
     SetUp();
     useReplay({makeInput(0, true, true)}).name = "Left";
     bot.mode = row.before;
@@ -250,6 +267,7 @@ TEST_F(Recording, FrameCounterCountsStepsThatMovedPlayerOne) {
       {"still but differs from the previous step's x", 2.0f, 3.0f, 0.0f, 1},
   };
   for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
     SetUp();
     bot.previousX = row.previousX;
     game.one.xPosition = row.startX;
@@ -265,17 +283,19 @@ TEST_F(Recording, FrameCounterCountsStepsThatMovedPlayerOne) {
 
 TEST_F(Recording, FrameAdvanceGate) {
   struct Row {
+    const char* what;
     bool frameAdvance;
     bool stepRequested;
     bool stepped;
   };
   const Row rows[] = {
-      {false, false, true},
-      {false, true, true},  // a request while running is simply forgotten
-      {true, false, false},
-      {true, true, true},
+      {"running: every frame steps", false, false, true},
+      {"running: a step request is simply forgotten", false, true, true},
+      {"frame advance without a request: held", true, false, false},
+      {"frame advance with a request: one step", true, true, true},
   };
   for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
     SetUp();
     bot.frameAdvance = row.frameAdvance;
     bot.stepRequested = row.stepRequested;
@@ -319,6 +339,7 @@ TEST_F(Recording, StepWithoutAPlayerOnlyCallsTheGame) {
 // skips the game's call instead of calling through an empty trampoline.
 TEST_F(Recording, EmptyTrampolinesAreSkipped) {
   for (const BotMode mode : {BotMode::Record, BotMode::Playback}) {
+    SCOPED_TRACE(mode == BotMode::Record ? "recording" : "playback");
     SetUp();
     realOpenLevel = nullptr;
     realPressButton = realLiftButton = nullptr;

@@ -55,6 +55,7 @@ TEST(ReplayModel, TruncateInputsRemovesFramesAtOrAfterAndKeepsOrder) {
       {"empty replay", {}, 0, {}},
   };
   for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
     Replay replay;
     for (int32_t frame : row.before) replay.inputs.push_back(makeInput(frame, true, true));
     truncateInputs(replay, row.cut);
@@ -64,19 +65,21 @@ TEST(ReplayModel, TruncateInputsRemovesFramesAtOrAfterAndKeepsOrder) {
 
 TEST(ReplayModel, TimeValuesFollowPositionMode) {
   struct Row {
+    const char* what;
     bool positionMode;
     bool hasPlayer;
     float inputTime;   // replayTime of makeInput(7, ..., x = 2.5)
     float now;         // currentTime with frameCounter 3 and player one at x = 9.25
   };
   const Row rows[] = {
-      {false, true, 7.0f, 3.0f},
-      {true, true, 2.5f, 9.25f},
-      {true, false, 2.5f, 0.0f},  // no player one yet: the present x reads as 0
+      {"frame mode: frames", false, true, 7.0f, 3.0f},
+      {"position mode: x positions", true, true, 2.5f, 9.25f},
+      {"position mode with no player one yet: the present x reads as 0", true, false, 2.5f, 0.0f},
   };
   Player player{};
   player.xPosition = 9.25f;
   for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
     bot = BotState{};
     bot.currentReplay = std::make_unique<Replay>();
     bot.currentReplay->positionMode = row.positionMode;
@@ -89,10 +92,18 @@ TEST(ReplayModel, TimeValuesFollowPositionMode) {
 
 TEST(ReplayModel, LevelNameFollowsTheShortStringRule) {
   struct Row {
+    const char* what;
     const char* name;
   };
-  const Row rows[] = {{""}, {"Short"}, {"Exactly15Chars!"}, {"Sixteen chars ok"}, {"A rather long level name"}};
+  const Row rows[] = {
+      {"empty name", ""},
+      {"short name", "Short"},
+      {"15 characters, the longest kept inline", "Exactly15Chars!"},
+      {"16 characters, the shortest kept in a block of its own", "Sixteen chars ok"},
+      {"long name", "A rather long level name"},
+  };
   for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
     LevelInfo level{};
     setLevelName(&level, row.name);
     EXPECT_EQ(levelName(&level), row.name);

@@ -20,7 +20,7 @@ TEST_F(ReplayImport, PrefersTheFrameFileAndLeavesTheModeAsItWas) {
   writeFile("replays/abc.qfr", twoInputs());
   writeFile("replays/abc.dava", twoInputs());
   for (BotMode mode : {BotMode::Disabled, BotMode::Record, BotMode::Playback}) {
-    SCOPED_TRACE(static_cast<int>(mode));
+    SCOPED_TRACE(mode == BotMode::Disabled ? "disabled" : mode == BotMode::Record ? "recording" : "playback");
     bot.mode = mode;
     importReplay("abc");
     ASSERT_NE(bot.currentReplay, nullptr);
@@ -69,21 +69,22 @@ TEST_F(ReplayImport, OfAMissingReplayShowsTheMessageAndChangesNothing) {
 // The import looks for exactly name + ".qfr", then name + ".dava".
 TEST_F(ReplayImport, LooksForTheNameAsTypedWithEachExtensionAppended) {
   struct Row {
+    const char* what;
     const char* typed;
     const char* file;  // the only file in replays/
     bool found;
     const char* name;
   } rows[] = {
-      {"", ".qfr", true, ""},
-      {"", ".dava", true, ""},
-      {"abc.qfr", "abc.qfr.qfr", true, "abc"},
-      {"abc.qfr", "abc.qfr.dava", true, "abc.qfr"},
-      {"abc.qfr", "abc.qfr", false, nullptr},
-      {"abc.dava", "abc.dava", false, nullptr},
-      {"../abc", "../abc.qfr", false, nullptr},
+      {"an empty name finds the bare frame extension", "", ".qfr", true, ""},
+      {"an empty name finds the bare position extension", "", ".dava", true, ""},
+      {"a typed extension gets one more appended", "abc.qfr", "abc.qfr.qfr", true, "abc"},
+      {"the position file keeps a typed frame extension in the name", "abc.qfr", "abc.qfr.dava", true, "abc.qfr"},
+      {"a typed frame extension is not the file's own", "abc.qfr", "abc.qfr", false, nullptr},
+      {"a typed position extension is not the file's own", "abc.dava", "abc.dava", false, nullptr},
+      {"a file outside the folder is not found", "../abc", "../abc.qfr", false, nullptr},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.typed);
+    SCOPED_TRACE(testing::Message() << row.what << ": typed \"" << row.typed << "\"");
     std::filesystem::remove_all("replays");
     std::filesystem::remove("abc.qfr");
     bot = BotState{};

@@ -144,10 +144,12 @@ pixel() {
   convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | grep -o '#[0-9A-Fa-f]\{6\}' | head -n 1 | tr -d '#' | tr 'A-F' 'a-f'
 }
 
-# The console's text without the terminal's control sequences, one line per line (the console
-# moves the cursor one column on instead of writing a space; it wraps lines at 80 columns).
+# The console's text without the terminal's control sequences, one line per line (it wraps lines
+# at 80 columns). Wine's console draws a run of spaces as a cursor move forward, which becomes the
+# spaces again.
 console_text() {
-  sed 's/\x1b\][^\x07]*\x07//g; s/\x1b\[1C/ /g; s/\x1b\[[0-9;?]*[A-Za-z]//g' console.txt | tr -d '\r'
+  perl -pe 's/\e\[(\d*)C/" " x ($1 || 1)/ge' console.txt |
+    sed 's/\x1b\][^\x07]*\x07//g; s/\x1b\[[0-9;?]*[A-Za-z]//g' | tr -d '\r'
 }
 
 # Trace rows of one attempt up to the frame that completed the level, without the attempt

@@ -41,20 +41,24 @@ TEST(PlayScript, ReadsEveryCommandWithItsArgument) {
 }
 
 TEST(PlayScript, RefusesABadLineAndNamesIt) {
-  const char* const badLines[] = {
-      "frames",          // a count is needed
-      "frames -3",       // not negative
-      "frames 12x",      // not a whole number
-      "frames 9999999999",  // too large for a frame count
-      "press three",     // two players only
-      "practice maybe",  // on or off
-      "wait-seconds -1",
-      "wait-seconds soon",
-      "enter",           // a level needs a name
-      "quit now",        // takes no argument
-      "jump",            // no such command
+  const struct {
+    const char* what;
+    const char* line;
+  } badLines[] = {
+      {"a frame count is needed", "frames"},
+      {"a negative frame count", "frames -3"},
+      {"a frame count that is not a whole number", "frames 12x"},
+      {"too large for a frame count", "frames 9999999999"},
+      {"two players only", "press three"},
+      {"practice is on or off", "practice maybe"},
+      {"a negative wait", "wait-seconds -1"},
+      {"a wait that is not a number", "wait-seconds soon"},
+      {"a level needs a name", "enter"},
+      {"quit takes no argument", "quit now"},
+      {"no such command", "jump"},
   };
-  for (const char* bad : badLines) {
+  for (const auto& [what, bad] : badLines) {
+    SCOPED_TRACE(what);
     std::vector<ScriptAction> actions;
     std::string error;
     EXPECT_FALSE(parsePlayScript(std::string("enter level\n") + bad + "\nquit\n", actions, error)) << bad;

@@ -176,22 +176,23 @@ TEST_F(ReplayLoad, ReadsAPositionFileIntoAPositionModeReplay) {
 // extension, names the Replay.
 TEST_F(ReplayLoad, OpensNamePlusExtensionAndCutsTheNameAtTheLastExtension) {
   struct Row {
+    const char* what;
     const char* asked;
     const char* file;  // in replays/
     bool position;
     const char* name;
   } rows[] = {
-      {"take.qfr2", "take.qfr2.qfr", false, "take"},
-      {"take", "take.qfr", false, "take"},
-      {"a.qfr.b.qfr", "a.qfr.b.qfr.qfr", false, "a.qfr.b"},
-      {"x.dava", "x.dava.qfr", false, "x.dava"},
-      {"", ".qfr", false, ""},
-      {"run.dava1", "run.dava1.dava", true, "run"},
-      {"run.qfr", "run.qfr.dava", true, "run.qfr"},
-      {"", ".dava", true, ""},
+      {"frame: cut where the extension begins a longer suffix", "take.qfr2", "take.qfr2.qfr", false, "take"},
+      {"frame: a plain name", "take", "take.qfr", false, "take"},
+      {"frame: cut at the last of two extensions", "a.qfr.b.qfr", "a.qfr.b.qfr.qfr", false, "a.qfr.b"},
+      {"frame: the position extension stays in the name", "x.dava", "x.dava.qfr", false, "x.dava"},
+      {"frame: an empty name opens the bare extension", "", ".qfr", false, ""},
+      {"position: cut where the extension begins a longer suffix", "run.dava1", "run.dava1.dava", true, "run"},
+      {"position: the frame extension stays in the name", "run.qfr", "run.qfr.dava", true, "run.qfr"},
+      {"position: an empty name opens the bare extension", "", ".dava", true, ""},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.asked);
+    SCOPED_TRACE(testing::Message() << row.what << ": asked for \"" << row.asked << "\"");
     std::filesystem::remove_all("replays");
     writeFile(std::string("replays/") + row.file, pressAt120);
     auto replay = row.position ? loadPositionReplay(row.asked) : loadFrameReplay(row.asked);

@@ -30,30 +30,31 @@ TEST_F(ReplaysFolder, CannotBeMadeWhereTheParentIsMissing) {
 
 TEST(ReplayFilePath, IsFolderBackslashNameAndExtensionForOneFileName) {
   struct Row {
+    const char* what;
     const char* name;
     const char* extension;
     const char* path;  // nullptr: the name forms no path
   } rows[] = {
-      {"take", ".qfr", "replays\\take.qfr"},
-      {"take", ".dava", "replays\\take.dava"},
-      {"", ".qfr", "replays\\.qfr"},
-      {" Stereo Madness ", ".qfr", "replays\\ Stereo Madness .qfr"},
-      {"abc.qfr", ".qfr", "replays\\abc.qfr.qfr"},
-      {"...", ".qfr", "replays\\....qfr"},
-      {".hidden", ".qfr", "replays\\.hidden.qfr"},
-      {"caf\xE9", ".qfr", "replays\\caf\xE9.qfr"},  // bytes as held, in the ANSI code page
-      {"a\\b", ".qfr", nullptr},
-      {"a/b", ".qfr", nullptr},
-      {"..\\up", ".qfr", nullptr},
-      {"../up", ".qfr", nullptr},
-      {"C:x", ".qfr", nullptr},
-      {"stream:alt", ".qfr", nullptr},
-      {".", ".qfr", nullptr},
-      {"..", ".qfr", nullptr},
-      {"..", ".dava", nullptr},
+      {"a plain frame file", "take", ".qfr", "replays\\take.qfr"},
+      {"a plain position file", "take", ".dava", "replays\\take.dava"},
+      {"an empty name gives the bare extension", "", ".qfr", "replays\\.qfr"},
+      {"spaces at both ends are kept", " Stereo Madness ", ".qfr", "replays\\ Stereo Madness .qfr"},
+      {"an extension in the name is kept", "abc.qfr", ".qfr", "replays\\abc.qfr.qfr"},
+      {"three dots are a file name", "...", ".qfr", "replays\\....qfr"},
+      {"a leading dot", ".hidden", ".qfr", "replays\\.hidden.qfr"},
+      {"bytes as held, in the ANSI code page", "caf\xE9", ".qfr", "replays\\caf\xE9.qfr"},
+      {"a backslash names a subfolder", "a\\b", ".qfr", nullptr},
+      {"a slash names a subfolder", "a/b", ".qfr", nullptr},
+      {"up out of the folder by backslash", "..\\up", ".qfr", nullptr},
+      {"up out of the folder by slash", "../up", ".qfr", nullptr},
+      {"a drive-relative name", "C:x", ".qfr", nullptr},
+      {"an alternate data stream", "stream:alt", ".qfr", nullptr},
+      {"the folder itself", ".", ".qfr", nullptr},
+      {"the folder's parent", "..", ".qfr", nullptr},
+      {"the folder's parent, position extension", "..", ".dava", nullptr},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
+    SCOPED_TRACE(testing::Message() << row.what << ": \"" << row.name << "\"");
     const auto path = replayFilePath(row.name, row.extension);
     if (row.path) {
       ASSERT_TRUE(path.has_value());

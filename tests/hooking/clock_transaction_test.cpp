@@ -156,6 +156,7 @@ TEST_F(ClockTransaction, MisuseIsRefused) {
        reinterpret_cast<void*>(scaledSecond), transactionAlreadyHooked},
   };
   for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
     if (row.attachFirst) {
       transactionBegin();
       transactionAttach(&realFirst, reinterpret_cast<void*>(scaledFirst));

@@ -78,6 +78,7 @@ TEST_F(GraphicsHook, WithoutOpenGlInitSucceedsAndBindDoesNothing) {
   uint8_t* swap = emitSwap(code);
   // None loaded; then only a Direct3D library: nothing this bot can draw with.
   for (bool direct3d : {false, true}) {
+    SCOPED_TRACE(direct3d ? "only a Direct3D library loaded" : "no graphics library loaded");
     if (direct3d) osRegisterModule("d3d9.dll", &direct3dStandIn);
     EXPECT_EQ(graphicsHookInit(renderTypeAuto), graphicsHookOk);
     EXPECT_EQ(graphicsHookRenderType(), renderTypeNone);

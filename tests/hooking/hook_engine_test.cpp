@@ -205,6 +205,7 @@ TEST_F(HookEngine, RefusedTargetsKeepTheirBytesAndThePlaceStaysEmpty) {
       {"not code", notCode, reinterpret_cast<void*>(tenfoldAdd), HookStatus::BadArgument},
   };
   for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
     void* place = nullptr;
     EXPECT_EQ(hookCreate(row.target, row.replacement, &place), row.status) << row.what;
     EXPECT_EQ(place, nullptr) << row.what;

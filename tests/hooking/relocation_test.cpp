@@ -100,6 +100,7 @@ const PrologueRow prologueRows[] = {
 
 TEST(Relocation, MovesRealProloguesIntoTheTrampoline) {
   for (const PrologueRow& row : prologueRows) {
+    SCOPED_TRACE(row.what);
     // The decoder finds exactly the instruction lengths the row states.
     size_t offset = 0;
     for (uint8_t length : row.lengths) {
@@ -162,6 +163,7 @@ TEST(Relocation, RefusesWhatCannotBeMoved) {
        RelocationStatus::UnknownInstruction},
   };
   for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
     Relocation relocation;
     EXPECT_EQ(relocatePrologue(row.bytes.data(), row.bytes.size(), codeAt, trampolineAt,
                                relocation),
@@ -176,26 +178,31 @@ TEST(Relocation, MovesStoppedThreadsBetweenTargetAndTrampoline) {
   Relocation r;
   ASSERT_EQ(relocatePrologue(bytes, sizeof bytes, codeAt, trampolineAt, r), RelocationStatus::Ok);
   struct Row {
+    const char* what;
     uint32_t ip, into, outOf;
   };
   const Row rows[] = {
-      {codeAt, codeAt, codeAt},          // the first byte takes the hook's jump
-      {codeAt + 2, trampolineAt + 2, codeAt + 2},
-      {codeAt + 4, trampolineAt + 8, codeAt + 4},
-      {codeAt + 5, codeAt + 5, codeAt + 5},  // past the overwritten bytes: untouched
-      {codeAt + 1, codeAt + 1, codeAt + 1},  // not an instruction start: never stopped there
+      {"the first byte takes the hook's jump", codeAt, codeAt, codeAt},
+      {"on the jz: the same offset", codeAt + 2, trampolineAt + 2, codeAt + 2},
+      {"on pop ebp: after the widened jz", codeAt + 4, trampolineAt + 8, codeAt + 4},
+      {"past the overwritten bytes: untouched", codeAt + 5, codeAt + 5, codeAt + 5},
+      {"not an instruction start: never stopped there", codeAt + 1, codeAt + 1, codeAt + 1},
   };
-  for (const Row& row : rows)
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
     EXPECT_EQ(ipIntoTrampoline(r, codeAt, trampolineAt, row.ip), row.into) << std::hex << row.ip;
+  }
   const Row back[] = {
-      {trampolineAt, 0, codeAt},
-      {trampolineAt + 2, 0, codeAt + 2},
-      {trampolineAt + 8, 0, codeAt + 4},
-      {trampolineAt + 9, 0, codeAt + 5},  // the jump back leads past the moved bytes
-      {trampolineAt + 20, 0, trampolineAt + 20},
+      {"on the moved test: the first byte", trampolineAt, 0, codeAt},
+      {"on the widened jz: the short one", trampolineAt + 2, 0, codeAt + 2},
+      {"on pop ebp: the original one", trampolineAt + 8, 0, codeAt + 4},
+      {"the jump back leads past the moved bytes", trampolineAt + 9, 0, codeAt + 5},
+      {"beyond the trampoline's code: untouched", trampolineAt + 20, 0, trampolineAt + 20},
   };
-  for (const Row& row : back)
+  for (const Row& row : back) {
+    SCOPED_TRACE(row.what);
     EXPECT_EQ(ipOutOfTrampoline(r, codeAt, trampolineAt, row.ip), row.outOf) << std::hex << row.ip;
+  }
 
   // A moved call is push + jmp: stopped on the jmp, the thread goes on at the callee.
   const uint8_t call[] = {0xE8, 0x45, 0x23, 0x00, 0x00};

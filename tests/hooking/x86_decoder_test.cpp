@@ -71,6 +71,7 @@ const LengthRow lengthRows[] = {
 
 TEST(X86Decoder, DecodesTheLengthOfEachInstruction) {
   for (const LengthRow& row : lengthRows) {
+    SCOPED_TRACE(row.what);
     Instruction instruction;
     // Trailing bytes must not change the length.
     std::vector<uint8_t> code = row.bytes;
@@ -84,27 +85,29 @@ TEST(X86Decoder, DecodesTheLengthOfEachInstruction) {
 
 TEST(X86Decoder, MarksBranchesAndTheEndOfFlow) {
   struct Row {
+    const char* what;
     std::vector<uint8_t> bytes;
     BranchKind branch;
     uint8_t immediateSize;
     bool endsFlow;
   };
   const Row rows[] = {
-      {{0x74, 0x10}, BranchKind::Conditional, 1, false},
-      {{0x0F, 0x8C, 0, 1, 0, 0}, BranchKind::Conditional, 4, false},
-      {{0xEB, 0x10}, BranchKind::Jump, 1, true},
-      {{0xE9, 0, 1, 0, 0}, BranchKind::Jump, 4, true},
-      {{0xE8, 0, 1, 0, 0}, BranchKind::Call, 4, false},
-      {{0xE2, 0xFE}, BranchKind::CountLoop, 1, false},
-      {{0xE3, 0x02}, BranchKind::CountLoop, 1, false},
-      {{0xC3}, BranchKind::None, 0, true},
-      {{0xC2, 0x04, 0x00}, BranchKind::None, 2, true},
-      {{0xFF, 0x25, 0, 0x30, 0x40, 0}, BranchKind::None, 0, true},  // jmp [abs]
-      {{0xFF, 0xE0}, BranchKind::None, 0, true},                    // jmp eax
-      {{0xFF, 0x15, 0, 0x30, 0x40, 0}, BranchKind::None, 0, false}, // call [abs]
-      {{0x8B, 0xFF}, BranchKind::None, 0, false},
+      {"jz rel8", {0x74, 0x10}, BranchKind::Conditional, 1, false},
+      {"jl rel32", {0x0F, 0x8C, 0, 1, 0, 0}, BranchKind::Conditional, 4, false},
+      {"jmp rel8", {0xEB, 0x10}, BranchKind::Jump, 1, true},
+      {"jmp rel32", {0xE9, 0, 1, 0, 0}, BranchKind::Jump, 4, true},
+      {"call rel32", {0xE8, 0, 1, 0, 0}, BranchKind::Call, 4, false},
+      {"loop rel8", {0xE2, 0xFE}, BranchKind::CountLoop, 1, false},
+      {"jecxz rel8", {0xE3, 0x02}, BranchKind::CountLoop, 1, false},
+      {"ret", {0xC3}, BranchKind::None, 0, true},
+      {"ret imm16", {0xC2, 0x04, 0x00}, BranchKind::None, 2, true},
+      {"jmp [abs]", {0xFF, 0x25, 0, 0x30, 0x40, 0}, BranchKind::None, 0, true},
+      {"jmp eax", {0xFF, 0xE0}, BranchKind::None, 0, true},
+      {"call [abs]", {0xFF, 0x15, 0, 0x30, 0x40, 0}, BranchKind::None, 0, false},
+      {"mov edi, edi", {0x8B, 0xFF}, BranchKind::None, 0, false},
   };
   for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
     Instruction instruction;
     ASSERT_TRUE(decodeInstruction(row.bytes.data(), row.bytes.size(), instruction));
     EXPECT_EQ(instruction.length, row.bytes.size());
@@ -142,6 +145,7 @@ TEST(X86Decoder, RefusesWhatItDoesNotKnowOrCannotSee) {
       {"nothing", {}},
   };
   for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
     Instruction instruction;
     EXPECT_FALSE(decodeInstruction(row.bytes.data(), row.bytes.size(), instruction)) << row.what;
   }

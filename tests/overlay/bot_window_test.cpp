@@ -134,14 +134,16 @@ TEST_F(BotWindow, AReplayWithAZeroStepShowsAnInfiniteRate) {
 
 TEST_F(BotWindow, RadioButtonsFollowTheMode) {
   const struct {
+    const char* what;
     BotMode mode;
     const char* line;
   } rows[] = {
-      {BotMode::Disabled, "(x) Disable ( ) Record ( ) Playback"},
-      {BotMode::Record, "( ) Disable (x) Record ( ) Playback"},
-      {BotMode::Playback, "( ) Disable ( ) Record (x) Playback"},
+      {"disabled", BotMode::Disabled, "(x) Disable ( ) Record ( ) Playback"},
+      {"recording", BotMode::Record, "( ) Disable (x) Record ( ) Playback"},
+      {"playback", BotMode::Playback, "( ) Disable ( ) Record (x) Playback"},
   };
   for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
     bot.mode = row.mode;
     frame();
     EXPECT_TRUE(hasLine(UiWindow::Bot, row.line)) << text(UiWindow::Bot);
@@ -226,11 +228,16 @@ TEST_F(BotWindow, SelectPlaybackDuringALevelImposesTheReplaysStepAndRestoresIt) 
 
 TEST_F(BotWindow, SelectDisabledPutsTheIntervalToRestoreBackUnlessItIsZero) {
   const struct {
+    const char* what;
     double toRestore;
     int calls;
     double interval;
-  } rows[] = {{0.0, 0, 1.0 / 60.0}, {1.0 / 30.0, 1, 1.0 / 30.0}};
+  } rows[] = {
+      {"none taken: the engine's interval stays", 0.0, 0, 1.0 / 60.0},
+      {"one taken: it is put back", 1.0 / 30.0, 1, 1.0 / 30.0},
+  };
   for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
     bot.mode = BotMode::Record;
     bot.intervalToRestore = row.toRestore;
     nativeEngine = NativeEngine{};
@@ -303,10 +310,12 @@ TEST_F(BotWindow, TextFieldsTakeTwentyNineCharactersAndNoMore) {
   makeReplay("x");
   const std::string typed = "abcdefghijklmnopqrstuvwxyz0123456789";  // 36
   const struct {
+    const char* what;
     const char* label;
     const char* field;
-  } rows[] = {{"##", overlay.importName}, {" ", overlay.overrideName}};
+  } rows[] = {{"the import field", "##", overlay.importName}, {"the override field", " ", overlay.overrideName}};
   for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
     ASSERT_TRUE(type(UiWindow::Bot, row.label, typed));
     EXPECT_EQ(std::string(row.field), typed.substr(0, 29)) << "field '" << row.label << "'";
   }

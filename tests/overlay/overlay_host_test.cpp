@@ -93,17 +93,19 @@ TEST_F(OverlayHost, AfterASetUpWhoseBackEndsFailedNoFrameIsBegunButFramesArePres
 
 TEST_F(OverlayHost, ClicksReachTheGameOnlyOutsideTheVisibleWindows) {
   const struct {
+    const char* what;
     bool visible;
     ImVec2 mouse;
     bool dispatch;
   } rows[] = {
-      {true, ImVec2(100, 100), false},  // over the bot window
-      {true, ImVec2(480, 100), false},  // over the utilities window
-      {true, ImVec2(700, 600), true},   // below the hacks window
-      {true, ImVec2(372, 100), true},   // in the gap between two windows
-      {false, ImVec2(100, 100), true},  // hidden: the windows are not there
+      {"over the bot window", true, ImVec2(100, 100), false},
+      {"over the utilities window", true, ImVec2(480, 100), false},
+      {"below the hacks window", true, ImVec2(700, 600), true},
+      {"in the gap between two windows", true, ImVec2(372, 100), true},
+      {"hidden: the windows are not there", false, ImVec2(100, 100), true},
   };
   for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
     overlay.visible = row.visible;
     // Two frames: the library decides about the mouse from the previous frame's windows.
     present(row.mouse);
@@ -154,6 +156,7 @@ TEST_F(OverlayHost, TheWindowsTakeTheirPlacesSizesAndFlags) {
     ImVec2 size;
   } rows[] = {{"info", {10, 10}, {350, 525}}, {"utilities", {385, 10}, {200, 320}}, {"hacks", {610, 10}, {300, 400}}};
   for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
     ImGuiWindow* window = ImGui::FindWindowByName(row.name);
     ASSERT_NE(window, nullptr) << row.name;
     EXPECT_EQ(window->Pos, row.position) << row.name;
@@ -166,17 +169,19 @@ TEST_F(OverlayHost, TheWindowsTakeTheirPlacesSizesAndFlags) {
 
 TEST(RealFrameSeconds, MeasuresRealTimeAndStaysPositive) {
   const struct {
+    const char* what;
     int64_t now, previous, frequency;
     float seconds;
   } rows[] = {
-      {5000, 0, 1000, 1.0f / 60.0f},           // the first visible frame
-      {3000, 1000, 1000, 2.0f},                // two real seconds, whatever the game's clock says
-      {1016, 1000, 1000, 0.016f},
-      {1000, 1000, 1000, 1.0f / 1000000.0f},   // the counter did not move
-      {900, 1000, 1000, 1.0f / 1000000.0f},    // nor backwards
-      {2000, 1000, 0, 1.0f / 1000000.0f},      // an unusable frequency
+      {"the first visible frame", 5000, 0, 1000, 1.0f / 60.0f},
+      {"two real seconds, whatever the game's clock says", 3000, 1000, 1000, 2.0f},
+      {"a frame of 16 ms", 1016, 1000, 1000, 0.016f},
+      {"the counter did not move: a microsecond", 1000, 1000, 1000, 1.0f / 1000000.0f},
+      {"the counter went backwards: a microsecond", 900, 1000, 1000, 1.0f / 1000000.0f},
+      {"an unusable frequency: a microsecond", 2000, 1000, 0, 1.0f / 1000000.0f},
   };
   for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
     const float seconds = realFrameSeconds(row.now, row.previous, row.frequency);
     EXPECT_NEAR(seconds, row.seconds, 1e-7f) << row.now << " " << row.previous << " " << row.frequency;
     EXPECT_GT(seconds, 0.0f);

@@ -153,6 +153,7 @@ TEST_F(OverlayStyle, AFontFileThatCannotBeUsedFallsBackToTheBuiltInFont) {
       {"first kilobyte of a font", true, font.substr(0, 1024)},
   };
   for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
     ImGui::DestroyContext();
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;

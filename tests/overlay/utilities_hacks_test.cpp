@@ -66,8 +66,17 @@ TEST_F(UtilitiesWindow, ApplyFpsSetsTheDirectorsIntervalAndNothingElse) {
 }
 
 TEST_F(UtilitiesWindow, ApplyFpsRefusesRatesThatCannotBeMeant) {
-  // Zero, negative, overflowing to infinity, and so small that the interval is infinite.
-  for (const char* typed : {"0", "-30", "1e39", "1e-39"}) {
+  const struct {
+    const char* what;
+    const char* typed;
+  } rows[] = {
+      {"zero", "0"},
+      {"negative", "-30"},
+      {"overflowing to infinity", "1e39"},
+      {"so small that the interval is infinite", "1e-39"},
+  };
+  for (const auto& [what, typed] : rows) {
+    SCOPED_TRACE(what);
     overlay.fpsInput = 0.0f;
     nativeEngine = NativeEngine{};
     ASSERT_TRUE(type(UiWindow::Utilities, "  ", typed));
@@ -96,7 +105,12 @@ TEST_F(UtilitiesWindow, ApplySpeedhackSetsTheClocksAndTheAudioAndShowsTheSpeed) 
 }
 
 TEST_F(UtilitiesWindow, ApplySpeedhackRefusesSpeedsThatCannotBeMeant) {
-  for (const char* typed : {"0", "-2", "1e39"}) {
+  const struct {
+    const char* what;
+    const char* typed;
+  } rows[] = {{"zero", "0"}, {"negative", "-2"}, {"overflowing to infinity", "1e39"}};
+  for (const auto& [what, typed] : rows) {
+    SCOPED_TRACE(what);
     ASSERT_TRUE(type(UiWindow::Utilities, "   ", typed));
     ASSERT_TRUE(click(UiWindow::Utilities, "Apply Speedhack"));
     EXPECT_EQ(overlay.appliedSpeed, 1.0f) << typed;
@@ -169,10 +183,15 @@ TEST_F(HacksWindow, PracticeMusicPatchesAndRestoresTheFourJumps) {
 
   ASSERT_TRUE(click(UiWindow::Hacks, "Practice Music"));
   EXPECT_TRUE(tweaks.practiceMusic);
-  for (const auto& site : sites)
+  for (const auto& site : sites) {
+    SCOPED_TRACE(testing::Message() << "the jump at " << std::hex << site.offset);
     EXPECT_EQ(bytesAt(site.offset, site.original.size()), std::vector<uint8_t>(site.original.size(), 0x90));
+  }
   ASSERT_TRUE(click(UiWindow::Hacks, "Practice Music"));
-  for (const auto& site : sites) EXPECT_EQ(bytesAt(site.offset, site.original.size()), site.original);
+  for (const auto& site : sites) {
+    SCOPED_TRACE(testing::Message() << "the jump at " << std::hex << site.offset);
+    EXPECT_EQ(bytesAt(site.offset, site.original.size()), site.original);
+  }
   osSetMainModuleBase(0);
 }
 

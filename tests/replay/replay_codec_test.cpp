@@ -86,7 +86,7 @@ TEST(FrameReplayCodec, WritingInPiecesGivesTheSameBytesAsOneEncoding) {
   for (int i = 0; i < 37; ++i) replay.inputs.push_back(makeInput(i * 1000 - 5, i % 2 == 0, i % 5 == 0));
   const Bytes whole = encodeFrameReplay(replay);
   for (size_t capacity : {8u, 13u, 14u, 15u, 20u, 64u, 230u, 1000u}) {
-    SCOPED_TRACE(capacity);
+    SCOPED_TRACE(testing::Message() << "buffers of " << capacity << " bytes");
     FrameReplayWriter writer{&replay};
     Bytes pieces, buffer(capacity);
     while (const size_t produced = writeFrameReplayPart(writer, buffer.data(), buffer.size())) {
@@ -105,15 +105,22 @@ TEST(FrameReplayCodec, WritingInPiecesGivesTheSameBytesAsOneEncoding) {
 // Any flag byte other than "0" reads as true, in both formats.
 TEST(ReplayCodec, FlagBytesOtherThanZeroDigitReadAsTrue) {
   struct Row {
+    const char* what;
     uint8_t pressedByte, playerByte;
     bool pressed, playerFlag;
   } rows[] = {
-      {'1', '0', true, false},  {'0', '1', false, true},  {'0', '0', false, false},
-      {'1', '1', true, true},   {0x00, 0x00, true, true}, {'t', 'f', true, true},
-      {0xFF, '0', true, false}, {'0', 0x30 + 1, false, true},
+      {"pressed by player two", '1', '0', true, false},
+      {"released by player one", '0', '1', false, true},
+      {"both digits zero", '0', '0', false, false},
+      {"both digits one", '1', '1', true, true},
+      {"zero bytes are not the digit zero", 0x00, 0x00, true, true},
+      {"letters read as true", 't', 'f', true, true},
+      {"a high byte reads as true", 0xFF, '0', true, false},
+      {"the digit one given as its code", '0', 0x30 + 1, false, true},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(testing::Message() << "flag bytes " << int(row.pressedByte) << " " << int(row.playerByte));
+    SCOPED_TRACE(testing::Message() << row.what << ": flag bytes " << int(row.pressedByte) << " "
+                                    << int(row.playerByte));
     const Bytes bytes = concat(header(1.0f, 1.0f), {0x07, 0x00, 0x00, 0x00, row.pressedByte, row.playerByte});
     std::unique_ptr<Replay> replays[] = {decodeFrame(bytes), decodePosition(bytes)};
     for (const auto& replay : replays) {
@@ -157,12 +164,27 @@ TEST(PositionReplayCodec, KeepsNaNAndInfinitePositionsBitForBit) {
 // record reads as nothing.
 TEST(ReplayCodec, CountsOnlyWholeRecordsAndDropsAPartialTail) {
   struct Row {
+    const char* what;
     size_t size;
     size_t inputs;  // 0: nothing is returned
-  } rows[] = {{0, 0},  {1, 0},  {7, 0},  {8, 0},  {9, 0},  {13, 0}, {14, 1},
-              {15, 1}, {18, 1}, {19, 1}, {20, 2}, {25, 2}, {26, 3}, {8 + 6 * 50 + 3, 50}};
+  } rows[] = {
+      {"empty file", 0, 0},
+      {"one byte", 1, 0},
+      {"part of the header", 7, 0},
+      {"the header alone", 8, 0},
+      {"the header and a 1-byte tail", 9, 0},
+      {"the header and a 5-byte tail", 13, 0},
+      {"one record", 14, 1},
+      {"one record and a 1-byte tail", 15, 1},
+      {"one record and a 4-byte tail", 18, 1},
+      {"one record and a 5-byte tail", 19, 1},
+      {"two records", 20, 2},
+      {"two records and a 5-byte tail", 25, 2},
+      {"three records", 26, 3},
+      {"fifty records and a 3-byte tail", 8 + 6 * 50 + 3, 50},
+  };
   for (const Row& row : rows) {
-    SCOPED_TRACE(testing::Message() << row.size << " bytes");
+    SCOPED_TRACE(testing::Message() << row.what << ": " << row.size << " bytes");
     Bytes bytes(row.size);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 37 + 11);
     std::unique_ptr<Replay> replays[] = {decodeFrame(bytes), decodePosition(bytes)};

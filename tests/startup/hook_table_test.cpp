@@ -54,6 +54,7 @@ TEST(HookPoints, TableListsTheGameBuildsHookPointsInOrder) {
       {"CCScheduler::update", 0, address(onSchedulerUpdate), reinterpret_cast<void**>(&realSchedulerUpdate)},
   };
   for (int i = 0; i < gameHookPointCount; ++i) {
+    SCOPED_TRACE(rows[i].name);
     const HookPoint& point = gameHookPoints[i];
     EXPECT_STREQ(point.name, rows[i].name);
     EXPECT_EQ(point.offset, rows[i].offset) << point.name;

@@ -108,15 +108,21 @@ TEST(HookedCounter, FollowsTheTableAndStopsAtTheTop) {
 
 TEST(ClockRate, IsTheSpeedAsAnExactBinaryFraction) {
   struct Row {
+    const char* what;
     float speed;
     uint32_t mantissa;
     int32_t shift;
   };
   const Row rows[] = {
-      {1.0f, 1u << 23, 23}, {2.0f, 1u << 23, 22}, {0.5f, 1u << 23, 24},
-      {1.5f, 3u << 22, 23}, {0.1f, 0xCCCCCD, 27}, {16777216.0f, 1u << 23, -1},
+      {"normal speed", 1.0f, 1u << 23, 23},
+      {"double speed: one shift less", 2.0f, 1u << 23, 22},
+      {"half speed: one shift more", 0.5f, 1u << 23, 24},
+      {"one and a half: a wider mantissa", 1.5f, 3u << 22, 23},
+      {"a tenth, as the float holds it", 0.1f, 0xCCCCCD, 27},
+      {"2^24: a shift to the left", 16777216.0f, 1u << 23, -1},
   };
   for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
     const ClockRate rate = clockRate(row.speed);
     EXPECT_EQ(rate.mantissa, row.mantissa) << row.speed;
     EXPECT_EQ(rate.shift, row.shift) << row.speed;

@@ -107,14 +107,18 @@ TEST_F(ClockSpeed, InstalledAtOneTheHookedClocksAreTheRealOnesExactly) {
   EXPECT_EQ(image[0x202AA9], 0xCC) << "only the two bytes are written";
   EXPECT_EQ(image[0x202AAC], 0xCC);
   const struct {
+    const char* what;
     uint32_t ticks;
     uint64_t ticks64;
     int64_t counter;
-  } readings[] = {{5000, 1ull << 36, 1000000000},
-                  {5001, (1ull << 36) + 1, 1000000001},
-                  {123456789, (1ull << 45) + 987, 9876543210123},
-                  {0xFFFFFFFFu, 1ull << 52, 1ll << 52}};
+  } readings[] = {
+      {"the readings at the install", 5000, 1ull << 36, 1000000000},
+      {"one tick later", 5001, (1ull << 36) + 1, 1000000001},
+      {"large readings", 123456789, (1ull << 45) + 987, 9876543210123},
+      {"the 32-bit count at its top", 0xFFFFFFFFu, 1ull << 52, 1ll << 52},
+  };
   for (const auto& reading : readings) {
+    SCOPED_TRACE(reading.what);
     setRealClocks(reading.ticks, reading.ticks64, reading.counter);
     EXPECT_EQ(processGetTickCount(), reading.ticks);
     EXPECT_EQ(processGetTickCount64(), reading.ticks64);
@@ -213,7 +217,7 @@ TEST_F(ClockSpeed, ReattachingAfterOneStartsFromThePresentRealReading) {
 // So 1.0 keeps the replacements attached and carries each clock on at real rate.
 TEST_F(ClockSpeed, OneAfterAnotherSpeedStaysAttachedAndRunsAtRealRateWithoutAJump) {
   for (float speed : {2.0f, 0.5f, 3.0f, 0.25f}) {
-    SCOPED_TRACE(speed);
+    SCOPED_TRACE(testing::Message() << "back to 1.0 after " << speed);
     setRealClocks(5000, 1ull << 36, 1000000000);
     applyClockSpeed(speed);
     advanceRealClocks(1000, 1000000);

@@ -144,8 +144,16 @@ TEST_F(ConvertTest, TimingsTheTargetCannotHoldAreRefusedAndNothingIsWritten) {
   writeFile("take.qfr", pressAt120);
   ASSERT_EQ(runTool({"convert", "jump.dava", "jump.gdr"}).status, 0);
   const std::vector<std::string> before = filesInFolder();
-  for (const auto& [in, out] : std::vector<std::pair<std::string, std::string>>{
-           {"jump.dava", "a.qfr"}, {"jump.gdr", "b.qfr"}, {"take.qfr", "c.dava"}}) {
+  const struct {
+    const char* what;
+    std::string in, out;
+  } rows[] = {
+      {"a position replay into frames", "jump.dava", "a.qfr"},
+      {"a GDR file holding positions into frames", "jump.gdr", "b.qfr"},
+      {"frames into a position replay", "take.qfr", "c.dava"},
+  };
+  for (const auto& [what, in, out] : rows) {
+    SCOPED_TRACE(what);
     const ToolRun run = runTool({"convert", in, out});
     EXPECT_EQ(run.status, 1) << in;
     EXPECT_EQ(run.err.rfind("dava-replay: error: " + in + ": ", 0), 0u) << run.err;

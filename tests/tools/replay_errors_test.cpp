@@ -68,6 +68,7 @@ TEST_F(ErrorTest, MalformedFilesAreRefusedWithOneLineAndLeaveTheOutputAlone) {
   };
   writeFile("keep.qfr", text("previous content"));
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
     writeFile(c.file, c.bytes);
     const std::vector<std::string> before = filesInFolder();
     for (const char* command : {"info", "dump", "convert", "plot"}) {
@@ -88,23 +89,37 @@ TEST_F(ErrorTest, MalformedFilesAreRefusedWithOneLineAndLeaveTheOutputAlone) {
 
 TEST_F(ErrorTest, MissingFilesAndUnknownNamesAreErrors) {
   struct Case {
+    const char* what;
     std::vector<std::string> arguments;
     const char* error;
   };
   writeFile("take.qfr", header(1.0f / 60, 1));
   std::filesystem::create_directory("folder.qfr");
   const Case cases[] = {
-      {{"info", "missing.qfr"}, "dava-replay: error: missing.qfr: cannot open: No such file or directory\n"},
-      {{"convert", "missing.gdr", "out.qfr"}, "dava-replay: error: missing.gdr: cannot open: No such file or directory\n"},
-      {{"info", "folder.qfr"}, "dava-replay: error: folder.qfr: is a directory, not a replay file\n"},
-      {{"info", "take.txt"},
+      {"a missing replay",
+       {"info", "missing.qfr"},
+       "dava-replay: error: missing.qfr: cannot open: No such file or directory\n"},
+      {"a missing input to convert",
+       {"convert", "missing.gdr", "out.qfr"},
+       "dava-replay: error: missing.gdr: cannot open: No such file or directory\n"},
+      {"a folder named like a replay",
+       {"info", "folder.qfr"},
+       "dava-replay: error: folder.qfr: is a directory, not a replay file\n"},
+      {"an input of no known format",
+       {"info", "take.txt"},
        "dava-replay: error: take.txt: unknown replay format (the name must end in .qfr, .dava, .gdr.json or .gdr)\n"},
-      {{"convert", "take.qfr", "take.json"},
+      {"an output of no known format",
+       {"convert", "take.qfr", "take.json"},
        "dava-replay: error: take.json: unknown replay format (the name must end in .qfr, .dava, .gdr.json or .gdr)\n"},
-      {{"convert", "take.qfr", "no/such/folder/out.gdr"}, "dava-replay: error: no/such/folder/out.gdr: cannot write: No such file or directory\n"},
-      {{"plot", "take.qfr", "-o", "take.pdf"}, "dava-replay: error: take.pdf: the timeline is written as .svg or .png\n"},
+      {"an output in a folder that does not exist",
+       {"convert", "take.qfr", "no/such/folder/out.gdr"},
+       "dava-replay: error: no/such/folder/out.gdr: cannot write: No such file or directory\n"},
+      {"a timeline in a format not written",
+       {"plot", "take.qfr", "-o", "take.pdf"},
+       "dava-replay: error: take.pdf: the timeline is written as .svg or .png\n"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     const ToolRun run = runTool(c.arguments);
     EXPECT_EQ(run.status, 1) << c.arguments[1];
     EXPECT_EQ(run.err, c.error);
@@ -112,8 +127,19 @@ TEST_F(ErrorTest, MissingFilesAndUnknownNamesAreErrors) {
 }
 
 TEST_F(ErrorTest, BadArgumentsExitWithTwoAndOneLine) {
-  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-           {}, {"frobnicate"}, {"info"}, {"convert", "a.qfr"}, {"plot", "a.qfr"}, {"info", "a.qfr", "--bogus"}}) {
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+  } rows[] = {
+      {"no command", {}},
+      {"an unknown command", {"frobnicate"}},
+      {"info without a file", {"info"}},
+      {"convert without an output", {"convert", "a.qfr"}},
+      {"plot without an output", {"plot", "a.qfr"}},
+      {"an unknown option", {"info", "a.qfr", "--bogus"}},
+  };
+  for (const auto& [what, arguments] : rows) {
+    SCOPED_TRACE(what);
     const ToolRun run = runTool(arguments);
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_EQ(run.err.rfind("dava-replay: error: ", 0), 0u) << run.err;
@@ -122,7 +148,12 @@ TEST_F(ErrorTest, BadArgumentsExitWithTwoAndOneLine) {
 }
 
 TEST_F(ErrorTest, HelpStatesThePlayerMappingAndHowPositionsAreKept) {
-  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--help"}, {"convert", "--help"}}) {
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+  } rows[] = {{"the program's help", {"--help"}}, {"the convert command's help", {"convert", "--help"}}};
+  for (const auto& [what, arguments] : rows) {
+    SCOPED_TRACE(what);
     const ToolRun run = runTool(arguments);
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("playerFlag is true for player ONE, so GDR \"2p\" = not playerFlag"), std::string::npos) << run.out;

@@ -21,14 +21,15 @@ namespace {
 constexpr size_t imageSize = 0x210000;
 
 struct Site {
+  const char* what;
   uint32_t offset;
   std::vector<uint8_t> jump;  // the game's conditional jump
 };
 const Site practiceSites[] = {
-    {0x20C925, {0x0F, 0x85, 0xF7, 0x00, 0x00, 0x00}},  // jne near +0xF7
-    {0x20D143, {0x75, 0x41}},                          // jne short +0x41
-    {0x20A563, {0x75, 0x3E}},                          // jne short +0x3E
-    {0x20A595, {0x75, 0x0C}},                          // jne short +0x0C
+    {"jne near +0xF7 at 0x20C925", 0x20C925, {0x0F, 0x85, 0xF7, 0x00, 0x00, 0x00}},
+    {"jne short +0x41 at 0x20D143", 0x20D143, {0x75, 0x41}},
+    {"jne short +0x3E at 0x20A563", 0x20A563, {0x75, 0x3E}},
+    {"jne short +0x0C at 0x20A595", 0x20A595, {0x75, 0x0C}},
 };
 
 // fld dword ptr [0x0060A0C4]: the game reads its respawn delay; the operand is at 0x20A677.
@@ -107,6 +108,7 @@ TEST_F(CodePatches, PracticeMusicOnWritesTwelveNopsAtTheFourJumpsAndOffWritesThe
     for (uint32_t i = 0; i < site.jump.size(); ++i) expected.push_back(site.offset + i);
   std::sort(expected.begin(), expected.end());
   for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
     click(tweaks.practiceMusic, true, practiceMusicClicked);
     EXPECT_TRUE(tweaks.practiceMusicPatched);
     EXPECT_EQ(changedOffsets(), expected);
@@ -132,6 +134,7 @@ TEST_F(CodePatches, PracticeMusicWritesNothingWhenAlreadyInThatState) {
 
 TEST_F(CodePatches, PracticeMusicLeavesCodeOfAnotherBuildAlone) {
   for (const Site& site : practiceSites) {
+    SCOPED_TRACE(site.what);
     image[site.offset + 1] ^= 0x01;  // one byte of one site differs
     pristine.assign(image, image + imageSize);
     applyPracticeMusicPatch();

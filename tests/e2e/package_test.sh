@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# The release as a player gets it:
+#   1. scripts/package, run in two fresh build folders, writes the same zip byte for byte, and
+#      prints its SHA-256;
+#   2. the zip holds the three binaries, each with the project version in its version
+#      resource, and the README, licence and notices;
+#   3. unzipped next to the stand-in game, in a fresh Wine prefix: the injector from the zip
+#      loads dava.dll from the zip into the running game, the console shows the version, and
+#      a level recorded through the overlay is saved in the replays folder;
+#   4. dava-replay.exe from the zip prints the version and reads that replay.
+#
+#   package_test.sh STANDIN_DIR WORK_ROOT VERSION
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+standin_dir=$1
+root=$2
+version=$3
+name=dava-$version-win32
+
+mkdir -p "$root"
+for build in a b; do
+  rm -rf "$root/build-$build"
+  bash "$repo/scripts/package" "$root/build-$build" >"$root/package-$build.txt" 2>&1 || {
+    cat "$root/package-$build.txt" >&2
+    echo "FAIL (package): scripts/package failed in build-$build" >&2
+    exit 1
+  }
+done
+zip=$root/build-a/$name.zip
+
+# A fresh prefix: nothing from earlier runs or other tests.
+rm -rf "$root/wineprefix" "$root/wineprefix.lock"
+source "$here/lib.sh" package "$standin_dir" "$root/build-a/$name/dava.dll" "$root"
+rm -f dava.dll dava-inject.exe  # the game folder keeps only the game; the bot comes from the zip
+
+[ -f "$zip" ] || fail "no $zip"
+cmp "$zip" "$root/build-b/$name.zip" || fail "two builds of one commit gave different zips"
+sha=$(sha256sum "$zip" | cut -d ' ' -f 1)
+grep -qxF "package: sha256 $sha" "$root/package-a.txt" || fail "scripts/package did not print the SHA-256 $sha"
+
+unzip -q "$zip"
+bot=$name
+listed=$(cd "$bot" && find . -type f | sort | tr '\n' ' ')
+expected="./LICENSE.txt ./README.txt ./THIRD-PARTY-NOTICES.txt ./dava-inject.exe ./dava-replay.exe ./dava.dll \
+./licenses/cli11.txt ./licenses/gcc-runtime.txt ./licenses/imgui.txt ./licenses/mingw-w64.txt ./licenses/nlohmann-json.txt "
+[ "$listed" = "$expected" ] || fail "the zip holds: $listed"
+grep -q "Version $version\." "$bot/README.txt" || fail "the README does not name version $version"
+tr -d '\r' <"$bot/licenses/imgui.txt" | cmp -s - "$repo/build/_deps/imgui/LICENSE.txt" ||
+  fail "licenses/imgui.txt is not ImGui's licence text"
+
+# Each binary's version resource: every key of the string table followed by its value.
+for file in dava.dll dava-inject.exe dava-replay.exe; do
+  resource=$(strings -el "$bot/$file" | tr '\n' '|')
+  for pair in "FileVersion|$version" "ProductVersion|$version" "ProductName|Dava" "OriginalFilename|$file"; do
+    [[ "|$resource" == *"|$pair|"* ]] || fail "$file: no '$pair' in its version resource"
+  done
+  [[ "|$resource" == *"|FileDescription|Dava "* ]] || fail "$file: no FileDescription"
+done
+
+{
+  printf 'mark running\nwait-hooked\nwait-file go-record\nenter short run\n'
+  cat "$here/clear_level.txt"
+  printf 'wait-finish\nframes 5\nleave\nquit\n'
+} >record.txt
+start_game record.txt
+inject() { "$repo/scripts/wine-run" "$bot/dava-inject.exe" "$@" </dev/null; }
+wait_event "mark running"
+inject standin.exe "$bot/dava.dll" >inject.txt 2>&1 || fail "the injector failed: $(cat inject.txt)"
+wait_event hooked
+console_text | grep -qxF "Dava $version" || fail "the console does not show 'Dava $version': $(console_text | head -n 3)"
+show_overlay
+select_mode "$radio_record_x" "$radio_y_no_replay"
+signal go-record
+wait_event finish 90
+finish_game
+replay="replays/short run.qfr"
+[ -f "$replay" ] || fail "the recorded level was not saved as $replay"
+inputs=$((($(stat -c %s "$replay") - 8) / 6))
+
+tool() { "$repo/scripts/wine-run" "$bot/dava-replay.exe" "$@" </dev/null 2>&1 | tr -d '\r'; }
+shown=$(tool --version)
+[ "$shown" = "dava-replay $version" ] || fail "dava-replay.exe --version printed '$shown'"
+info=$(tool info "$replay") || fail "dava-replay.exe info failed: $info"
+grep -qxF "inputs: $inputs" <<<"$info" || fail "dava-replay.exe info does not count $inputs inputs: $info"
+echo "package: $name.zip ($(stat -c %s "$zip") bytes, sha256 $sha) is reproducible and works from the zip"
