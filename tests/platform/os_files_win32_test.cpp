@@ -21,7 +21,6 @@ using Bytes = std::vector<uint8_t>;
 
 const Bytes pressAt120 = {0x89, 0x88, 0x88, 0x3C, 0x00, 0x00, 0x80, 0x3F, 0x78, 0x00, 0x00, 0x00, 0x31, 0x30};
 
-
 // The names in the replays folder as UTF-16, sorted.
 std::vector<std::wstring> folderEntries() {
   std::vector<std::wstring> names;
