@@ -8,6 +8,8 @@
 // (by an overlay or a video codec, say). With only a Direct3D or Vulkan library loaded, or none,
 // init returns 0 having set nothing up, and a later bind does nothing.
 
+#include <type_traits>
+
 constexpr int renderTypeNone = 0;
 constexpr int renderTypeD3D9 = 1;
 constexpr int renderTypeD3D10 = 2;
@@ -30,6 +32,12 @@ constexpr int graphicsHookBindFailed = -6;      // bind: the engine refused the 
 int graphicsHookInit(int renderType);
 // Creates a hook on the table's entry and, when that worked, enables it.
 int graphicsHookBind(int index, void** original, void* replacement);
+// The same with the original's place and the replacement as the entry's pointer type Fn, so that
+// a replacement of another signature does not compile.
+template <typename Fn>
+int graphicsHookBindTyped(int index, Fn* original, std::type_identity_t<Fn> replacement) {
+  return graphicsHookBind(index, reinterpret_cast<void**>(original), reinterpret_cast<void*>(replacement));
+}
 // Releases the table; the hooks themselves go with hookDisableAll / hookUninitialise.
 void graphicsHookShutdown();
 // The render type set up (renderTypeOpenGL), or renderTypeNone.

@@ -3,6 +3,7 @@
 // trampoline (the target's first instructions, relocated, then a jump back) still reaches the
 // target's own code. Hooks are created disabled and enabled later, one or all at once.
 #include <cstdint>
+#include <type_traits>
 
 enum class HookStatus : int {
   Ok = 0,
@@ -20,6 +21,14 @@ HookStatus hookInitialise();
 // Makes a disabled hook and stores the trampoline in *trampoline. On failure *trampoline is
 // left untouched (empty) and the target is not changed.
 HookStatus hookCreate(void* target, void* replacement, void** trampoline);
+// The same with the replacement and the trampoline place as the hooked function's pointer type
+// Fn, so that a replacement of another signature or calling convention does not compile.
+template <typename Fn>
+HookStatus hookCreateTyped(void* target, std::type_identity_t<Fn> replacement, Fn* trampoline) {
+  static_assert(std::is_pointer_v<Fn> && std::is_function_v<std::remove_pointer_t<Fn>>,
+                "Fn is a function pointer type");
+  return hookCreate(target, reinterpret_cast<void*>(replacement), reinterpret_cast<void**>(trampoline));
+}
 // Enabling and disabling hold every other thread of the process while the jumps are written,
 // and move a held thread that stopped inside the overwritten bytes (or, disabling, inside the
 // trampoline) to the matching instruction. Hooks a clock transaction detached stay out of both.

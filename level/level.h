@@ -9,17 +9,18 @@
 // A restart in practice mode resumes at the level's newest own checkpoint, putting back only
 // x and y; the snapshot fields start over as at the level's start. Reaching the end calls
 // finishLevel once.
-#include "platform/calling.h"
+#include "host/game_functions.h"
 #include "level/level_objects.h"
+#include "platform/calling.h"
 
-constexpr float levelSpeed = 300.0f;        // units per second at speedFactor 1
-constexpr double jumpSpeed = 600.0;         // vertical speed a jump gives, units per second
+constexpr float levelSpeed = 300.0f;            // units per second at speedFactor 1
+constexpr double jumpSpeed = 600.0;             // vertical speed a jump gives, units per second
 constexpr double gravityAcceleration = 2400.0;  // units per second squared
-constexpr float levelCeiling = 300.0f;      // y of the ceiling; the floor is at 0
-constexpr float rotationSpeed = 360.0f;     // degrees per second in the air
-constexpr float defaultRespawnDelay = 1.0f; // seconds between death and restart
-constexpr int levelMusicTrack = 0;          // the level's own song
-constexpr int practiceMusicTrack = 1;       // the practice song
+constexpr float levelCeiling = 300.0f;          // y of the ceiling; the floor is at 0
+constexpr float rotationSpeed = 360.0f;         // degrees per second in the air
+constexpr float defaultRespawnDelay = 1.0f;     // seconds between death and restart
+constexpr int levelMusicTrack = 0;              // the level's own song
+constexpr int practiceMusicTrack = 1;           // the practice song
 
 int DAVA_THISCALL levelOpenLevel(LevelLayer* layer, LevelInfo* level);
 int DAVA_THISCALL levelPressButton(LevelLayer* layer, int button, bool playerFlag);
@@ -38,11 +39,11 @@ int DAVA_THISCALL levelDeathEffect(void* player);
 // How the level calls its own hookable functions from inside, so that hooks on them see those
 // calls, and two decisions that the game makes in code the bot patches.
 struct LevelCalls {
-  int(DAVA_THISCALL* restartAttempt)(LevelLayer* layer);        // levelRestartAttempt
-  int(DAVA_THISCALL* interruptButtons)(void* layer, int value);  // levelInterruptButtons
-  int(DAVA_THISCALL* deathEffect)(void* player);                 // levelDeathEffect
-  int(DAVA_THISCALL* finishLevel)(LevelLayer* layer);            // levelFinishLevel
-  float (*respawnDelay)();                                       // defaultRespawnDelay
+  LayerFn restartAttempt;                    // levelRestartAttempt
+  InterruptFn interruptButtons;              // levelInterruptButtons
+  DeathEffectFn deathEffect;                 // levelDeathEffect
+  LayerFn finishLevel;                       // levelFinishLevel
+  float (*respawnDelay)();                   // defaultRespawnDelay
   int (*practiceMusicTrack)(bool practice);  // practice ? practiceMusicTrack : levelMusicTrack
 };
 

@@ -45,8 +45,8 @@ void attachOverlay() {
     Sleep(retryMs);
   }
   // Without a graphics library the kit has set nothing up and the bind does nothing.
-  startup.overlayBound = graphicsHookBind(swapBuffersIndex, reinterpret_cast<void**>(&overlay.realSwapBuffers),
-                                          reinterpret_cast<void*>(overlaySwapBuffers)) == graphicsHookOk;
+  startup.overlayBound = graphicsHookBindTyped<SwapBuffersFn>(swapBuffersIndex, &overlay.realSwapBuffers,
+                                                              overlaySwapBuffers) == graphicsHookOk;
   Sleep(retryMs);
 }
 

@@ -22,7 +22,7 @@ void installAudioHook() {
   if (void* fmod = osFindModule(fmodModule)) {
     audioSpeed.fmodSetPitch = reinterpret_cast<ChannelFloatFn>(osFindSymbol(fmod, fmodSetPitchExport));
     if (void* setVolume = osFindSymbol(fmod, fmodSetVolumeExport))
-      hookCreate(setVolume, reinterpret_cast<void*>(pitchingSetVolume), reinterpret_cast<void**>(&audioSpeed.realSetVolume));
+      hookCreateTyped<ChannelFloatFn>(setVolume, pitchingSetVolume, &audioSpeed.realSetVolume);
   }
   audioSpeed.audioPitch.store(1.0f, std::memory_order_relaxed);
   audioSpeed.audioHookInstalled = true;

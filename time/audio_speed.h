@@ -2,23 +2,17 @@
 // The audio speed: while switched on, the game's FMOD channels play at the applied speed.
 #include <atomic>
 
+#include "host/audio_exports.h"
 #include "platform/calling.h"
 
-// FMOD::ChannelControl::setVolume / setPitch: member functions in standard-call form, the
-// channel and the float both on the stack; the result is an FMOD_RESULT.
-using ChannelFloatFn = int(DAVA_STDCALL*)(void* channel, float value);
-
-constexpr const char* fmodModule = "fmod.dll";
-constexpr const char* fmodSetPitchExport = "?setPitch@ChannelControl@FMOD@@QAG?AW4FMOD_RESULT@@M@Z";
-constexpr const char* fmodSetVolumeExport = "?setVolume@ChannelControl@FMOD@@QAG?AW4FMOD_RESULT@@M@Z";
-
 struct AudioSpeedState {
-  bool audioSpeedEnabled = false;            // the "Speedhack Audio" switch; false at load
-  bool audioHookInstalled = false;           // installAudioHook has run; false at load
-  ChannelFloatFn fmodSetPitch = nullptr;     // ChannelControl::setPitch of fmod.dll; none at load
-  ChannelFloatFn realSetVolume = nullptr;    // trampoline of ChannelControl::setVolume; none at load
-  std::atomic<void*> lastChannel{nullptr};   // the channel whose volume was set last (FMOD's; never dereferenced); none at load
-  std::atomic<float> audioPitch{0.0f};       // the pitch every channel gets; 1.0 once the hook is installed; 0 at load
+  bool audioSpeedEnabled = false;          // the "Speedhack Audio" switch; false at load
+  bool audioHookInstalled = false;         // installAudioHook has run; false at load
+  ChannelFloatFn fmodSetPitch = nullptr;   // ChannelControl::setPitch of fmod.dll; none at load
+  ChannelFloatFn realSetVolume = nullptr;  // trampoline of ChannelControl::setVolume; none at load
+  std::atomic<void*> lastChannel{
+      nullptr};  // the channel whose volume was set last (FMOD's; never dereferenced); none at load
+  std::atomic<float> audioPitch{0.0f};  // the pitch every channel gets; 1.0 once the hook is installed; 0 at load
 };
 
 extern AudioSpeedState audioSpeed;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <type_traits>
 
 #include "hooking/clock_transaction.h"
 #include "host/host_code.h"
@@ -47,17 +48,21 @@ bool hookedClocksAreReal(const ClockOrigins& origins) {
          (!clockSpeed.realQueryPerformanceCounter || origins.counterHooked == origins.counterBaseline);
 }
 
+using ClockChange = long (*)(void** real, void* replacement);
+
+// Attaches or detaches one clock that was found, with the replacement of the clock's own type.
+template <typename Fn>
+void changeClock(ClockChange change, Fn& real, std::type_identity_t<Fn> replacement) {
+  if (real) change(reinterpret_cast<void**>(&real), reinterpret_cast<void*>(replacement));
+}
+
 // One transaction over the clocks that were found; true when it committed.
-bool clockTransaction(long (*change)(void**, void*)) {
+bool clockTransaction(ClockChange change) {
   transactionBegin();
   transactionUpdateThread(osCurrentThread());
-  if (clockSpeed.realGetTickCount)
-    change(reinterpret_cast<void**>(&clockSpeed.realGetTickCount), reinterpret_cast<void*>(scaledGetTickCount));
-  if (clockSpeed.realGetTickCount64)
-    change(reinterpret_cast<void**>(&clockSpeed.realGetTickCount64), reinterpret_cast<void*>(scaledGetTickCount64));
-  if (clockSpeed.realQueryPerformanceCounter)
-    change(reinterpret_cast<void**>(&clockSpeed.realQueryPerformanceCounter),
-           reinterpret_cast<void*>(scaledQueryPerformanceCounter));
+  changeClock(change, clockSpeed.realGetTickCount, scaledGetTickCount);
+  changeClock(change, clockSpeed.realGetTickCount64, scaledGetTickCount64);
+  changeClock(change, clockSpeed.realQueryPerformanceCounter, scaledQueryPerformanceCounter);
   return transactionCommit() == 0;
 }
 

@@ -22,6 +22,19 @@ using AddFn = int (*)(int, int);
 using FastFn = int(__attribute__((fastcall)) *)(int);
 using NoArgFn = uintptr_t (*)();
 
+// The typed form takes the replacement and the trampoline place only as the target's own type.
+template <typename Fn, typename Replacement>
+concept CreateTakes = requires(Replacement replacement, Fn* trampoline) {
+  hookCreateTyped<Fn>(nullptr, replacement, trampoline);
+};
+int addReplacement(int a, int b) { return a + b; }
+int __attribute__((fastcall)) fastReplacement(int a) { return a; }
+int __attribute__((fastcall)) fastAdd(int a, int b) { return a + b; }
+static_assert(CreateTakes<AddFn, decltype(&addReplacement)>);
+static_assert(!CreateTakes<AddFn, decltype(&fastReplacement)>, "a replacement of another signature");
+static_assert(!CreateTakes<AddFn, decltype(&fastAdd)>, "a replacement of another calling convention");
+static_assert(!CreateTakes<FastFn, AddFn*>, "a trampoline place where the replacement goes");
+
 // int add(int a, int b) with the hot-patch prologue of Windows system functions:
 //   8B FF     mov edi, edi
 //   55        push ebp

@@ -160,8 +160,9 @@ TEST_F(OverlayInAGlWindow, DrawsTheThreeWindowsOverTheGamesFrame) {
   const struct {
     const char* where;
     int x, y;
-  } inside[] = {{"info", 340, 520}, {"info", 20, 520}, {"utilities", 570, 315}, {"utilities", 395, 315},
-                {"hacks", 895, 395}, {"hacks", 620, 395}};
+  } inside[] = {{"info, right end", 340, 520},      {"info, left end", 20, 520},
+                {"utilities, right end", 570, 315}, {"utilities, left end", 395, 315},
+                {"hacks, right end", 895, 395},     {"hacks, left end", 620, 395}};
   for (const auto& at : inside)
     EXPECT_TRUE(similar(pixel(at.x, at.y), windowColour)) << at.where << " " << show(pixel(at.x, at.y));
   // Between, beside and below the windows: the game's own picture.
