@@ -10,14 +10,17 @@
 
 namespace {
 
-constexpr size_t lookBehind = 3;  // ret imm16 is the longest end of a function checked for
+constexpr size_t lookBehind = 5;  // jmp rel32 is the longest end of a function checked for
 constexpr size_t pageBytes = 4096;
 
+// Padding, or the last instruction of a function: a return, or a jump (a tail call).
 bool endsAFunctionOrPads(const uint8_t* code, size_t before) {
   if (before < 1) return false;
   const uint8_t last = code[-1];
   if (last == 0xCC || last == 0x90 || last == 0xC3) return true;  // int3, nop, ret
-  return before >= 3 && code[-3] == 0xC2;                         // ret imm16
+  if (before >= 2 && code[-2] == 0xEB) return true;               // jmp rel8
+  if (before >= 3 && code[-3] == 0xC2) return true;               // ret imm16
+  return before >= 5 && code[-5] == 0xE9;                         // jmp rel32
 }
 
 std::string describe(const char* name, uint32_t offset, const char* why) {
@@ -45,7 +48,7 @@ std::string checkPatch(const char* name, uint32_t offset, const uint8_t* bytes, 
 }  // namespace
 
 const char* functionStartProblem(const uint8_t* code, size_t before, size_t after) {
-  if (!endsAFunctionOrPads(code, before)) return "the bytes before it are code, not padding or a return";
+  if (!endsAFunctionOrPads(code, before)) return "the bytes before it are code, not padding or the end of a function";
   if (after < 1 || code[0] == 0xCC || code[0] == 0x90) return "it is padding, not a function";
   Relocation relocation;
   const auto address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(code));

@@ -1,7 +1,7 @@
 #pragma once
 // Whether the running game is the build the bot was made for, asked before anything is placed
 // in it. Every hooked offset must start a function as a compiler leaves it: the byte before it
-// is padding (int3 or nop) or the end of the previous function (ret, ret imm16), its first byte
+// is padding (int3 or nop) or the end of the previous function (ret, ret imm16, jmp), its first byte
 // is not padding, and its first instructions decode and can be moved into a trampoline. Every
 // patch site must hold the game's own bytes. Another build has other code at these offsets,
 // where a hook or a patch would land inside some other function.

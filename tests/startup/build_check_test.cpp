@@ -72,12 +72,22 @@ TEST_F(BuildCheck, TheKnownBuildPassesAndEveryOtherLayoutNamesWhatIsWrong) {
          t.put(liftButtonOffset - 3, {0xC2, 0x08, 0x00});
        },
        ""},
+      {"a function after a tail call",
+       [](BuildCheck& t) {
+         t.put(liftButtonOffset - 5, {0xE9, 0x10, 0x20, 0x30, 0x00});
+       },
+       ""},
+      {"a function after a short jump",
+       [](BuildCheck& t) {
+         t.put(liftButtonOffset - 2, {0xEB, 0xF0});
+       },
+       ""},
       {"a function after nop padding", [](BuildCheck& t) { t.put(liftButtonOffset - 1, {0x90}); }, ""},
       {"an offset inside other code",
        [](BuildCheck& t) {
          t.put(pressButtonOffset - 2, {0x8B, 0xEC});
        },
-       "pressButton at offset 0x111500: the bytes before it are code, not padding or a return"},
+       "pressButton at offset 0x111500: the bytes before it are code, not padding or the end of a function"},
       {"an offset in padding",
        [](BuildCheck& t) {
          t.put(stopLevelOffset, {0xCC, 0x55, 0x8B, 0xEC});
@@ -89,7 +99,7 @@ TEST_F(BuildCheck, TheKnownBuildPassesAndEveryOtherLayoutNamesWhatIsWrong) {
        },
        "leaveLevel at offset 0x20D810: its first instructions cannot be moved"},
       {"the death effect moved", [](BuildCheck& t) { t.put(deathEffectOffset - 1, {0x5D}); },
-       "deathEffect at offset 0x1EFBE0: the bytes before it are code, not padding or a return"},
+       "deathEffect at offset 0x1EFBE0: the bytes before it are code, not padding or the end of a function"},
       {"another jump at a Practice Music site",
        [](BuildCheck& t) {
          t.put(0x20A595, {0xEB, 0x0C});
@@ -106,7 +116,7 @@ TEST_F(BuildCheck, TheKnownBuildPassesAndEveryOtherLayoutNamesWhatIsWrong) {
        },
        "the respawn delay's load at offset 0x20A675: other bytes than this bot's game has"},
       {"every function three bytes earlier", [](BuildCheck& t) { t.layOut(-3); },
-       "openLevel at offset 0x1FB780: the bytes before it are code, not padding or a return"},
+       "openLevel at offset 0x1FB780: the bytes before it are code, not padding or the end of a function"},
       {"every function sixteen bytes later", [](BuildCheck& t) { t.layOut(16); },
        "openLevel at offset 0x1FB780: it is padding, not a function"},
       {"a function's page not executable",
