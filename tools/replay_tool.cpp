@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "tools/clicks_command.h"
 #include "tools/file_io.h"
 #include "tools/replay_document.h"
 #include "tools/replay_report.h"
@@ -83,7 +84,7 @@ void plotReplayFile(const std::string& inPath, const std::string& outPath) {
 }
 
 int runReplayTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
-  CLI::App app{"Inspects, converts and plots replays: the bot's .qfr and .dava files and GDR replays.", "dava-replay"};
+  CLI::App app{"Inspects, converts and plots replays (the bot's .qfr and .dava files and GDR replays) and renders their click tracks.", "dava-replay"};
   app.footer(conversionRules);
   app.require_subcommand(1, 1);
   app.set_version_flag("--version", std::string("dava-replay ") + DAVA_VERSION);
@@ -106,6 +107,8 @@ int runReplayTool(const std::vector<std::string>& arguments, std::ostream& out, 
   CLI::App* plot = app.add_subcommand("plot", "Draws a timeline per player of when the button is held");
   plot->add_option("FILE", file, "replay file")->required();
   plot->add_option("-o,--output", outPath, "timeline.svg, or timeline.png (through ImageMagick's convert)")->required();
+  ClicksArguments clicksArguments;
+  CLI::App* clicks = addClicksCommand(app, clicksArguments);
 
   std::vector<const char*> argv{"dava-replay"};
   for (const std::string& argument : arguments) argv.push_back(argument.c_str());
@@ -126,6 +129,8 @@ int runReplayTool(const std::vector<std::string>& arguments, std::ostream& out, 
       for (const std::string& warning : convertReplayFile(inPath, outPath)) err << "dava-replay: warning: " << oneLine(warning) << '\n';
     } else if (plot->parsed()) {
       plotReplayFile(file, outPath);
+    } else if (clicks->parsed()) {
+      runClicksCommand(clicksArguments, out, err);
     }
   } catch (const std::bad_alloc&) {
     err << "dava-replay: error: out of memory\n";

@@ -41,9 +41,11 @@ grep -qxF "package: sha256 $sha" "$root/package-a.txt" || fail "scripts/package 
 
 unzip -q "$zip"
 bot=$name
-listed=$(cd "$bot" && find . -type f | sort | tr '\n' ' ')
+listed=$(cd "$bot" && find . -type f | LC_ALL=C sort | tr '\n' ' ')
 expected="./LICENSE.txt ./README.txt ./THIRD-PARTY-NOTICES.txt ./dava-inject.exe ./dava-replay.exe ./dava.dll \
-./licenses/cli11.txt ./licenses/gcc-runtime.txt ./licenses/imgui.txt ./licenses/mingw-w64.txt ./licenses/nlohmann-json.txt "
+./licenses/LGPL-2.1.txt ./licenses/LGPL-2.txt ./licenses/cli11.txt ./licenses/flac.txt ./licenses/gcc-runtime.txt ./licenses/imgui.txt ./licenses/lame.txt \
+./licenses/libogg.txt ./licenses/libsndfile.txt ./licenses/libsoxr.txt ./licenses/libvorbis.txt ./licenses/mingw-w64.txt \
+./licenses/mpg123.txt ./licenses/nlohmann-json.txt ./licenses/opus.txt ./licenses/zlib.txt "
 [ "$listed" = "$expected" ] || fail "the zip holds: $listed"
 grep -q "Version $version\." "$bot/README.txt" || fail "the README does not name version $version"
 tr -d '\r' <"$bot/licenses/imgui.txt" | cmp -s - "$repo/build/_deps/imgui/LICENSE.txt" ||

@@ -23,53 +23,53 @@ mkdir -p "$work/deb822/sources.list.d"
 cat > "$work/deb822/sources.list.d/debian.sources" <<'SRC'
 Types: deb
 # a snapshot address, commented out
-URIs: http://mirror.example/debian
+URIs: file:/srv/mirror/debian
 Suites: bookworm bookworm-updates
 Components: main contrib
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 
 Types: deb
-URIs: http://mirror.example/debian-security
+URIs: file:/srv/mirror/debian-security
 Suites: bookworm-security
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SRC
 cat > "$work/deb822/sources.list.d/other.sources" <<'SRC'
 Types: deb
-URIs: https://vendor.example/apt
+URIs: file:/srv/vendor/apt
 Suites: nodistro
 Components: main
 
 Types: deb
-URIs: http://disabled.example/debian
+URIs: file:/srv/disabled/debian
 Suites: bookworm
 Components: main
 Enabled: no
 
 Types: deb-src
-URIs: http://source-only.example/debian
+URIs: file:/srv/source-only/debian
 Suites: bookworm
 Components: main
 
 Types: deb deb-src
-URIs: http://both.example/debian
+URIs: file:/srv/both/debian
 Suites: bookworm-backports trixie
 Components: main
 SRC
 expected='Types: deb-src
-URIs: http://mirror.example/debian
+URIs: file:/srv/mirror/debian
 Suites: bookworm bookworm-updates
 Components: main contrib
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 
 Types: deb-src
-URIs: http://mirror.example/debian-security
+URIs: file:/srv/mirror/debian-security
 Suites: bookworm-security
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 
 Types: deb-src
-URIs: http://both.example/debian
+URIs: file:/srv/both/debian
 Suites: bookworm-backports
 Components: main'
 check "deb822 entries of the release become deb-src entries with the same URIs, suites and keyring" \
@@ -79,19 +79,19 @@ check "deb822 entries of the release become deb-src entries with the same URIs, 
 mkdir -p "$work/oneline/sources.list.d"
 cat > "$work/oneline/sources.list" <<'SRC'
 # the machine's sources
-deb [arch=amd64 signed-by=/etc/apt/keyrings/debian.gpg] http://mirror.example/debian bookworm main non-free-firmware
-deb http://mirror.example/debian bullseye main
-deb-src http://mirror.example/debian bookworm main
-deb http://mirror.example/debian-security bookworm-security main # security updates
+deb [arch=amd64 signed-by=/etc/apt/keyrings/debian.gpg] file:/srv/mirror/debian bookworm main non-free-firmware
+deb file:/srv/mirror/debian bullseye main
+deb-src file:/srv/mirror/debian bookworm main
+deb file:/srv/mirror/debian-security bookworm-security main # security updates
 SRC
 expected='Types: deb-src
-URIs: http://mirror.example/debian
+URIs: file:/srv/mirror/debian
 Suites: bookworm
 Components: main non-free-firmware
 Signed-By: /etc/apt/keyrings/debian.gpg
 
 Types: deb-src
-URIs: http://mirror.example/debian-security
+URIs: file:/srv/mirror/debian-security
 Suites: bookworm-security
 Components: main'
 check "one-line entries keep their keyring option and drop comments" \

@@ -1,0 +1,59 @@
+#pragma once
+// Renders a click track: a clickpack's samples placed at every press and release of a replay,
+// mixed, kept from clipping by a limiter and written as WAV or FLAC, with an optional waveform
+// picture. It takes a plain list of actions and the frame rate, so the command-line tool and the
+// bot itself (for the audio of a video render) share it. Nothing here prints or exits: failures
+// come back as a message.
+//
+// Each action's sound starts at frame round(frame / frameRate * sampleRate) + offset of the track,
+// computed from the frame on its own (rounding half away from zero), so nothing drifts however
+// long the replay. Sounds that overlap add up; no action is dropped.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "clicks/click_kinds.h"
+#include "clicks/clickpack.h"
+#include "clicks/track_file.h"
+
+struct ClickAction {
+  int32_t frame;   // as the replay counts them
+  uint8_t player;  // 0 for player one, 1 for player two
+  bool down;       // press, else release
+};
+
+struct ClickTrackOptions {
+  int sampleRate = 48000;  // 44100 or 48000
+  TrackEncoding encoding = TrackEncoding::Pcm16;
+  double offsetMs = 0;  // shifts every sound, later when positive; sounds starting before 0 are cut
+  ClickThresholds thresholds;
+  uint32_t seed = 1;                     // picks the sample of a folder, the volume and pitch variation
+  double volumeVariation = 0.1;          // each sound plays at a random volume in [1 - this, 1] of `volume`
+  double pitchVariation = 0;             // each sound plays up to this much higher or lower (0.05: +-5 %)
+  double pan = 0;                        // 0: both players in the middle; 1: player one left, two right
+  double volume = 1;                     // of the clicks
+  double noiseVolume = 0.25;             // of the pack's noise loop; 0 leaves it out
+  std::string waveformPath;              // when not empty, a PNG of the track is written there too
+  double maxSeconds = 12 * 3600;         // longer tracks are refused: a wrong frame rate or a broken replay
+  std::function<void(double)> progress;  // called with the share rendered, 0 to 1
+};
+
+struct ClickTrackSummary {
+  size_t placed[2][clickKindCount] = {};  // [press, release][kind], silent releases included
+  size_t silentReleases = 0;              // releases placed while the pack has no release sample
+  int64_t frames = 0;                     // length of the track at sampleRate
+  int sampleRate = 0;
+  TrackEncoding encoding = TrackEncoding::Pcm16;
+  bool flac = false;
+  bool noise = false;
+  float lowestGain = 1;  // the limiter's deepest cut, 1 when it never acted
+  std::vector<std::string> notes;
+};
+
+// One line: what was placed, of what kind, how long the track is and anything to know.
+std::string describeClickTrack(const ClickTrackSummary& summary);
+
+bool renderClickTrack(const std::vector<ClickAction>& actions, double frameRate, const std::string& packPath,
+                      const std::string& outPath, const ClickTrackOptions& options, ClickTrackSummary& summary,
+                      std::string& error);

@@ -1,0 +1,125 @@
+#include "clicks/track_file.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool endsWithNoCase(const std::string& text, const std::string& end) {
+  if (text.size() < end.size()) return false;
+  for (size_t i = 0; i < end.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[text.size() - end.size() + i])) != end[i]) return false;
+  return true;
+}
+
+SNDFILE* handle(TrackFile& track) { return static_cast<SNDFILE*>(track.file); }
+
+}  // namespace
+
+bool isFlacPath(const std::string& path) { return endsWithNoCase(path, ".flac"); }
+
+bool checkTrackPath(const std::string& path, TrackEncoding encoding, std::string& error) {
+  if (endsWithNoCase(path, ".wav")) return true;
+  if (endsWithNoCase(path, ".flac")) {
+    if (encoding == TrackEncoding::Pcm16) return true;
+    error = path + ": FLAC holds whole-number samples only; write float samples to a .wav";
+    return false;
+  }
+  error = path + ": the click track is written as .wav or .flac";
+  return false;
+}
+
+std::string temporaryFileBeside(const std::string& path, const char* suffix) {
+  // The process id keeps two renders of the same output from sharing a temporary file.
+  return path + "." + std::to_string(getpid()) + suffix;
+}
+
+bool replaceWithTemporary(const std::string& temporaryPath, const std::string& path, std::string& error) {
+  std::error_code failed;
+  fs::rename(temporaryPath, path, failed);
+  if (!failed) return true;
+  std::error_code ignored;
+  fs::remove(temporaryPath, ignored);
+  error = path + ": cannot write: " + failed.message();
+  return false;
+}
+
+bool openTrackFile(const std::string& path, int sampleRate, TrackEncoding encoding, int64_t frames, TrackFile& track,
+                   std::string& error) {
+  if (!checkTrackPath(path, encoding, error)) return false;
+  track.path = path;
+  track.temporaryPath = temporaryFileBeside(path, ".part");
+  SF_INFO info{};
+  info.samplerate = sampleRate;
+  info.channels = 2;
+  const int sub = encoding == TrackEncoding::Float32 ? SF_FORMAT_FLOAT : SF_FORMAT_PCM_16;
+  // A plain WAV (the format tag of its samples, no extensible header) is what every editor reads;
+  // its sizes are 32-bit, so a track of more than 4 GiB is written as RF64 instead.
+  const int64_t dataBytes = frames * 2 * (encoding == TrackEncoding::Float32 ? 4 : 2);
+  const int container = isFlacPath(path)                        ? SF_FORMAT_FLAC
+                        : dataBytes < (int64_t{1} << 32) - 4096 ? SF_FORMAT_WAV
+                                                                : SF_FORMAT_RF64;
+  info.format = container | sub;
+  SNDFILE* file = sf_open(track.temporaryPath.c_str(), SFM_WRITE, &info);
+  if (!file) {
+    error = path + ": cannot write: " + sf_strerror(nullptr);
+    std::error_code ignored;
+    fs::remove(track.temporaryPath, ignored);
+    return false;
+  }
+  // libsndfile stamps float WAVs with a PEAK chunk that holds the time of writing; without it the
+  // same render gives the same bytes.
+  sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+  track.file = file;
+  track.encoding = encoding;
+  return true;
+}
+
+bool writeTrackFrames(TrackFile& track, const float* frames, size_t count, std::string& error) {
+  sf_count_t written;
+  if (track.encoding == TrackEncoding::Float32) {
+    written = sf_writef_float(handle(track), frames, static_cast<sf_count_t>(count));
+  } else {
+    track.whole.resize(2 * count);
+    for (size_t i = 0; i < 2 * count; ++i)
+      track.whole[i] = static_cast<short>(std::lrint(std::clamp(frames[i] * 32767.0f, -32768.0f, 32767.0f)));
+    written = sf_writef_short(handle(track), track.whole.data(), static_cast<sf_count_t>(count));
+  }
+  if (written == static_cast<sf_count_t>(count)) return true;
+  error = track.path + ": cannot write: " + sf_strerror(handle(track));
+  return false;
+}
+
+bool closeTrackFile(TrackFile& track, std::string& error) {
+  SNDFILE* file = handle(track);
+  track.file = nullptr;
+  sf_write_sync(file);
+  const int failed = sf_error(file);
+  const std::string reason = failed ? sf_strerror(file) : "";
+  if (sf_close(file) != 0 || failed) {
+    error = track.path + ": cannot write: " + (reason.empty() ? std::string("closing failed") : reason);
+    return false;
+  }
+  return true;
+}
+
+void abandonTrackFile(TrackFile& track) {
+  if (track.file) sf_close(handle(track));
+  track.file = nullptr;
+  std::error_code ignored;
+  if (!track.temporaryPath.empty()) fs::remove(track.temporaryPath, ignored);
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Writing the rendered track through libsndfile, whole or not at all: frames go to a temporary
+// file beside the output, which replaces the output only once it was completely written.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class TrackEncoding { Pcm16, Float32 };
+
+struct TrackFile {
+  std::string path;           // the output
+  std::string temporaryPath;  // written first
+  void* file = nullptr;       // the libsndfile handle of the temporary file
+  TrackEncoding encoding = TrackEncoding::Pcm16;
+  std::vector<short> whole;  // 16-bit values of the block being written
+};
+
+// The output format from the name's extension, .wav or .flac (without regard to case); false with
+// a message for any other name, or for float samples in FLAC, which holds whole numbers only.
+bool checkTrackPath(const std::string& path, TrackEncoding encoding, std::string& error);
+
+// Whether the path names a FLAC file (else a WAV).
+bool isFlacPath(const std::string& path);
+
+// `frames`: the length the track will have, which picks WAV or, past 4 GiB, RF64.
+bool openTrackFile(const std::string& path, int sampleRate, TrackEncoding encoding, int64_t frames, TrackFile& track,
+                   std::string& error);
+// `frames` stereo frames, interleaved, full scale +-1. For 16-bit files each value becomes
+// round(value x 32767), clipped, the same for WAV and FLAC.
+bool writeTrackFrames(TrackFile& track, const float* frames, size_t count, std::string& error);
+// Closes the temporary file; it is not yet in place.
+bool closeTrackFile(TrackFile& track, std::string& error);
+// Removes the temporary file (after a failure); the output is left as it was.
+void abandonTrackFile(TrackFile& track);
+
+// A temporary name beside `path` for this process, and the move over `path`.
+std::string temporaryFileBeside(const std::string& path, const char* suffix);
+bool replaceWithTemporary(const std::string& temporaryPath, const std::string& path, std::string& error);

@@ -1,0 +1,203 @@
+// The files written: the same seed gives the same bytes, a WAV is a plain WAV, FLAC holds what
+// the 16-bit WAV holds, an existing output is replaced whole, the limiter keeps the sum from clipping, the waveform
+// picture shows the track and its actions, and --quiet prints nothing.
+#include <zlib.h>
+
+#include <chrono>
+#include <thread>
+
+#include "clicks_fixture.h"
+
+namespace {
+
+using OutputTest = ClicksTest;
+
+// Three samples per folder, of different lengths and values, so that the seed's picks show.
+void writeVariedPack() {
+  for (int player = 1; player <= 2; ++player)
+    for (const char* folder : {"clicks", "releases", "softclicks", "hardclicks"})
+      for (int i = 0; i < 3; ++i)
+        writeSample(
+            std::string("pack/player") + std::to_string(player) + "/" + folder + "/" + std::to_string(i) + ".wav",
+            0.05f * static_cast<float>(i + player), 300 + 50 * i);
+  writeAudio("pack/whitenoise.wav", {48000, 1, {0.01f, -0.02f, 0.03f, 0.0f}});
+}
+
+std::vector<TestAction> twoPlayerLevel() {
+  std::vector<TestAction> actions;
+  for (int32_t i = 0; i < 400; ++i) actions.push_back({7 * i + (i % 5) * 3, i % 3 == 0 ? 2 : 1, i % 2 == 0});
+  return actions;
+}
+
+TEST_F(OutputTest, TheSameSeedGivesTheSameBytesAndAnotherSeedOtherPicks) {
+  writeVariedPack();
+  writeGdrJson("level.gdr.json", 240, twoPlayerLevel());
+  struct Case {
+    const char* name;
+    const char* extension;
+    std::vector<std::string> options;
+  };
+  const Case cases[] = {
+      {"16-bit WAV", ".wav", {}},
+      {"float WAV", ".wav", {"--float"}},
+      {"FLAC", ".flac", {}},
+  };
+  const auto render = [&](const Case& c, const std::string& out, const char* seed) {
+    std::vector<std::string> arguments = {"clicks", "level.gdr.json",    "pack", out,     "--seed",
+                                          seed,     "--pitch-variation", "5",    "--pan", "30"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const ToolRun run = runTool(arguments);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return readBytes(out);
+  };
+  std::vector<std::vector<uint8_t>> first;
+  for (const Case& c : cases) first.push_back(render(c, std::string("first") + c.extension, "7"));
+  // A second later, so that a time written into the file would show.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const std::vector<uint8_t> again = render(cases[i], std::string("again") + cases[i].extension, "7");
+    ASSERT_GT(first[i].size(), 1000u);
+    EXPECT_TRUE(first[i] == again) << "two renders with seed 7 differ";
+  }
+  EXPECT_FALSE(render(cases[0], "other.wav", "8") == first[0]) << "seed 8 picked exactly as seed 7";
+}
+
+TEST_F(OutputTest, TheWavIsAPlainWavOfItsSampleFormat) {
+  // The format tag and bits of a canonical WAV header, which every editor reads; no extensible
+  // header and no extra chunks before the samples.
+  writeSample("pack/clicks/a.wav", 0.5f);
+  writeGdrJson("level.gdr.json", 60, {{60, 1, true}});
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    uint16_t formatTag, bits;
+    const char* afterFormat;  // the chunk that follows "fmt "
+  };
+  const Case cases[] = {
+      {"16-bit", {}, 1, 16, "data"}, {"float", {"--float"}, 3, 32, "fact"},  // a float WAV needs its fact chunk
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> arguments = {"clicks", "level.gdr.json", "pack", "out.wav"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    ASSERT_EQ(runTool(arguments).status, 0);
+    const std::vector<uint8_t> bytes = readBytes("out.wav");
+    ASSERT_GT(bytes.size(), 44u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+    EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(bytes[20] | bytes[21] << 8, c.formatTag);
+    EXPECT_EQ(bytes[22] | bytes[23] << 8, 2) << "channels";
+    EXPECT_EQ(bytes[34] | bytes[35] << 8, c.bits);
+    const uint32_t formatSize = bytes[16] | bytes[17] << 8 | bytes[18] << 16 | uint32_t{bytes[19]} << 24;
+    EXPECT_EQ(std::string(bytes.begin() + 20 + formatSize, bytes.begin() + 24 + formatSize), c.afterFormat);
+  }
+}
+
+TEST_F(OutputTest, FlacHoldsTheSameSamplesAsThe16BitWav) {
+  writeVariedPack();
+  writeGdrJson("level.gdr.json", 240, twoPlayerLevel());
+  ASSERT_EQ(runTool({"clicks", "level.gdr.json", "pack", "out.wav"}).status, 0);
+  const ToolRun flac = runTool({"clicks", "level.gdr.json", "pack", "OUT.FLAC"});
+  ASSERT_EQ(flac.status, 0) << flac.err;
+  EXPECT_NE(flac.out.find("16-bit FLAC"), std::string::npos) << flac.out;
+  SF_INFO info{};
+  SNDFILE* file = sf_open("OUT.FLAC", SFM_READ, &info);
+  ASSERT_NE(file, nullptr);
+  sf_close(file);
+  EXPECT_EQ(info.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+  const Audio wav = readAudio("out.wav"), fromFlac = readAudio("OUT.FLAC");
+  EXPECT_EQ(fromFlac.rate, 48000);
+  EXPECT_TRUE(wav.samples == fromFlac.samples);
+  EXPECT_GT(*std::max_element(wav.samples.begin(), wav.samples.end()), 0.1f);
+}
+
+TEST_F(OutputTest, AnExistingOutputIsReplacedByTheCompleteNewTrack) {
+  writeSample("pack/clicks/a.wav", 0.5f);
+  writeGdrJson("level.gdr.json", 60, {{60, 1, true}});
+  writeBytes("out.wav", "an older track");
+  const ToolRun run = runTool({"clicks", "level.gdr.json", "pack", "out.wav", "-q"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "") << "--quiet prints no summary";
+  EXPECT_EQ(readAudio("out.wav").frames(), 48100u);
+  EXPECT_EQ(filesIn(), (std::vector<std::string>{"level.gdr.json", "out.wav", "pack"})) << "no temporary file is left";
+}
+
+TEST_F(OutputTest, TheLimiterKeepsPilesOfLoudClicksUnderFullScale) {
+  writeSample("pack/player1/clicks/a.wav", 0.9f, 2000);
+  writeSample("pack/player2/clicks/a.wav", -0.9f, 2000);
+  // Three of each player at the same frame: +-2.7 before limiting; then one alone.
+  writeGdrJson(
+      "level.gdr.json", 240,
+      {{10, 1, true}, {10, 1, true}, {10, 1, true}, {30, 2, true}, {30, 2, true}, {30, 2, true}, {480, 1, true}});
+  const ToolRun run = runTool({"clicks", "level.gdr.json", "pack", "out.wav", "--float", "--volume-variation", "0"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("limiter down to -8.8 dB"), std::string::npos) << run.out;
+  const Audio track = readAudio("out.wav");
+  float peak = 0;
+  for (float value : track.samples) peak = std::max(peak, std::fabs(value));
+  EXPECT_LE(peak, 0.98f);
+  EXPECT_GT(track.left(2000), 0.95f) << "the pile is limited to the ceiling, not below it";
+  EXPECT_EQ(track.left(96000), 0.9f) << "a click alone, after the pile, plays as recorded";
+}
+
+// The RGB pixels of a PNG written by the renderer (8-bit RGB, filter type 0 on every row).
+struct Picture {
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  const uint8_t* at(uint32_t x, uint32_t y) const { return &rgb[3 * (size_t{y} * width + x)]; }
+};
+
+Picture decodeRendererPng(const std::vector<uint8_t>& png) {
+  Picture picture;
+  const uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (png.size() < 8 || !std::equal(signature, signature + 8, png.begin())) return picture;
+  const auto word = [&](size_t at) {
+    return uint32_t{png[at]} << 24 | uint32_t{png[at + 1]} << 16 | uint32_t{png[at + 2]} << 8 | png[at + 3];
+  };
+  std::vector<uint8_t> packed;
+  for (size_t at = 8; at + 12 <= png.size();) {
+    const uint32_t length = word(at);
+    const std::string type(png.begin() + at + 4, png.begin() + at + 8);
+    EXPECT_EQ(crc32(0, png.data() + at + 4, length + 4), word(at + 8 + length)) << type << " CRC";
+    if (type == "IHDR") picture.width = word(at + 8), picture.height = word(at + 12);
+    if (type == "IDAT") packed.insert(packed.end(), png.begin() + at + 8, png.begin() + at + 8 + length);
+    at += 12 + length;
+  }
+  uLongf size = (3 * picture.width + 1) * picture.height;
+  std::vector<uint8_t> raw(size);
+  if (uncompress(raw.data(), &size, packed.data(), packed.size()) != Z_OK || size != raw.size()) return {};
+  for (uint32_t y = 0; y < picture.height; ++y) {
+    EXPECT_EQ(raw[y * (3 * picture.width + 1)], 0) << "filter of row " << y;
+    picture.rgb.insert(picture.rgb.end(), raw.begin() + y * (3 * picture.width + 1) + 1,
+                       raw.begin() + (y + 1) * (3 * picture.width + 1));
+  }
+  return picture;
+}
+
+TEST_F(OutputTest, TheWaveformShowsTheTrackWithEachPlayersActionsMarked) {
+  writeSample("pack/clicks/a.wav", 0.8f, 4800);
+  // Ten seconds at 60 fps: player one presses at 2.67 s, player two at 7.67 s (between grid lines).
+  writeGdrJson("level.gdr.json", 60, {{160, 1, true}, {460, 2, true}, {594, 1, false}});
+  const ToolRun run = runTool({"clicks", "level.gdr.json", "pack", "out.wav", "--waveform", "wave.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Picture picture = decodeRendererPng(readBytes("wave.png"));
+  ASSERT_EQ(picture.width, 1600u);
+  ASSERT_EQ(picture.height, 360u);
+  const uint32_t length = 594 * 800 + 1;  // track frames: to just past the last action, a silent release
+  const auto column = [&](int64_t frame) { return static_cast<uint32_t>(frame * 1600 / length); };
+  const auto colour = [&](uint32_t x, uint32_t y) {
+    const uint8_t* p = picture.at(x, y);
+    return std::vector<int>{p[0], p[1], p[2]};
+  };
+  const std::vector<int> background = colour(column(52000), 60);  // between grid lines
+  EXPECT_NE(colour(column(160 * 800), 10), background) << "player one's press, above";
+  EXPECT_EQ(colour(column(160 * 800), 350), background);
+  EXPECT_NE(colour(column(460 * 800), 350), background) << "player two's press, below";
+  EXPECT_EQ(colour(column(460 * 800), 10), background);
+  EXPECT_NE(colour(column(160 * 800) + 1, 180 - 100), background) << "the click's envelope";
+  EXPECT_EQ(colour(column(160 * 800) + 1, 180 - 160), background) << "above the envelope at 0.8";
+  EXPECT_EQ(filesIn(), (std::vector<std::string>{"level.gdr.json", "out.wav", "pack", "wave.png"}));
+}
+
+}  // namespace
