@@ -303,7 +303,7 @@ TEST_F(HookEngine, AnotherThreadCallingTheTargetSeesOnlyWholeResults) {
   ASSERT_EQ(hookCreate(add, reinterpret_cast<void*>(tenfoldAdd), &realAdd), HookStatus::Ok);
   volatile AddFn call = reinterpret_cast<AddFn>(add);
   std::atomic<bool> stop{false};
-  std::atomic<long> calls{0}, wrong{0};
+  std::atomic<int64_t> calls{0}, wrong{0};  // 64 bits: a slow machine makes billions of calls
   std::thread caller([&] {
     while (!stop) {
       const int result = call(2, 3);
