@@ -1,13 +1,16 @@
 // The handlers of a level's life that every mode shares: entry, the frame step, stop,
 // completion and leaving.
 
+#include <algorithm>
+
 #include "core/bot_state.h"
+#include "core/fixed_step.h"
 #include "core/handlers.h"
 #include "core/playback.h"
 #include "core/replay_operations.h"
 #include "host/engine.h"
 #include "host/game_functions.h"
-#include "core/fixed_step.h"
+#include "render/render_session.h"
 
 int DAVA_THISCALL onOpenLevel(LevelLayer* layer, LevelInfo* level) {
   bot.levelActive = true;
@@ -25,6 +28,8 @@ int DAVA_THISCALL onOpenLevel(LevelLayer* layer, LevelInfo* level) {
     if (fixedStepUsable()) engineSetAnimationInterval(fixedStep());
   }
   bot.previousX = 0.0f;
+  renderLevelEntered(bot.mode == BotMode::Playback, fixedStep(),
+                     bot.currentReplay ? bot.currentReplay->name : std::string());
   return gameOpenLevel(layer, level);
 }
 
@@ -53,7 +58,19 @@ int DAVA_THISCALL onStopLevel(void* object) {
   return gameStopLevel(object);
 }
 
+namespace {
+
+// The inputs of the current replay played in this level, for a render's click track.
+void handInputsToRender() {
+  const Replay* replay = bot.currentReplay.get();
+  if (replay) renderInputsPlayed(replay->inputs.data(), std::min<size_t>(bot.nextInput, replay->inputs.size()));
+}
+
+}  // namespace
+
 int DAVA_THISCALL onFinishLevel(LevelLayer* layer) {
+  handInputsToRender();
+  renderLevelFinished();
   saveOnLevelComplete();
   bot.nextInput = 0;
   bot.held[0] = bot.held[1] = false;
@@ -65,6 +82,8 @@ int DAVA_THISCALL onFinishLevel(LevelLayer* layer) {
 }
 
 int DAVA_THISCALL onLeaveLevel(LevelLayer* layer) {
+  handInputsToRender();
+  renderLevelLeft();
   if (bot.mode == BotMode::Record) bot.mode = BotMode::Disabled;
   restoreFrameRate(false);
   bot.levelActive = false;

@@ -64,7 +64,9 @@ void drawReplayTools() {
 }  // namespace
 
 void drawBotWindow() {
-  ImGui::SetNextWindowSize(ImVec2(350, 525), ImGuiCond_Once);
+  // 350 x 525; with the Render section open, tall enough for it (a height of 0 fits the content).
+  ImGui::SetNextWindowSize(ImVec2(350, renderSectionOpen() ? 0.0f : 525.0f), ImGuiCond_Always);
+  ImGui::SetNextWindowSizeConstraints(ImVec2(350, 525), ImVec2(350, 10000));
   ImGui::SetNextWindowPos(ImVec2(10, 10), ImGuiCond_Once, ImVec2(0, 0));
   ImGui::Begin("info", nullptr, overlayWindowFlags);
 
@@ -80,6 +82,7 @@ void drawBotWindow() {
   drawImport();
   // Tested again: a Replay made by the buttons above shows its tools in this same frame.
   if (bot.currentReplay) drawReplayTools();
+  drawRenderSection();
   ImGui::PopFont();
 
   ImGui::End();

@@ -5,6 +5,7 @@
 #include "overlay/overlay_platform.h"
 #include "overlay/overlay_state.h"
 #include "overlay/overlay_windows.h"
+#include "render/render_capture.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ void buildOverlayFrame() {
 }  // namespace
 
 int DAVA_STDCALL overlaySwapBuffers(void* deviceContext) {
+  renderCaptureFrame(deviceContext);  // the game's picture, before the overlay draws over it
   if (!overlay.initialised) {
     overlay.drawingReady = overlayPlatformSetUp(deviceContext);  // never repeated
     overlay.initialised = true;

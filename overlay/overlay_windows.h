@@ -9,3 +9,8 @@ constexpr int overlayWindowFlags = 1 | 2 | 8 | 32;  // 43
 void drawBotWindow();        // "info": title, current Replay, mode, import, rename, save, options
 void drawUtilitiesWindow();  // "utilities": frame rate, speed, frame counter; set rate and speed
 void drawHacksWindow();      // "hacks": the five switches
+
+// The bot window's collapsing "Render" section, after its other rows; while open the window
+// grows to fit it.
+void drawRenderSection();
+bool renderSectionOpen();

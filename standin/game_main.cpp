@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -270,7 +271,29 @@ void quad(float x, float y, float width, float height) {
   glVertex2f(x, y + height);
 }
 
-// The level seen from player one: the floor, the ceiling, the spikes and both players.
+// Along the window's bottom edge, player one's x as the 32 bits of its float, the highest bit
+// at the left: a cell of stateCellWidth x stateStripHeight pixels, white for 1 and black for 0.
+// A picture of the game (a rendered video's frame) thus says exactly which frame it shows.
+constexpr int stateStripHeight = 24;
+constexpr int stateCellWidth = windowWidth / 32;
+
+void drawStateStrip() {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &game.playerOne.xPosition, sizeof bits);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0.0, windowWidth, 0.0, windowHeight, -1.0, 1.0);
+  glBegin(GL_QUADS);
+  for (int bit = 0; bit < 32; ++bit) {
+    const float level = (bits >> (31 - bit)) & 1u ? 1.0f : 0.0f;
+    glColor3f(level, level, level);
+    quad(static_cast<float>(bit * stateCellWidth), 0.0f, stateCellWidth, stateStripHeight);
+  }
+  glEnd();
+}
+
+// The level seen from player one: the floor, the ceiling, the spikes, both players and the
+// state strip.
 void draw(void*) {
   if (!game.inLevel || !game.layer.level) return;
   glMatrixMode(GL_PROJECTION);
@@ -294,6 +317,7 @@ void draw(void*) {
   glColor3f(0.3f, 0.8f, 0.95f);
   quad(game.playerTwo.xPosition - 15.0f, game.playerTwo.yPosition - 30.0f, 30.0f, 30.0f);
   glEnd();
+  drawStateStrip();
 }
 
 void touch(void*, bool down) {

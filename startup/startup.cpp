@@ -12,6 +12,7 @@
 #include "overlay/overlay_host.h"
 #include "overlay/overlay_state.h"
 #include "overlay/overlay_wndproc.h"
+#include "render/render_session.h"
 #include "startup/build_check.h"
 #include "startup/hook_table.h"
 #include "time/audio_speed.h"
@@ -71,6 +72,8 @@ unsigned long DAVA_STDCALL startupThread(void*) {
 
 bool detachFromGame() {
   hookDisableAll();
+  // No frame reaches a render from now on: its writer must not wait for one.
+  renderAbandon("the bot was taken out of the game");
   removeClockHooks();
   restoreStepClamp();
   revertCodePatches();

@@ -1,0 +1,78 @@
+// The bot window's "Render" section: the switch with the reason a render cannot start, the
+// counters of a running render and the last outcome, then its settings.
+#include <algorithm>
+#include <cinttypes>
+#include <string>
+
+#include "core/bot_state.h"
+#include "core/fixed_step.h"
+#include "imgui.h"
+#include "overlay/overlay_windows.h"
+#include "render/render_session.h"
+
+namespace {
+
+struct RenderSectionState {
+  bool open = false;  // the section was open in the last frame; closed at load
+};
+
+RenderSectionState section;
+
+const ImVec4 red(1.0f, 0.0f, 0.0f, 1.0f);
+const ImVec4 grey(0.6f, 0.6f, 0.6f, 1.0f);
+
+bool busy(RenderPhase phase) {
+  return phase == RenderPhase::Armed || phase == RenderPhase::Running || phase == RenderPhase::Finishing;
+}
+
+void drawStatus() {
+  const RenderPhase phase = render.phase;
+  if (phase == RenderPhase::Running || phase == RenderPhase::Finishing) {
+    const uint64_t written = render.queue.written;
+    const uint64_t queued = render.queue.captured - written + render.inFlight;
+    ImGui::Text("Frames captured %" PRIu64 ", queued %" PRIu64 ", written %" PRIu64, render.captured.load(), queued,
+                written);
+  } else if (render.settings.enabled && !busy(phase)) {
+    const std::string problem =
+        renderStartProblem(bot.mode == BotMode::Playback, bot.currentReplay != nullptr, fixedStep());
+    if (!problem.empty()) ImGui::TextColored(problem.rfind("cannot", 0) == 0 ? red : grey, "%s", problem.c_str());
+  }
+  const std::string message = renderMessage();
+  if (!message.empty()) ImGui::TextColored(phase == RenderPhase::Failed ? red : grey, "%s", message.c_str());
+}
+
+void drawSettings() {
+  RenderSettings& settings = render.settings;
+  ImGui::BeginDisabled(busy(render.phase));
+  ImGui::PushItemWidth(170);  // room for the labels in the window's 350 pixels
+  ImGui::InputText("Output name", settings.outputName, sizeof settings.outputName);
+  if (ImGui::InputInt("Output FPS", &settings.outputRate) && settings.outputRate < 1) settings.outputRate = 1;
+  int size[2] = {settings.width, settings.height};
+  if (ImGui::InputInt2("Size (0: window)", size)) {
+    settings.width = size[0] > 0 ? size[0] : 0;
+    settings.height = size[1] > 0 ? size[1] : 0;
+  }
+  ImGui::InputText("Clickpack", settings.clickpack, sizeof settings.clickpack);
+  ImGui::InputText("Encoder", settings.encoderCommand, sizeof settings.encoderCommand);
+  ImGui::InputText("Mux", settings.muxCommand, sizeof settings.muxCommand);
+  ImGui::PopItemWidth();
+  ImGui::EndDisabled();
+}
+
+}  // namespace
+
+bool renderSectionOpen() { return section.open; }
+
+void drawRenderSection() {
+  section.open = ImGui::CollapsingHeader("Render");
+  if (!section.open) return;
+  bool on = render.settings.enabled;
+  if (ImGui::Checkbox("Render##switch", &on)) {
+    const Replay* replay = bot.currentReplay.get();
+    if (!on && replay)
+      renderInputsPlayed(replay->inputs.data(), std::min<size_t>(bot.nextInput, replay->inputs.size()));
+    renderSetEnabled(on);
+  }
+  drawStatus();
+  drawSettings();
+}

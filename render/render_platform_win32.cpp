@@ -1,0 +1,338 @@
+// The rendering seam on Windows. The encoder's standard input is one end of a loopback TCP
+// connection: a Windows encoder reads it like a file, and a Linux encoder started by Wine gets it
+// as a Unix socket (Wine hands a child only handles that have a Unix descriptor; an anonymous
+// pipe arrives as /dev/null).
+//
+// Wine starts a Linux program given by path, but gives back no process handle: there is nothing
+// to wait for and no exit code. Such an encoder is therefore run through /bin/sh, which writes
+// the encoder's exit status to a file once it has ended; a Windows encoder is waited for through
+// its process handle.
+#include <winsock2.h>
+// after winsock2.h, which must come first
+#include <windows.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "render/render_platform.h"
+
+struct EncoderProcess {
+  SOCKET input = INVALID_SOCKET;  // our end of the connection
+  HANDLE process = nullptr;       // a Windows encoder's process; none for a Linux one
+  std::string exitCodePath;       // where the shell around a Linux encoder writes its status
+};
+
+namespace {
+
+std::string lastError(const char* what, DWORD code) {
+  char text[256] = {};
+  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, sizeof text,
+                 nullptr);
+  std::string message = std::string(what) + " (error " + std::to_string(code) + ")";
+  std::string detail = text;
+  while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r' || detail.back() == '.')) detail.pop_back();
+  return detail.empty() ? message : message + ": " + detail;
+}
+
+bool socketsReady() {
+  static const bool ready = [] {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  return ready;
+}
+
+// Both ends of a loopback connection; the child's end is inheritable. The sockets are made
+// without the overlapped flag so that a child may use ReadFile on its end.
+bool connectedPair(SOCKET& ours, SOCKET& theirs, std::string& error) {
+  ours = theirs = INVALID_SOCKET;
+  SOCKET listener = WSASocketA(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int length = sizeof address;
+  bool ok = listener != INVALID_SOCKET && bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            listen(listener, 1) == 0 && getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+  if (ok) {
+    ours = WSASocketA(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0);
+    ok = ours != INVALID_SOCKET && connect(ours, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  if (ok) {
+    theirs = accept(listener, nullptr, nullptr);
+    ok = theirs != INVALID_SOCKET &&
+         SetHandleInformation(reinterpret_cast<HANDLE>(theirs), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  }
+  if (!ok) {
+    error = lastError("cannot make the encoder's input", static_cast<DWORD>(WSAGetLastError()));
+    if (ours != INVALID_SOCKET) closesocket(ours);
+    if (theirs != INVALID_SOCKET) closesocket(theirs);
+    ours = theirs = INVALID_SOCKET;
+  }
+  if (listener != INVALID_SOCKET) closesocket(listener);
+  return ok;
+}
+
+// The command line's first argument and the text after it.
+void splitProgram(const std::string& commandLine, std::string& program, std::string& rest) {
+  size_t at = commandLine.find_first_not_of(" \t");
+  if (at == std::string::npos) at = commandLine.size();
+  size_t end;
+  if (at < commandLine.size() && commandLine[at] == '"') {
+    end = commandLine.find('"', at + 1);
+    program = commandLine.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+    end = end == std::string::npos ? commandLine.size() : end + 1;
+  } else {
+    end = commandLine.find_first_of(" \t", at);
+    if (end == std::string::npos) end = commandLine.size();
+    program = commandLine.substr(at, end - at);
+  }
+  const size_t next = commandLine.find_first_not_of(" \t", end);
+  rest = next == std::string::npos ? "" : commandLine.substr(next);
+}
+
+// True for a Linux executable, which only Wine can start.
+bool isLinuxProgram(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  char magic[4] = {};
+  return file.read(magic, 4) && magic[0] == 0x7F && magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F';
+}
+
+// A Windows path as Wine's Unix path, or empty.
+std::string unixPath(const std::string& path) {
+  using ToUnix = char*(CDECL*)(const WCHAR*);
+  const auto toUnix = reinterpret_cast<ToUnix>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  if (!toUnix) return "";
+  std::wstring wide(path.size() + 1, L'\0');
+  const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
+  if (length <= 0) return "";
+  char* converted = toUnix(wide.c_str());
+  if (!converted) return "";
+  std::string result = converted;
+  HeapFree(GetProcessHeap(), 0, converted);
+  return result;
+}
+
+// One argument quoted for the command-line reading of the C runtime (and of Wine's start of a
+// Unix program): backslashes before a quote doubled, quotes escaped.
+std::string quoted(const std::string& argument) {
+  std::string out = "\"";
+  size_t backslashes = 0;
+  for (const char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(backslashes * 2, '\\');
+  return out + "\"";
+}
+
+bool fileExists(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string searchPath(const std::string& name) {
+  char found[MAX_PATH] = {};
+  const DWORD length = SearchPathA(nullptr, name.c_str(), nullptr, MAX_PATH, found, nullptr);
+  return length > 0 && length < MAX_PATH ? found : "";
+}
+
+}  // namespace
+
+EncoderProcess* encoderStart(const EncoderLaunch& launch, std::string& error) {
+  if (!socketsReady()) {
+    error = "Windows sockets are not available";
+    return nullptr;
+  }
+  std::string program, rest;
+  splitProgram(launch.commandLine, program, rest);
+  if (program.empty()) {
+    error = "the encoder command names no program";
+    return nullptr;
+  }
+  if (!fileExists(program)) {
+    error = "no program " + program;
+    return nullptr;
+  }
+  std::string commandLine = launch.commandLine;
+  const bool linuxProgram = isLinuxProgram(program);
+  if (linuxProgram) {
+    const std::string unixProgram = unixPath(program);
+    if (unixProgram.empty()) {
+      error = program + " is a Linux program, which only Wine can start";
+      return nullptr;
+    }
+    // sh -c SCRIPT sh LOG STATUS PROGRAM ARGUMENTS...
+    commandLine = "/bin/sh -c " + quoted("log=$1; status=$2; shift 2; \"$@\" >>\"$log\" 2>&1; echo $? >\"$status\"") +
+                  " sh " + quoted(launch.logPath) + " " + quoted(launch.exitCodePath) + " " + quoted(unixProgram) +
+                  " " + rest;
+  }
+
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  const HANDLE log = CreateFileA(launch.logPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (log == INVALID_HANDLE_VALUE) {
+    error = lastError(("cannot write " + launch.logPath).c_str(), GetLastError());
+    return nullptr;
+  }
+  SOCKET ours, theirs;
+  if (!connectedPair(ours, theirs, error)) {
+    CloseHandle(log);
+    return nullptr;
+  }
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = reinterpret_cast<HANDLE>(theirs);
+  startup.hStdOutput = log;
+  startup.hStdError = log;
+  PROCESS_INFORMATION started{};
+  // DETACHED_PROCESS: no console window; under Wine CREATE_NO_WINDOW hands a Linux child
+  // /dev/null instead of the socket.
+  const BOOL ok = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
+                                 nullptr, &startup, &started);
+  const DWORD startError = GetLastError();
+  closesocket(theirs);
+  CloseHandle(log);
+  if (!ok) {
+    closesocket(ours);
+    error = lastError(("cannot start " + program).c_str(), startError);
+    return nullptr;
+  }
+  if (started.hThread) CloseHandle(started.hThread);
+  auto* process = new EncoderProcess;
+  process->input = ours;
+  process->process = started.hProcess;
+  process->exitCodePath = launch.exitCodePath;
+  if (!process->process && !linuxProgram) {
+    encoderRelease(process);
+    error = "the encoder started without a process to wait for";
+    return nullptr;
+  }
+  return process;
+}
+
+bool encoderWrite(EncoderProcess* process, const void* bytes, size_t size, std::string& error) {
+  const auto* next = static_cast<const char*>(bytes);
+  while (size > 0) {
+    const int chunk = size < (1u << 20) ? static_cast<int>(size) : (1 << 20);
+    const int sent = send(process->input, next, chunk, 0);
+    if (sent <= 0) {
+      const int code = WSAGetLastError();
+      error = code == WSAECONNRESET || code == WSAECONNABORTED || code == WSAESHUTDOWN
+                  ? "the encoder exited early"
+                  : lastError("cannot write to the encoder", static_cast<DWORD>(code));
+      return false;
+    }
+    next += sent;
+    size -= static_cast<size_t>(sent);
+  }
+  return true;
+}
+
+void encoderInterrupt(EncoderProcess* process) {
+  if (process->input != INVALID_SOCKET) shutdown(process->input, SD_BOTH);
+}
+
+bool encoderFinish(EncoderProcess* process, int timeoutMs, int& exitCode, std::string& error) {
+  if (process->input != INVALID_SOCKET) {
+    shutdown(process->input, SD_SEND);
+    closesocket(process->input);
+    process->input = INVALID_SOCKET;
+  }
+  if (process->process) {
+    if (WaitForSingleObject(process->process, static_cast<DWORD>(timeoutMs)) != WAIT_OBJECT_0) {
+      error = "the encoder did not finish within " + std::to_string(timeoutMs / 1000) + " s";
+      return false;
+    }
+    DWORD code = 0;
+    if (!GetExitCodeProcess(process->process, &code)) {
+      error = lastError("cannot read the encoder's exit code", GetLastError());
+      return false;
+    }
+    exitCode = static_cast<int>(code);
+    return true;
+  }
+  // A Linux encoder: its shell writes the status once the encoder has ended.
+  for (int waited = 0; waited < timeoutMs; waited += 10) {
+    std::ifstream status(process->exitCodePath);
+    int code = 0;
+    if (status >> code) {
+      exitCode = code;
+      return true;
+    }
+    Sleep(10);
+  }
+  error = "the encoder did not finish within " + std::to_string(timeoutMs / 1000) + " s";
+  return false;
+}
+
+void encoderRelease(EncoderProcess* process) {
+  if (!process) return;
+  if (process->input != INVALID_SOCKET) closesocket(process->input);
+  if (process->process) {
+    if (WaitForSingleObject(process->process, 0) == WAIT_TIMEOUT) TerminateProcess(process->process, 1);
+    CloseHandle(process->process);
+  }
+  delete process;
+}
+
+std::string locateEncoder(const char* name) {
+  char module[MAX_PATH] = {};
+  const DWORD length = GetModuleFileNameA(nullptr, module, MAX_PATH);
+  if (length > 0 && length < MAX_PATH) {
+    std::string beside = module;
+    const size_t slash = beside.find_last_of("\\/");
+    beside = (slash == std::string::npos ? std::string() : beside.substr(0, slash + 1)) + name;
+    if (fileExists(beside)) return beside;
+  }
+  if (std::string found = searchPath(name); !found.empty()) return found;
+  // Under Wine a Linux encoder on the PATH has no ".exe".
+  std::string bare = name;
+  if (bare.size() > 4 && bare.compare(bare.size() - 4, 4, ".exe") == 0) bare.resize(bare.size() - 4);
+  if (std::string found = searchPath(bare); !found.empty() && isLinuxProgram(found)) return found;
+  return "";
+}
+
+bool renderEnsureFolder(const char* path) {
+  return CreateDirectoryA(path, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+bool renderMoveOver(const char* from, const char* to) {
+  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
+void renderRemoveFile(const char* path) { DeleteFileA(path); }
+
+std::string renderLastLogLine(const char* path) {
+  std::ifstream log(path);
+  std::string line, last;
+  while (std::getline(log, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) last = line;
+  }
+  return last;
+}
+
+bool renderDrawableSize(void* deviceContext, int& width, int& height) {
+  RECT client{};
+  const HWND window = WindowFromDC(static_cast<HDC>(deviceContext));
+  if (!window || !GetClientRect(window, &client)) return false;
+  width = client.right - client.left;
+  height = client.bottom - client.top;
+  return width > 0 && height > 0;
+}
+
+void* renderGlFunction(const char* name) {
+  const PROC extension = wglGetProcAddress(name);
+  const auto value = reinterpret_cast<intptr_t>(extension);
+  if (extension && value != 1 && value != 2 && value != 3 && value != -1) return reinterpret_cast<void*>(extension);
+  HMODULE opengl = GetModuleHandleA("opengl32.dll");
+  return opengl ? reinterpret_cast<void*>(GetProcAddress(opengl, name)) : nullptr;
+}

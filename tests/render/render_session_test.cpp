@@ -1,0 +1,356 @@
+// Whole renders without a picture: the session is driven as the frame path drives it, with
+// frames of a few bytes, and /bin/sh commands stand in for the encoder. What must hold: a
+// complete file under the final name only after the encoder succeeded, nothing under it
+// otherwise (and an earlier video of that name kept), every failure said on the console and in
+// the session's message, and the game's thread never left waiting on a dead or stuck encoder.
+#include "render/render_session.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "render/encoder_command.h"
+#include "replay/replay_codec.h"
+#include "tests/clicks/clicks_fixture.h"
+#include "tests/support/temp_current_folder.h"
+#include "tools/replay_tool.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr int frameWidth = 4;
+constexpr int frameHeight = 2;
+constexpr size_t frameBytes = frameWidth * frameHeight * 4;
+const float step120 = 1.0f / 120.0f;
+
+std::string fileText(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+class RenderSession_ : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.enter("dava-render"));
+    render.settings = RenderSettings{};
+    command(defaultEncoderCommand);
+    render.phase = RenderPhase::Idle;
+    render.stallLimitMs = 10000;
+    render.finishLimitMs = 20000;
+    {
+      std::lock_guard<std::mutex> hold(render.messageLock);
+      render.message.clear();
+    }
+  }
+  void TearDown() override {
+    waitForWriter();
+    folder_.leave();
+  }
+
+  void command(const std::string& text) {
+    std::strncpy(render.settings.encoderCommand, text.c_str(), sizeof render.settings.encoderCommand - 1);
+  }
+  // Enters a 120 fps level in Playback with Render on, output at 60.
+  void enterLevel(const char* replay = "run") {
+    renderSetEnabled(true);
+    renderLevelEntered(true, step120, replay);
+  }
+  // Drawn frames as the frame path hands them over: every kept one filled with its own index.
+  // Returns how many were kept; stops at the first refused slot.
+  int drawFrames(int count) {
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+      if (!renderKeepsFrame()) continue;
+      uint8_t* slot = renderFrameSlot();
+      if (!slot) break;
+      std::memset(slot, 'a' + kept % 26, frameBytes);
+      renderFramePublished();
+      ++kept;
+    }
+    return kept;
+  }
+  void waitForWriter() {
+    for (int i = 0; i < 2000 && render.writerRunning; ++i) std::this_thread::sleep_for(5ms);
+    ASSERT_FALSE(render.writerRunning) << "the writer did not end";
+  }
+  // A clickpack of one press and one release sample, and inputs at 120 fps.
+  void writeClickpack() {
+    writeSample("pack/clicks/press.wav", 0.5f);
+    writeSample("pack/releases/release.wav", 0.25f);
+    inputs_ = {makeInput(0, true, true), makeInput(3, false, true), makeInput(7, true, false),
+               makeInput(9, false, false), makeInput(40, true, true)};
+  }
+  std::string expectedBytes(int frames) {
+    std::string bytes;
+    for (int i = 0; i < frames; ++i) bytes.append(frameBytes, static_cast<char>('a' + i % 26));
+    return bytes;
+  }
+
+  std::vector<Input> inputs_;
+
+ private:
+  TempCurrentFolder folder_;
+};
+
+TEST_F(RenderSession_, ACompleteRenderEndsUnderTheFinalNameWithEveryKeptFrame) {
+  command("cat > \"{output}\"; echo {input_size} {size} {rate} >&2");
+  enterLevel();
+  EXPECT_EQ(render.phase, RenderPhase::Armed);
+  ASSERT_TRUE(renderOpen(frameWidth, frameHeight)) << renderMessage();
+  EXPECT_EQ(render.phase, RenderPhase::Running);
+  EXPECT_EQ(drawFrames(20), 10);  // every 2nd of 20 drawn frames
+  testing::internal::CaptureStdout();
+  renderClose();
+  waitForWriter();
+  const std::string console = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(render.phase, RenderPhase::Done) << renderMessage();
+  EXPECT_EQ(fileText("replays/renders/run.mp4"), expectedBytes(10));
+  EXPECT_FALSE(fs::exists("replays/renders/run.part.mp4"));
+  EXPECT_EQ(fileText("replays/renders/run.log"), "4x2 4x2 60\n");
+  EXPECT_EQ(renderMessage(), "wrote replays/renders/run.mp4: 10 frames");
+  EXPECT_NE(console.find("Render: wrote replays/renders/run.mp4: 10 frames\n"), std::string::npos) << console;
+}
+
+TEST_F(RenderSession_, TheSizeSettingGoesToTheEncoder) {
+  command("cat > \"{output}\"; echo {input_size} {size} >&2");
+  render.settings.width = 1920;
+  render.settings.height = 1080;
+  enterLevel();
+  ASSERT_TRUE(renderOpen(frameWidth, frameHeight));
+  renderClose();
+  waitForWriter();
+  EXPECT_EQ(fileText("replays/renders/run.log"), "4x2 1920x1080\n");
+}
+
+struct FailureCase {
+  const char* name;
+  const char* command;
+  const char* mux;          // with a clickpack when not null
+  int frames;               // drawn frames before the level ends
+  const char* messagePart;  // in the session's message and on the console
+};
+
+TEST_F(RenderSession_, AFailedRenderLeavesNoFileUnderTheFinalNameAndSaysWhy) {
+  writeClickpack();
+  const FailureCase cases[] = {
+      {"exits before reading", "echo cannot open the output >&2; exit 1", nullptr, 2000,
+       "the encoder exited early (cannot open the output)"},
+      {"exits with an error at the end", "cat > \"{output}\"; echo disk full >&2; exit 2", nullptr, 20,
+       "the encoder exited with code 2 (disk full)"},
+      {"the disk is full", "cat > /dev/full", nullptr, 2000, "No space left on device"},
+      {"killed", "cat > \"{output}\"; kill -9 $$", nullptr, 20, "the encoder exited with code 137"},
+      {"not a program", "/no/such/encoder", nullptr, 2000, "exited"},
+      {"the mux command fails", "cat > \"{output}\"", "echo no audio encoder >&2; exit 1", 20,
+       "the mux command exited with code 1 (no audio encoder)"},
+      {"the click track cannot be written", "cat > \"{output}\"; mkdir -p replays/renders/run.wav/in-the-way", "cat",
+       20, "cannot write the click track replays/renders/run.wav"},
+      {"the mux command is not a program", "cat > \"{output}\"", "/no/such/muxer", 20,
+       "the mux command exited with code 127"},
+      {"the mux command has an unknown placeholder", "cat > \"{output}\"", "cat {audio}", 20,
+       "mux: the encoder command has an unknown placeholder {audio}"},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directories("replays/renders");
+    fs::remove_all("replays/renders/run.wav");
+    { std::ofstream("replays/renders/run.mp4") << "earlier video"; }
+    command(c.command);
+    std::strncpy(render.settings.clickpack, c.mux ? "pack" : "", sizeof render.settings.clickpack - 1);
+    if (c.mux) std::strncpy(render.settings.muxCommand, c.mux, sizeof render.settings.muxCommand - 1);
+    testing::internal::CaptureStdout();
+    enterLevel();
+    ASSERT_TRUE(renderOpen(frameWidth, frameHeight)) << renderMessage();
+    const auto start = std::chrono::steady_clock::now();
+    drawFrames(c.frames);  // never stuck on the dead encoder
+    renderInputsPlayed(inputs_.data(), inputs_.size());
+    renderClose();
+    waitForWriter();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(render.phase, RenderPhase::Failed);
+    EXPECT_NE(renderMessage().find(c.messagePart), std::string::npos) << renderMessage();
+    EXPECT_NE(console.find("Render: failed: "), std::string::npos) << console;
+    EXPECT_EQ(fileText("replays/renders/run.mp4"), "earlier video");
+    for (const char* partial : {"replays/renders/run.part.mp4", "replays/renders/run.part-audio.mp4"})
+      EXPECT_FALSE(fs::exists(partial)) << partial;
+  }
+}
+
+// The track beside the video is the one `dava-replay clicks` makes of the inputs played, at the
+// level's frame rate; the mux command gets the encoder's video and that track, and its output
+// becomes the video.
+TEST_F(RenderSession_, WithAClickpackTheTrackOfThePlayedInputsIsMuxedIntoTheVideo) {
+  writeClickpack();
+  command("cat > \"{output}\"");
+  std::strncpy(render.settings.clickpack, "pack", sizeof render.settings.clickpack - 1);
+  std::strncpy(render.settings.muxCommand, "cat \"{video}\" \"{clicks}\" > \"{output}\"; echo {duration} >&2",
+               sizeof render.settings.muxCommand - 1);
+  enterLevel();
+  ASSERT_TRUE(renderOpen(frameWidth, frameHeight)) << renderMessage();
+  drawFrames(20);
+  renderInputsPlayed(inputs_.data(), inputs_.size() - 1);  // the last one was not reached
+  renderClose();
+  waitForWriter();
+  ASSERT_EQ(render.phase, RenderPhase::Done) << renderMessage();
+  EXPECT_EQ(renderMessage(), "wrote replays/renders/run.mp4: 10 frames, with the click track replays/renders/run.wav");
+
+  Replay played;
+  played.frameInterval = step120;
+  played.speed = 1;
+  played.inputs.assign(inputs_.begin(), inputs_.end() - 1);
+  const std::vector<uint8_t> replayBytes = encodeFrameReplay(played);
+  std::ofstream("played.qfr", std::ios::binary)
+      .write(reinterpret_cast<const char*>(replayBytes.data()), static_cast<std::streamsize>(replayBytes.size()));
+  std::ostringstream out, err;
+  ASSERT_EQ(runReplayTool({"clicks", "played.qfr", "pack", "tool.wav", "-q"}, out, err), 0) << err.str();
+  const std::string track = fileText("tool.wav");
+  EXPECT_EQ(fileText("replays/renders/run.wav"), track);
+  EXPECT_EQ(fileText("replays/renders/run.mp4"), expectedBytes(10) + track);
+  EXPECT_EQ(fileText("replays/renders/run.log"), "0.166667\n");  // 10 frames at 60
+  for (const char* partial : {"replays/renders/run.part.mp4", "replays/renders/run.part-audio.mp4"})
+    EXPECT_FALSE(fs::exists(partial)) << partial;
+}
+
+TEST_F(RenderSession_, AClickpackThatCannotBeReadStopsTheRenderAtTheLevelsEntry) {
+  std::strncpy(render.settings.clickpack, "no such pack", sizeof render.settings.clickpack - 1);
+  enterLevel();
+  EXPECT_EQ(render.phase, RenderPhase::Failed);
+  EXPECT_EQ(renderMessage().rfind("failed: the clickpack: ", 0), 0u) << renderMessage();
+}
+
+TEST_F(RenderSession_, AnEncoderThatStopsReadingFailsTheRenderInsteadOfHoldingTheGame) {
+  command("sleep 5");
+  render.stallLimitMs = 300;
+  enterLevel();
+  ASSERT_TRUE(renderOpen(1024, 1024));  // 4 MB frames: the socket's buffer holds few of them
+  const auto start = std::chrono::steady_clock::now();
+  const int kept = drawFrames(200);
+  EXPECT_LT(kept, 100);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  EXPECT_EQ(render.phase, RenderPhase::Failed);
+  EXPECT_EQ(renderMessage(), "failed: the encoder took no frame for 0.3 s");
+  renderClose();
+  waitForWriter();
+  EXPECT_FALSE(fs::exists("replays/renders/run.mp4"));
+  EXPECT_FALSE(fs::exists("replays/renders/run.part.mp4"));
+}
+
+TEST_F(RenderSession_, LeavingOrSwitchingOffEndsTheRenderWithWhatWasCaptured) {
+  command("cat > \"{output}\"");
+  enterLevel();
+  ASSERT_TRUE(renderOpen(frameWidth, frameHeight));
+  drawFrames(7);
+  renderLevelLeft();
+  EXPECT_TRUE(render.endNow);
+  renderClose();
+  waitForWriter();
+  EXPECT_EQ(fileText("replays/renders/run.mp4"), expectedBytes(4));
+
+  enterLevel("second");
+  ASSERT_TRUE(renderOpen(frameWidth, frameHeight));
+  renderSetEnabled(false);
+  EXPECT_TRUE(render.endNow);
+  renderClose();
+  waitForWriter();
+  EXPECT_EQ(render.phase, RenderPhase::Done);
+  EXPECT_TRUE(fs::exists("replays/renders/second.mp4"));
+}
+
+TEST_F(RenderSession_, TakingTheBotOutEndsARenderWithoutLeavingItsFilesOrItsWriter) {
+  command("cat > \"{output}\"");
+  enterLevel();
+  ASSERT_TRUE(renderOpen(frameWidth, frameHeight));
+  drawFrames(10);
+  renderAbandon("the bot was taken out of the game");  // no frame, and no close, follows
+  waitForWriter();
+  EXPECT_EQ(render.phase, RenderPhase::Failed);
+  EXPECT_EQ(renderMessage(), "failed: the bot was taken out of the game");
+  EXPECT_FALSE(fs::exists("replays/renders/run.mp4"));
+  EXPECT_FALSE(fs::exists("replays/renders/run.part.mp4"));
+
+  enterLevel();
+  renderAbandon("the bot was taken out of the game");
+  EXPECT_EQ(render.phase, RenderPhase::Idle);
+}
+
+TEST_F(RenderSession_, TheLevelsFinishEndsAfterItsFrame) {
+  command("cat > \"{output}\"");
+  enterLevel();
+  renderLevelFinished();
+  EXPECT_TRUE(render.endAfterFrame);
+  EXPECT_FALSE(render.endNow);
+}
+
+TEST_F(RenderSession_, NothingStartsWithoutRenderPlaybackAndAFittingRate) {
+  command("cat > \"{output}\"");
+  renderLevelEntered(true, step120, "run");  // Render off
+  EXPECT_EQ(render.phase, RenderPhase::Idle);
+  renderSetEnabled(true);
+  renderLevelEntered(false, step120, "run");  // Record or Disabled
+  EXPECT_EQ(render.phase, RenderPhase::Idle);
+
+  testing::internal::CaptureStdout();
+  renderLevelEntered(true, 1.0f / 144.0f, "run");
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("Render: failed: cannot start: the game runs at 144"),
+            std::string::npos);
+  EXPECT_EQ(render.phase, RenderPhase::Failed);
+
+  EXPECT_EQ(renderStartProblem(true, false, 0.0f), "needs a replay to play back");
+  EXPECT_EQ(renderStartProblem(true, true, 1.0f / 144.0f),
+            "cannot start: the game runs at 144 frames per second, not a whole multiple of 60");
+  EXPECT_EQ(renderStartProblem(false, true, step120), "starts when a level is entered in Playback");
+  EXPECT_EQ(renderStartProblem(true, true, step120), "");
+
+  renderLevelEntered(true, step120, "a/b");
+  EXPECT_EQ(renderMessage(), "failed: the output name is not one plain file name");
+
+  renderLevelEntered(true, step120, "run");
+  EXPECT_EQ(render.phase, RenderPhase::Armed);
+  renderSetEnabled(false);  // before the first frame: nothing to write
+  EXPECT_EQ(render.phase, RenderPhase::Idle);
+  EXPECT_FALSE(fs::exists("replays/renders/run.log"));
+}
+
+TEST_F(RenderSession_, TheEncoderIsLookedForOnThePath) {
+  const char* path = getenv("PATH");
+  const std::string saved = path ? path : "";
+  setenv("PATH", "/nonexistent", 1);
+  enterLevel();
+  EXPECT_FALSE(renderOpen(frameWidth, frameHeight));
+  setenv("PATH", saved.c_str(), 1);
+  EXPECT_EQ(render.phase, RenderPhase::Failed);
+  EXPECT_EQ(renderMessage(), "failed: ffmpeg was not found beside the game or on the PATH");
+}
+
+TEST_F(RenderSession_, ACommandThatCannotBeExpandedDoesNotStart) {
+  const struct {
+    const char* name;
+    const char* command;
+    const char* message;
+  } cases[] = {
+      {"unknown placeholder", "cat > {file}", "failed: the encoder command has an unknown placeholder {file}"},
+      {"unclosed placeholder", "cat > {output", "failed: the encoder command has a '{' without '}'"},
+      {"empty", "  ", "failed: the encoder command is empty"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    command(c.command);
+    enterLevel();
+    EXPECT_FALSE(renderOpen(frameWidth, frameHeight));
+    EXPECT_EQ(renderMessage(), c.message);
+    EXPECT_EQ(render.phase, RenderPhase::Failed);
+    EXPECT_FALSE(render.writerRunning);
+  }
+}
+
+}  // namespace

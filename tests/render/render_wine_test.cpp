@@ -1,0 +1,96 @@
+// Whole renders through the Windows seam under Wine, with Debian's ffmpeg as the encoder: found on
+// the PATH (WINEPATH holds /usr/bin), started as a Linux program through /bin/sh, fed through a
+// loopback socket, its exit status read from the file the shell writes. What must hold, as
+// natively: a video under the final name only when the encoder succeeded, the reason said
+// otherwise, nothing left under the final or temporary names, and the game's thread never held
+// up by an encoder that is gone.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "render/encoder_command.h"
+#include "render/render_session.h"
+#include "tests/support/temp_current_folder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// The encoder's input part of the default command, with OUTPUT after it.
+std::string rawInput(const std::string& output) {
+  return "\"{encoder}\" -nostdin -y -loglevel error -f rawvideo -pix_fmt bgra -video_size {input_size} "
+         "-framerate {rate} -i - " +
+         output;
+}
+
+struct WineCase {
+  const char* name;
+  std::string command;
+  int width, height;        // of the frames
+  bool starts;              // renderOpen succeeds
+  const char* messagePart;  // in the message afterwards
+};
+
+class RenderUnderWine : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(folder_.enter("dava-render-wine")); }
+  void TearDown() override { folder_.leave(); }
+  TempCurrentFolder folder_;
+};
+
+TEST_F(RenderUnderWine, TheEncoderSucceedsOrTheRenderSaysWhyAndLeavesNoFile) {
+  const WineCase cases[] = {
+      {"the default command", defaultEncoderCommand, 64, 32, true, "wrote replays/renders/run.mp4: 150 frames"},
+      {"the encoder exits early", rawInput("-c:v nosuchcodec \"{output}\""), 64, 32, true,
+       "failed: the encoder exited with code 1 (Unknown encoder 'nosuchcodec')"},
+      // Frames larger than the socket's buffers: the writer sees the encoder go while it writes.
+      {"the encoder exits early while frames are written", rawInput("-c:v nosuchcodec \"{output}\""), 1280, 720, true,
+       "failed: the encoder exited early"},
+      {"the disk is full", rawInput("-f rawvideo /dev/full"), 64, 32, true, "No space left on device"},
+      {"the encoder is not there", "\"Z:/no/such/ffmpeg\" -i - \"{output}\"", 64, 32, false,
+       "failed: cannot start the encoder: no program Z:/no/such/ffmpeg"},
+  };
+  for (const WineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directories("replays/renders");
+    { std::ofstream("replays/renders/run.mp4") << "earlier video"; }
+    render.settings = RenderSettings{};
+    std::strncpy(render.settings.encoderCommand, c.command.c_str(), sizeof render.settings.encoderCommand - 1);
+    render.finishLimitMs = 20000;
+    renderSetEnabled(true);
+    renderLevelEntered(true, 1.0f / 120.0f, "run");
+    ASSERT_EQ(render.phase, RenderPhase::Armed) << renderMessage();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(renderOpen(c.width, c.height), c.starts) << renderMessage();
+    for (int frame = 0; c.starts && frame < 300; ++frame) {
+      if (!renderKeepsFrame()) continue;
+      uint8_t* slot = renderFrameSlot();
+      if (!slot) break;
+      std::memset(slot, frame & 0xFF, static_cast<size_t>(c.width) * c.height * 4);
+      renderFramePublished();
+    }
+    renderClose();
+    for (int i = 0; i < 3000 && render.writerRunning; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_FALSE(render.writerRunning) << "the writer did not end";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+    EXPECT_NE(renderMessage().find(c.messagePart), std::string::npos) << renderMessage();
+    const bool done = std::string(c.name) == "the default command";
+    EXPECT_EQ(render.phase, done ? RenderPhase::Done : RenderPhase::Failed);
+    std::ifstream video("replays/renders/run.mp4", std::ios::binary);
+    char head[8] = {};
+    video.read(head, sizeof head);
+    if (done) {
+      EXPECT_EQ(std::string(head + 4, 4), "ftyp");  // an MP4 file
+    } else {
+      EXPECT_EQ(std::string(head, sizeof head), "earlier ");
+    }
+    EXPECT_FALSE(fs::exists("replays/renders/run.part.mp4"));
+  }
+}
+
+}  // namespace
