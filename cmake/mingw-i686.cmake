@@ -8,6 +8,13 @@ set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# SSE2 scalar arithmetic instead of x87: every float and double operation rounds to the type
+# that the source names (x87 keeps 80-bit intermediates and may drop a rounding), and a float is
+# copied without passing through an x87 register, which would quieten a signalling NaN. Every
+# processor that runs the game has SSE2. With SSE enabled this compiler also realigns the stack
+# where it needs 16 bytes, since callers built by MSVC guarantee only 4.
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
 # Everything statically linked: the binaries import only system DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")

@@ -1,6 +1,6 @@
 #include "core/bot_state.h"
 
-#include "host/engine.h"
+#include "core/frame_interval.h"
 
 BotState bot;
 
@@ -22,7 +22,7 @@ void recordInput(bool pressed, bool playerFlag) {
 
 std::unique_ptr<Replay> makeLevelReplay(float speed) {
   auto replay = std::make_unique<Replay>();
-  replay->frameInterval = static_cast<float>(engineGetAnimationInterval());
+  replay->frameInterval = static_cast<float>(frameInterval());
   replay->speed = speed;
   if (bot.currentLevel) replay->name = levelName(bot.currentLevel);
   return replay;

@@ -1,28 +1,19 @@
 #include "core/fixed_step.h"
 
-#include <cmath>
-
 #include "core/bot_state.h"
+#include "core/frame_interval.h"
 #include "host/engine.h"
 #include "host/game_functions.h"
 
 float fixedStep() {
-  if (!bot.currentReplay) return 0.0f;
-  // Stored through a volatile float so that the x87 product is rounded to single precision:
-  // the step and its widened double must be the same value wherever they are used.
-  volatile float step = bot.currentReplay->speed * bot.currentReplay->frameInterval;
-  return step;
+  return bot.currentReplay ? replayStep(bot.currentReplay->speed, bot.currentReplay->frameInterval) : 0.0f;
 }
 
-bool fixedStepUsable() {
-  const float step = fixedStep();
-  return std::isfinite(step) && step > 0.0f;
-}
+bool fixedStepUsable() { return usableStep(fixedStep()); }
 
 bool stepLocked() {
   if (!bot.levelActive || !bot.currentReplay) return false;
-  const bool locksMode = bot.mode == BotMode::Record ||
-                         (bot.mode == BotMode::Playback && !bot.inaccuratePlayback);
+  const bool locksMode = bot.mode == BotMode::Record || (bot.mode == BotMode::Playback && !bot.inaccuratePlayback);
   return locksMode && fixedStepUsable();
 }
 
@@ -36,6 +27,6 @@ void DAVA_THISCALL onSchedulerUpdate(void* scheduler, float step) {
 
 void restoreFrameRate(bool alsoDeltaTime) {
   if (bot.intervalToRestore == 0.0) return;
-  engineSetAnimationInterval(bot.intervalToRestore);
+  setFrameInterval(bot.intervalToRestore, "Restoring the frame rate");
   if (alsoDeltaTime) engineSetDeltaTime(static_cast<float>(bot.intervalToRestore));
 }

@@ -5,10 +5,10 @@
 
 #include "core/bot_state.h"
 #include "core/fixed_step.h"
+#include "core/frame_interval.h"
 #include "core/handlers.h"
 #include "core/playback.h"
 #include "core/replay_operations.h"
-#include "host/engine.h"
 #include "host/game_functions.h"
 #include "render/render_session.h"
 
@@ -18,14 +18,14 @@ int DAVA_THISCALL onOpenLevel(LevelLayer* layer, LevelInfo* level) {
   bot.held[0] = bot.held[1] = false;
 
   bot.currentLayer = layer;
-  bot.intervalToRestore = engineGetAnimationInterval();
+  bot.intervalToRestore = frameInterval();
   bot.currentLevel = level;
   bot.frameCounter = 0;
 
   if (bot.mode == BotMode::Record) bot.currentReplay = makeLevelReplay(1.0f);
   if (bot.mode == BotMode::Playback) {
     bot.nextInput = 0;
-    if (fixedStepUsable()) engineSetAnimationInterval(fixedStep());
+    if (fixedStepUsable()) applyFrameStep(fixedStep(), "Playback");
   }
   bot.previousX = 0.0f;
   renderLevelEntered(bot.mode == BotMode::Playback, fixedStep(),

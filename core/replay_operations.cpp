@@ -5,9 +5,10 @@
 #include <string>
 
 #include "core/bot_state.h"
+#include "core/fixed_step.h"
+#include "core/frame_interval.h"
 #include "files/replay_files.h"
 #include "host/console_line.h"
-#include "host/engine.h"
 #include "platform/os_files.h"
 
 namespace {
@@ -15,7 +16,7 @@ namespace {
 // The interval to put back is taken before a replay can impose its own; during a playback the
 // one taken earlier still stands.
 void keepIntervalToRestore() {
-  if (bot.mode != BotMode::Playback) bot.intervalToRestore = engineGetAnimationInterval();
+  if (bot.mode != BotMode::Playback) bot.intervalToRestore = frameInterval();
 }
 
 }  // namespace
@@ -31,18 +32,17 @@ void saveReplay() {
 void importReplay(const char* name) {
   const std::string wanted = name ? name : "";
   if (auto replay = loadFrameReplay(wanted)) {
+    if (!acceptReplayTiming(*replay, "Import")) return;
     keepIntervalToRestore();
     bot.currentReplay = std::move(replay);
     return;
   }
   if (auto replay = loadPositionReplay(wanted)) {
+    if (!acceptReplayTiming(*replay, "Import")) return;
     keepIntervalToRestore();
     bot.mode = BotMode::Playback;
     bot.currentReplay = std::move(replay);
-    if (bot.levelActive) {
-      const float step = bot.currentReplay->speed * bot.currentReplay->frameInterval;
-      engineSetAnimationInterval(static_cast<double>(step));
-    }
+    if (bot.levelActive) applyFrameStep(fixedStep(), "Import");
     return;
   }
   osShowMessage("Replay file not found", "ERROR");

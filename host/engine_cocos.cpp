@@ -1,16 +1,19 @@
-// The engine seam on Windows: the director's functions, resolved from libcocos2d.dll by their
-// decorated export names (engine_exports.h). sharedDirector is a static (cdecl) function, the
-// rest are member functions (thiscall). A missing module or export makes its calls do nothing
-// and its reads give 0.
+// The engine seam on Windows: the director's and the application's functions, resolved from
+// libcocos2d.dll by their decorated export names (engine_exports.h). sharedDirector and
+// sharedApplication are static (cdecl) functions, the rest are member functions (thiscall).
+// A missing module makes every call do nothing; once the module is there, each entry it lacks
+// is named on the console once, and the calls that need it do nothing and report failure.
 #include <windows.h>
 
-#include "platform/calling.h"
+#include <cstdio>
+
 #include "host/engine.h"
 #include "host/engine_exports.h"
+#include "platform/calling.h"
 
 namespace {
 
-using SharedDirectorFn = void*(__cdecl*)();
+using GetObjectStaticFn = void*(__cdecl*)();
 using GetDoubleFn = double(DAVA_THISCALL*)(void* object);
 using SetDoubleFn = void(DAVA_THISCALL*)(void* object, double value);
 using GetFloatFn = float(DAVA_THISCALL*)(void* object);
@@ -20,36 +23,54 @@ using SetBoolFn = void(DAVA_THISCALL*)(void* object, bool value);
 
 struct EngineEntries {
   bool resolved = false;                          // the module was found and its exports read
-  SharedDirectorFn sharedDirector = nullptr;      // CCDirector::sharedDirector
+  GetObjectStaticFn sharedDirector = nullptr;     // CCDirector::sharedDirector
   GetDoubleFn getAnimationInterval = nullptr;     // CCDirector::getAnimationInterval
-  SetDoubleFn setAnimationInterval = nullptr;     // CCDirector::setAnimationInterval
   SetFloatFn setDeltaTime = nullptr;              // CCDirector::setDeltaTime
   GetObjectFn getScheduler = nullptr;             // CCDirector::getScheduler
   GetFloatFn getTimeScale = nullptr;              // CCScheduler::getTimeScale
   GetObjectFn getTouchDispatcher = nullptr;       // CCDirector::getTouchDispatcher
   SetBoolFn setDispatchEvents = nullptr;          // CCTouchDispatcher::setDispatchEvents
+  GetObjectStaticFn sharedApplication = nullptr;  // CCApplication::sharedApplication
+  SetDoubleFn setApplicationInterval = nullptr;   // CCApplication::setAnimationInterval
 };
 
 EngineEntries entries;
 
-template <typename Fn>
-Fn find(HMODULE module, const char* name) {
-  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
+// Each entry with the place it is kept and what the bot loses without it.
+struct EntryLookup {
+  const char* exportName;
+  void** slot;
+  const char* needed;
+};
+
+const EntryLookup lookups[] = {
+    {sharedDirectorExport, reinterpret_cast<void**>(&entries.sharedDirector),
+     "the frame rate readout, the recording frame rate, the time scale, the delta time and the touch gating"},
+    {getAnimationIntervalExport, reinterpret_cast<void**>(&entries.getAnimationInterval),
+     "the frame rate readout and the recording frame rate"},
+    {setDeltaTimeExport, reinterpret_cast<void**>(&entries.setDeltaTime), "the fixed delta time"},
+    {getSchedulerExport, reinterpret_cast<void**>(&entries.getScheduler), "the time scale of new replays"},
+    {getTimeScaleExport, reinterpret_cast<void**>(&entries.getTimeScale), "the time scale of new replays"},
+    {getTouchDispatcherExport, reinterpret_cast<void**>(&entries.getTouchDispatcher), "the touch gating"},
+    {setDispatchEventsExport, reinterpret_cast<void**>(&entries.setDispatchEvents), "the touch gating"},
+    {sharedApplicationExport, reinterpret_cast<void**>(&entries.sharedApplication),
+     "setting the frame rate (Apply FPS, playback, restore)"},
+    {setApplicationIntervalExport, reinterpret_cast<void**>(&entries.setApplicationInterval),
+     "setting the frame rate (Apply FPS, playback, restore)"},
+};
 
 // Looked up once the module is loaded; until then every call tries again.
 const EngineEntries& engine() {
   if (entries.resolved) return entries;
   HMODULE module = GetModuleHandleA(engineModuleName);
   if (!module) return entries;
-  entries.sharedDirector = find<SharedDirectorFn>(module, sharedDirectorExport);
-  entries.getAnimationInterval = find<GetDoubleFn>(module, getAnimationIntervalExport);
-  entries.setAnimationInterval = find<SetDoubleFn>(module, setAnimationIntervalExport);
-  entries.setDeltaTime = find<SetFloatFn>(module, setDeltaTimeExport);
-  entries.getScheduler = find<GetObjectFn>(module, getSchedulerExport);
-  entries.getTimeScale = find<GetFloatFn>(module, getTimeScaleExport);
-  entries.getTouchDispatcher = find<GetObjectFn>(module, getTouchDispatcherExport);
-  entries.setDispatchEvents = find<SetBoolFn>(module, setDispatchEventsExport);
+  for (const EntryLookup& lookup : lookups) {
+    *lookup.slot = reinterpret_cast<void*>(GetProcAddress(module, lookup.exportName));
+    if (!*lookup.slot) {
+      std::printf("Engine entry %s not found in libcocos2d.dll: unavailable: %s\n", lookup.exportName, lookup.needed);
+    }
+  }
+  std::fflush(stdout);
   entries.resolved = true;
   return entries;
 }
@@ -61,13 +82,19 @@ void* director() {
 
 }  // namespace
 
-double engineGetAnimationInterval() {
+bool engineGetAnimationInterval(double& seconds) {
   void* d = director();
-  return d && entries.getAnimationInterval ? entries.getAnimationInterval(d) : 0.0;
+  if (!d || !entries.getAnimationInterval) return false;
+  seconds = entries.getAnimationInterval(d);
+  return true;
 }
 
-void engineSetAnimationInterval(double seconds) {
-  if (void* d = director(); d && entries.setAnimationInterval) entries.setAnimationInterval(d, seconds);
+bool engineSetFrameInterval(double seconds) {
+  const EngineEntries& e = engine();
+  void* application = e.sharedApplication ? e.sharedApplication() : nullptr;
+  if (!application || !e.setApplicationInterval) return false;
+  e.setApplicationInterval(application, seconds);
+  return true;
 }
 
 void engineSetDeltaTime(float seconds) {

@@ -1,7 +1,8 @@
 #pragma once
 // The decorated names under which libcocos2d.dll exports what the bot calls, with the engine's
-// calling conventions (MSVC: Q = public member, U = virtual, S = static; AE = thiscall).
-// The stand-in engine exports exactly these names.
+// calling conventions (MSVC: Q = public member, U = virtual, S = static; AE = thiscall). All are
+// exports of the engine's real Windows build; CCDirector::setAnimationInterval is not (it is
+// pure virtual), so the frame interval goes to the application.
 
 constexpr const char* engineModuleName = "libcocos2d.dll";
 
@@ -9,8 +10,6 @@ constexpr const char* engineModuleName = "libcocos2d.dll";
 constexpr const char* sharedDirectorExport = "?sharedDirector@CCDirector@cocos2d@@SAPAV12@XZ";
 // double __thiscall CCDirector::getAnimationInterval()
 constexpr const char* getAnimationIntervalExport = "?getAnimationInterval@CCDirector@cocos2d@@QAENXZ";
-// virtual void __thiscall CCDirector::setAnimationInterval(double)
-constexpr const char* setAnimationIntervalExport = "?setAnimationInterval@CCDirector@cocos2d@@UAEXN@Z";
 // void __thiscall CCDirector::setDeltaTime(float)
 constexpr const char* setDeltaTimeExport = "?setDeltaTime@CCDirector@cocos2d@@QAEXM@Z";
 // virtual CCScheduler* __thiscall CCDirector::getScheduler()
@@ -18,10 +17,13 @@ constexpr const char* getSchedulerExport = "?getScheduler@CCDirector@cocos2d@@UA
 // float __thiscall CCScheduler::getTimeScale()
 constexpr const char* getTimeScaleExport = "?getTimeScale@CCScheduler@cocos2d@@QAEMXZ";
 // virtual CCTouchDispatcher* __thiscall CCDirector::getTouchDispatcher()
-constexpr const char* getTouchDispatcherExport =
-    "?getTouchDispatcher@CCDirector@cocos2d@@UAEPAVCCTouchDispatcher@2@XZ";
+constexpr const char* getTouchDispatcherExport = "?getTouchDispatcher@CCDirector@cocos2d@@UAEPAVCCTouchDispatcher@2@XZ";
 // void __thiscall CCTouchDispatcher::setDispatchEvents(bool)
 constexpr const char* setDispatchEventsExport = "?setDispatchEvents@CCTouchDispatcher@cocos2d@@QAEX_N@Z";
+// static CCApplication* __cdecl CCApplication::sharedApplication()
+constexpr const char* sharedApplicationExport = "?sharedApplication@CCApplication@cocos2d@@SAPAV12@XZ";
+// virtual void __thiscall CCApplication::setAnimationInterval(double): the main loop's interval
+constexpr const char* setApplicationIntervalExport = "?setAnimationInterval@CCApplication@cocos2d@@UAEXN@Z";
 
 // The two engine functions the bot hooks (host/hook_points.h):
 // bool __thiscall CCKeyboardDispatcher::dispatchKeyboardMSG(enumKeyCodes, bool)

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "core/bot_state.h"
+#include "core/frame_interval.h"
 #include "core/replay_operations.h"
 #include "files/replay_files.h"
 #include "imgui.h"
@@ -25,7 +26,7 @@ void drawReplaySummary(const Replay& replay) {
 
   ImGui::TextUnformatted("Replay FPS: ");
   ImGui::SameLine();
-  const float rate = 1.0f / (replay.speed * replay.frameInterval);  // infinite for a zero step
+  const float rate = 1.0f / replayStep(replay.speed, replay.frameInterval);  // infinite for a zero step
   ImGui::TextColored(cyan, "%f", static_cast<double>(rate));
 }
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "host/engine.h"
+#include "core/frame_interval.h"
 #include "overlay/overlay_state.h"
 #include "time/audio_speed.h"
 #include "time/clock_speed.h"
@@ -13,12 +13,7 @@ bool positiveFinite(float value) { return value > 0.0f && std::isfinite(value); 
 
 }  // namespace
 
-void applyFrameRate() {
-  if (!positiveFinite(overlay.fpsInput)) return;
-  const float interval = 1.0f / overlay.fpsInput;  // infinite for the tiniest rates
-  if (!positiveFinite(interval)) return;
-  engineSetAnimationInterval(static_cast<double>(interval));
-}
+void applyFrameRate() { applyFrameStep(rateStep(overlay.fpsInput), "Apply FPS"); }
 
 void applySpeed() {
   if (!positiveFinite(overlay.speedInput)) return;

@@ -1,5 +1,5 @@
 #include "core/bot_state.h"
-#include "host/engine.h"
+#include "core/frame_interval.h"
 #include "imgui.h"
 #include "overlay/overlay_state.h"
 #include "overlay/overlay_windows.h"
@@ -18,7 +18,12 @@ void drawUtilitiesWindow() {
 
   ImGui::TextUnformatted("FPS: ");
   ImGui::SameLine();
-  ImGui::TextColored(cyan, "%f", 1.0 / engineGetAnimationInterval());
+  // The rate the game runs at; the engine may offer no way to tell.
+  if (const double interval = frameInterval(); interval != 0.0) {
+    ImGui::TextColored(cyan, "%f", 1.0 / interval);
+  } else {
+    ImGui::TextColored(cyan, "unavailable");
+  }
   ImGui::TextUnformatted("Speed: ");
   ImGui::SameLine();
   ImGui::TextColored(cyan, "%f", static_cast<double>(overlay.appliedSpeed));

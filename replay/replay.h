@@ -32,6 +32,13 @@ struct Replay {
   bool positionMode = false;   // playback times inputs by xPosition instead of frame
 };
 
+// A Replay's step, the seconds one frame advances the game: speed × frame interval, multiplied
+// in single precision (the builds' SSE2 arithmetic rounds each operation to its type). Inline:
+// the fixed step runs every frame.
+inline float replayStep(float speed, float frameInterval) { return speed * frameInterval; }
+// A frame rate's step: 1 / framesPerSecond in single precision (infinite for the tiniest rates).
+inline float rateStep(float framesPerSecond) { return 1.0f / framesPerSecond; }
+
 // Removes every Input whose frame is at or after `frame` (signed comparison); the rest keep
 // their order.
 void truncateInputs(Replay& replay, int32_t frame);

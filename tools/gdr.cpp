@@ -11,8 +11,7 @@ constexpr int jumpButton = 1;
 }  // namespace
 
 float frameRateOf(const Replay& replay) {
-  const float step = replay.speed * replay.frameInterval;
-  return 1.0f / step;
+  return 1.0f / replayStep(replay.speed, replay.frameInterval);
 }
 
 GdrJson gdrFromReplay(const Replay& replay) {

@@ -75,7 +75,7 @@ bool readHeader(const GdrJson& gdr, const GdrJson* dava, Replay& replay) {
   }
   const float frameRate = rate ? static_cast<float>(rate->get<double>()) : gdrDefaultFrameRate;
   if (!std::isfinite(frameRate) || frameRate <= 0.0f) fail("\"framerate\" must be a positive number of frames per second");
-  replay.frameInterval = 1.0f / frameRate;
+  replay.frameInterval = rateStep(frameRate);
   replay.speed = 1.0f;
   return false;
 }

@@ -41,7 +41,7 @@ std::vector<std::string> suspicions(const ReplayDocument& document) {
                     (document.partialTailKept ? "read as a last input" : "not read"));
   if (!std::isfinite(replay.frameInterval)) found.push_back("frame interval is not finite (" + number(replay.frameInterval) + ")");
   if (!std::isfinite(replay.speed)) found.push_back("speed is not finite (" + number(replay.speed) + ")");
-  const float step = replay.speed * replay.frameInterval;
+  const float step = replayStep(replay.speed, replay.frameInterval);
   if (std::isfinite(step) && step <= 0.0f)
     found.push_back("speed x frame interval is " + number(step) + ": the fixed step would not move time forward");
   if (document.oddFlagRecords != 0)

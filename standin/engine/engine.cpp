@@ -1,9 +1,11 @@
-// libcocos2d.dll of the stand-in game: the director with its animation interval and delta time,
-// the scheduler with its time scale, the touch and keyboard dispatchers, and the main loop that
-// measures time with kernel32's QueryPerformanceCounter, waits for the animation interval, runs
-// one scheduler step, draws with OpenGL and presents with wglSwapBuffers.
-#include <windows.h>
+// libcocos2d.dll of the stand-in game, modelled on the engine's Windows build: the director (a
+// display-link director whose virtual setAnimationInterval stores the interval and hands it to
+// the application) with its delta time, the scheduler with its time scale, the touch and
+// keyboard dispatchers, and the application's main loop, which measures time with kernel32's
+// QueryPerformanceCounter, waits for the application's interval, runs one scheduler step, draws
+// with OpenGL and presents with wglSwapBuffers. The exports are listed in cocos2d.def.
 #include <GL/gl.h>
+#include <windows.h>
 
 #include "platform/calling.h"
 #include "standin/engine/engine_api.h"
@@ -23,21 +25,52 @@ struct CCKeyboardDispatcher {
   int keysDispatched = 0;  // key events handed to the game
 };
 
-struct CCDirector {
-  double animationInterval = 1.0 / 60.0;  // seconds per drawn frame
-  float deltaTime = 0.0f;                 // the frame's step, measured or set
-  CCScheduler* scheduler;
-  CCTouchDispatcher* touchDispatcher;
-  CCKeyboardDispatcher* keyboardDispatcher;
+// The Windows application: it keeps the frame interval as performance-counter ticks, which
+// is what its main loop (engineRun) compares the elapsed ticks with. There is no way to read
+// the interval back in seconds, as in the engine's Windows build.
+struct CCApplication {
+  LONGLONG animationIntervalTicks = 0;
+};
+
+// The engine's director: setAnimationInterval is pure virtual, so the library has no code and
+// no export for it; the game's director is a CCDisplayLinkDirector below.
+class CCDirector {
+ public:
+  virtual ~CCDirector() = default;
+  virtual void setAnimationInterval(double seconds) = 0;
+  virtual CCScheduler* getScheduler() { return scheduler; }
+  virtual CCTouchDispatcher* getTouchDispatcher() { return touchDispatcher; }
+
+  double animationInterval = 0.0;  // seconds per drawn frame, as last set on the director
+  float deltaTime = 0.0f;          // the frame's step, measured or set
+  CCScheduler* scheduler = nullptr;
+  CCTouchDispatcher* touchDispatcher = nullptr;
+  CCKeyboardDispatcher* keyboardDispatcher = nullptr;
+};
+
+extern "C" void DAVA_THISCALL ccApplicationSetAnimationInterval(CCApplication* application, double seconds);
+extern "C" CCApplication* ccSharedApplication();
+
+// What the engine's CCDisplayLinkDirector does: store the interval in the director, where
+// getAnimationInterval reads it, and hand it to the application, whose loop waits on it.
+class CCDisplayLinkDirector final : public CCDirector {
+ public:
+  void setAnimationInterval(double seconds) override {
+    animationInterval = seconds;
+    ccApplicationSetAnimationInterval(ccSharedApplication(), seconds);
+  }
 };
 
 namespace {
+
+constexpr double gameFrameInterval = 1.0 / 60.0;  // what the game's start-up sets
 
 struct EngineState {
   CCScheduler scheduler;
   CCTouchDispatcher touchDispatcher;
   CCKeyboardDispatcher keyboardDispatcher;
-  CCDirector director{1.0 / 60.0, 0.0f, &scheduler, &touchDispatcher, &keyboardDispatcher};
+  CCApplication application;
+  CCDisplayLinkDirector director;
   HWND window = nullptr;
   HDC deviceContext = nullptr;
   HGLRC glContext = nullptr;
@@ -46,6 +79,12 @@ struct EngineState {
   LARGE_INTEGER loopStart{};                   // the counter when the loop began
   bool quitRequested = false;
   int exitCode = 0;
+
+  EngineState() {
+    director.scheduler = &scheduler;
+    director.touchDispatcher = &touchDispatcher;
+    director.keyboardDispatcher = &keyboardDispatcher;
+  }
 };
 
 EngineState engine;
@@ -60,17 +99,19 @@ extern "C" {
 
 CCDirector* ccSharedDirector() { return &engine.director; }
 double DAVA_THISCALL ccGetAnimationInterval(CCDirector* director) { return director->animationInterval; }
-void DAVA_THISCALL ccSetAnimationInterval(CCDirector* director, double seconds) {
-  director->animationInterval = seconds;
-}
 void DAVA_THISCALL ccSetDeltaTime(CCDirector* director, float seconds) { director->deltaTime = seconds; }
-CCScheduler* DAVA_THISCALL ccGetScheduler(CCDirector* director) { return director->scheduler; }
+CCScheduler* DAVA_THISCALL ccGetScheduler(CCDirector* director) { return director->CCDirector::getScheduler(); }
 CCTouchDispatcher* DAVA_THISCALL ccGetTouchDispatcher(CCDirector* director) {
-  return director->touchDispatcher;
+  return director->CCDirector::getTouchDispatcher();
 }
 float DAVA_THISCALL ccGetTimeScale(CCScheduler* scheduler) { return scheduler->timeScale; }
-void DAVA_THISCALL ccSetDispatchEvents(CCTouchDispatcher* dispatcher, bool on) {
-  dispatcher->dispatchEvents = on;
+void DAVA_THISCALL ccSetDispatchEvents(CCTouchDispatcher* dispatcher, bool on) { dispatcher->dispatchEvents = on; }
+
+CCApplication* ccSharedApplication() { return &engine.application; }
+void DAVA_THISCALL ccApplicationSetAnimationInterval(CCApplication* application, double seconds) {
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  application->animationIntervalTicks = static_cast<LONGLONG>(seconds * static_cast<double>(frequency.QuadPart));
 }
 
 // The scheduler's step: the scheduled update of the game with the step times the time scale.
@@ -101,17 +142,10 @@ LRESULT CALLBACK engineWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_KEYUP:
       ccDispatchKeyboardMSG(&engine.keyboardDispatcher, static_cast<int>(wParam), message == WM_KEYDOWN);
       return 0;
-    case WM_LBUTTONDOWN:
-      dispatchTouch(true);
-      return 0;
-    case WM_LBUTTONUP:
-      dispatchTouch(false);
-      return 0;
-    case WM_CLOSE:
-      engineQuit(0);
-      return 0;
-    default:
-      return DefWindowProcA(window, message, wParam, lParam);
+    case WM_LBUTTONDOWN: dispatchTouch(true); return 0;
+    case WM_LBUTTONUP: dispatchTouch(false); return 0;
+    case WM_CLOSE: engineQuit(0); return 0;
+    default: return DefWindowProcA(window, message, wParam, lParam);
   }
 }
 
@@ -135,8 +169,8 @@ bool engineOpenWindow(const char* title, int width, int height) {
   if (!RegisterClassA(&windowClass)) return false;
   // A borderless window at the screen's corner: client and screen coordinates agree, which the
   // tests' clicks rely on.
-  engine.window = CreateWindowExA(0, windowClass.lpszClassName, title, WS_POPUP | WS_VISIBLE, 0, 0, width,
-                                  height, nullptr, nullptr, windowClass.hInstance, nullptr);
+  engine.window = CreateWindowExA(0, windowClass.lpszClassName, title, WS_POPUP | WS_VISIBLE, 0, 0, width, height,
+                                  nullptr, nullptr, windowClass.hInstance, nullptr);
   if (!engine.window) return false;
   engine.deviceContext = GetDC(engine.window);
   PIXELFORMATDESCRIPTOR format{};
@@ -157,6 +191,10 @@ bool engineOpenWindow(const char* title, int width, int height) {
 int engineRun(const EngineDelegates* delegates) {
   engine.delegates = delegates;
   QueryPerformanceFrequency(&engine.frequency);
+  // The game's start-up, as the application delegate does it: the interval through the
+  // director's virtual, which hands it on to the application.
+  CCDirector* director = &engine.director;
+  director->setAnimationInterval(gameFrameInterval);
   QueryPerformanceCounter(&engine.loopStart);
   LARGE_INTEGER last = engine.loopStart;
   while (!engine.quitRequested) {
@@ -168,13 +206,17 @@ int engineRun(const EngineDelegates* delegates) {
     }
     if (engine.quitRequested) break;
 
+    // The application's interval paces the loop, as in CCApplication::run; the director's
+    // stored interval plays no part in it.
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
-    const double elapsed = secondsSince(last, now);
-    if (elapsed < engine.director.animationInterval) {
-      pause(engine.director.animationInterval - elapsed);
+    const LONGLONG interval = engine.application.animationIntervalTicks;
+    if (now.QuadPart - last.QuadPart < interval) {
+      pause(static_cast<double>(interval - (now.QuadPart - last.QuadPart)) /
+            static_cast<double>(engine.frequency.QuadPart));
       continue;
     }
+    const double elapsed = secondsSince(last, now);
     last = now;
     engine.director.deltaTime = static_cast<float>(elapsed);
 

@@ -1,4 +1,5 @@
 #include "tests/core/fake_game.h"
+#include "core/frame_interval.h"
 
 #include <sstream>
 
@@ -11,7 +12,10 @@ namespace {
 
 void log(const std::string& call) { game.calls.push_back(call); }
 
-int DAVA_THISCALL fakeOpenLevel(LevelLayer*, LevelInfo*) { log("open"); return 11; }
+int DAVA_THISCALL fakeOpenLevel(LevelLayer*, LevelInfo*) {
+  log("open");
+  return 11;
+}
 int DAVA_THISCALL fakePress(LevelLayer*, int button, bool flag) {
   log("press " + std::to_string(button) + " " + std::to_string(flag));
   return 12;
@@ -20,23 +24,41 @@ int DAVA_THISCALL fakeLift(LevelLayer*, int button, bool flag) {
   log("lift " + std::to_string(button) + " " + std::to_string(flag));
   return 13;
 }
-int DAVA_THISCALL fakeStop(void*) { log("stop"); return 14; }
+int DAVA_THISCALL fakeStop(void*) {
+  log("stop");
+  return 14;
+}
 void DAVA_THISCALL fakeStep(LevelLayer*, float step) {
   log("step");
   game.steps.push_back(step);
   game.one.xPosition += game.move;
 }
-int DAVA_THISCALL fakeFinish(LevelLayer*) { log("finish"); return 15; }
-int DAVA_THISCALL fakePractice(void*, bool on) { log("practice " + std::to_string(on)); return 16; }
+int DAVA_THISCALL fakeFinish(LevelLayer*) {
+  log("finish");
+  return 15;
+}
+int DAVA_THISCALL fakePractice(void*, bool on) {
+  log("practice " + std::to_string(on));
+  return 16;
+}
 // Changes a snapshot field, to show that the bot's snapshot is taken before the game's call.
 int DAVA_THISCALL fakePlace(LevelLayer*) {
   log("place");
   game.one.verticalSpeed = -1234.0;
   return 17;
 }
-int DAVA_THISCALL fakeDrop(LevelLayer*) { log("drop"); return 18; }
-int DAVA_THISCALL fakeLeave(LevelLayer*) { log("leave"); return 19; }
-int DAVA_THISCALL fakeInterrupt(void*, int value) { log("interrupt " + std::to_string(value)); return 20; }
+int DAVA_THISCALL fakeDrop(LevelLayer*) {
+  log("drop");
+  return 18;
+}
+int DAVA_THISCALL fakeLeave(LevelLayer*) {
+  log("leave");
+  return 19;
+}
+int DAVA_THISCALL fakeInterrupt(void*, int value) {
+  log("interrupt " + std::to_string(value));
+  return 20;
+}
 int DAVA_THISCALL fakeRestart(LevelLayer*) {
   log("restart");
   game.one.xPosition = game.restartX;
@@ -53,6 +75,7 @@ void FakeGameTest::SetUp() {
   InTempDirectory::SetUp();
   bot = BotState{};
   nativeEngine = NativeEngine{};
+  frameIntervalState = FrameIntervalState{};
   game.calls.clear();
   game.steps.clear();
   game.move = 1.0f;

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#include "core/fixed_step.h"
 #include "core/handlers.h"
 #include "host/engine_native.h"
 #include "tests/core/fake_game.h"
-#include "core/fixed_step.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ TEST_F(FixedStep, FixedStepIsTheSinglePrecisionProduct) {
 
   bot.mode = BotMode::Playback;
   onOpenLevel(&game.layer, &game.info);
-  EXPECT_EQ(nativeEngine.animationInterval, static_cast<double>(1.0f / 120.0f));
+  EXPECT_EQ(nativeEngine.applicationInterval, static_cast<double>(1.0f / 120.0f));
   onSchedulerUpdate(&game.layer, 0.5f);
   onStepFrame(&game.layer, 0.25f);
   EXPECT_EQ(game.steps, (std::vector<float>{1.0f / 120.0f, 1.0f / 120.0f}));
@@ -104,41 +104,41 @@ TEST_F(FixedStep, InaccuratePlaybackStillDrawsAtTheReplaysInterval) {
   bot.mode = BotMode::Playback;
   bot.inaccuratePlayback = true;
   onOpenLevel(&game.layer, &game.info);
-  EXPECT_EQ(nativeEngine.animationInterval, static_cast<double>(2.0f * (1.0f / 60.0f)));
+  EXPECT_EQ(nativeEngine.applicationInterval, static_cast<double>(2.0f * (1.0f / 60.0f)));
 }
 
 TEST_F(FixedStep, IntervalIsTakenAtEntryAndPutBackAtTheEnd) {
-  nativeEngine.animationInterval = 1.0 / 75.0;
+  gameSetsInterval(1.0 / 75.0);
   useReplay().speed = 0.5f;
   bot.mode = BotMode::Playback;
   onOpenLevel(&game.layer, &game.info);
   EXPECT_EQ(bot.intervalToRestore, 1.0 / 75.0);
-  EXPECT_EQ(nativeEngine.animationInterval, static_cast<double>(0.5f * (1.0f / 60.0f)));
+  EXPECT_EQ(nativeEngine.applicationInterval, static_cast<double>(0.5f * (1.0f / 60.0f)));
 
   onLeaveLevel(&game.layer);  // leaving a playback: interval back, still Playback
-  EXPECT_EQ(nativeEngine.animationInterval, 1.0 / 75.0);
+  EXPECT_EQ(nativeEngine.applicationInterval, 1.0 / 75.0);
   EXPECT_EQ(bot.mode, BotMode::Playback);
 
   onOpenLevel(&game.layer, &game.info);  // the next entry takes the restored interval again
   EXPECT_EQ(bot.intervalToRestore, 1.0 / 75.0);
-  EXPECT_EQ(nativeEngine.animationInterval, static_cast<double>(0.5f * (1.0f / 60.0f)));
+  EXPECT_EQ(nativeEngine.applicationInterval, static_cast<double>(0.5f * (1.0f / 60.0f)));
 
   onFinishLevel(&game.layer);
-  EXPECT_EQ(nativeEngine.animationInterval, 1.0 / 75.0);
+  EXPECT_EQ(nativeEngine.applicationInterval, 1.0 / 75.0);
   EXPECT_EQ(nativeEngine.deltaTime, static_cast<float>(1.0 / 75.0));
   EXPECT_FALSE(stepLocked());
 }
 
 TEST_F(FixedStep, NothingIsPutBackBeforeAnIntervalWasTaken) {
   // Loaded in the middle of a level: no entry has taken an interval yet.
-  nativeEngine.animationInterval = 1.0 / 144.0;
+  gameSetsInterval(1.0 / 144.0);
   bot.levelActive = true;
   bot.mode = BotMode::Record;
   onLeaveLevel(&game.layer);
   onFinishLevel(&game.layer);
   restoreFrameRate(true);
-  EXPECT_EQ(nativeEngine.animationInterval, 1.0 / 144.0);
-  EXPECT_EQ(nativeEngine.setAnimationIntervalCalls, 0);
+  EXPECT_EQ(nativeEngine.applicationInterval, 1.0 / 144.0);
+  EXPECT_EQ(nativeEngine.setFrameIntervalCalls, 0);
   EXPECT_EQ(nativeEngine.setDeltaTimeCalls, 0);
 }
 
@@ -149,7 +149,7 @@ TEST_F(FixedStep, AnUnusableStepLeavesTheEnginesIntervalAlone) {
     useReplay().speed = speed;
     bot.mode = BotMode::Playback;
     onOpenLevel(&game.layer, &game.info);
-    EXPECT_EQ(nativeEngine.setAnimationIntervalCalls, 0);
+    EXPECT_EQ(nativeEngine.setFrameIntervalCalls, 0);
     onSchedulerUpdate(&game.layer, 0.02f);
     EXPECT_EQ(game.steps, std::vector<float>{0.02f});
     TearDown();

@@ -31,7 +31,7 @@ TEST_F(LevelCompleteSave, ARecordedLevelIsSavedUnderItsNameAndTheBotIsDisabled) 
   writeFile("replays/Level Easy.qfr", Bytes(50, 0x55));  // an earlier recording of the level
   FakeLevel level("Level Easy");
   bot.mode = BotMode::Record;
-  nativeEngine.animationInterval = 1.0 / 60.0;
+  gameSetsInterval(1.0 / 60.0);
   onOpenLevel(level.levelLayer(), level.levelInfo());
   onPressButton(level.levelLayer(), 7, false);
   onLiftButton(level.levelLayer(), 7, false);

@@ -1,10 +1,11 @@
 #include "tests/core/level_host.h"
+#include "core/frame_interval.h"
 
 #include "core/bot_state.h"
+#include "core/fixed_step.h"
 #include "core/handlers.h"
 #include "host/engine_native.h"
 #include "host/game_functions.h"
-#include "core/fixed_step.h"
 
 LevelHost host;
 
@@ -28,6 +29,7 @@ void resetHost(const char* levelName) {
   releaseHost();
   bot = BotState{};
   nativeEngine = NativeEngine{};
+  frameIntervalState = FrameIntervalState{};
   host.path.clear();
   host.finishes = 0;
   host.measuredStep = 1.0f / 60.0f;

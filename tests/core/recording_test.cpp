@@ -5,12 +5,12 @@
 #include <cmath>
 #include <filesystem>
 
+#include "core/fixed_step.h"
 #include "core/handlers.h"
 #include "host/engine_native.h"
 #include "host/game_functions.h"
-#include "tests/core/fake_game.h"
-#include "core/fixed_step.h"
 #include "overlay/hot_keys.h"
+#include "tests/core/fake_game.h"
 
 namespace {
 
@@ -61,12 +61,12 @@ TEST_F(Recording, PressAndLiftByMode) {
 TEST_F(Recording, EveryPressAndReleaseIsRecordedAtTheCounterWhateverTheHeldState) {
   useReplay();
   bot.mode = BotMode::Record;
-  onPressButton(&game.layer, 0, true);   // before player one has moved: frame 0
-  onPressButton(&game.layer, 0, true);   // a second press while held
-  onLiftButton(&game.layer, 0, false);   // a release of a button not held
+  onPressButton(&game.layer, 0, true);  // before player one has moved: frame 0
+  onPressButton(&game.layer, 0, true);  // a second press while held
+  onLiftButton(&game.layer, 0, false);  // a release of a button not held
   bot.frameCounter = 9;
   onPressButton(&game.layer, 0, false);
-  onLiftButton(&game.layer, 0, false);   // same frame, player one did not move in between
+  onLiftButton(&game.layer, 0, false);  // same frame, player one did not move in between
   EXPECT_EQ(describeInputs(), "0P1 0P1 0R2 9P2 9R2");
 }
 
@@ -137,7 +137,7 @@ TEST_F(Recording, LevelEntryByMode) {
     Replay& loaded = useReplay({makeInput(3, true, true)}, true);
     loaded.name = "Loaded";
     loaded.speed = 0.5f;
-    nativeEngine.animationInterval = 1.0 / 50.0;
+    gameSetsInterval(1.0 / 50.0);
     bot.mode = row.mode;
     bot.practiceMode = true;
     bot.held[0] = bot.held[1] = true;
@@ -155,7 +155,7 @@ TEST_F(Recording, LevelEntryByMode) {
     EXPECT_EQ(bot.previousX, 0.0f);
     EXPECT_EQ(bot.currentReplay->name, row.replayName);
     EXPECT_EQ(bot.currentReplay->inputs.size(), row.inputs);
-    EXPECT_EQ(nativeEngine.setAnimationIntervalCalls, row.intervalSets);
+    EXPECT_EQ(nativeEngine.setFrameIntervalCalls, row.intervalSets);
     if (row.mode == BotMode::Record) {
       EXPECT_EQ(bot.currentReplay->frameInterval, static_cast<float>(1.0 / 50.0));
       EXPECT_EQ(bot.currentReplay->speed, 1.0f);
@@ -163,7 +163,7 @@ TEST_F(Recording, LevelEntryByMode) {
     }
     if (row.mode == BotMode::Playback) {
       EXPECT_EQ(bot.nextInput, 0u);
-      EXPECT_EQ(nativeEngine.animationInterval, static_cast<double>(0.5f * static_cast<float>(1.0 / 60.0)));
+      EXPECT_EQ(nativeEngine.applicationInterval, static_cast<double>(0.5f * static_cast<float>(1.0 / 60.0)));
     }
     EXPECT_EQ(game.calls, std::vector<std::string>{"open"});
     TearDown();
@@ -203,7 +203,7 @@ TEST_F(Recording, CompletionSavesARecordingAndDisables) {
     EXPECT_EQ(bot.nextInput, 0u);
     EXPECT_FALSE(bot.held[0] || bot.held[1]);
     EXPECT_TRUE(bot.checkpoints.empty());
-    EXPECT_EQ(nativeEngine.animationInterval, 1.0 / 30.0);
+    EXPECT_EQ(nativeEngine.applicationInterval, 1.0 / 30.0);
     EXPECT_EQ(nativeEngine.deltaTime, static_cast<float>(1.0 / 30.0));
     EXPECT_EQ(game.calls, std::vector<std::string>{"finish"});
     TearDown();
@@ -232,7 +232,7 @@ TEST_F(Recording, LeavingDisablesOnlyARecording) {
     EXPECT_EQ(onLeaveLevel(&game.layer), 19);
     EXPECT_EQ(bot.mode, row.after);
     EXPECT_FALSE(bot.levelActive);
-    EXPECT_EQ(nativeEngine.animationInterval, 1.0 / 30.0);
+    EXPECT_EQ(nativeEngine.applicationInterval, 1.0 / 30.0);
     EXPECT_EQ(nativeEngine.setDeltaTimeCalls, 0);
     EXPECT_FALSE(std::filesystem::exists("replays/Left.qfr"));
     EXPECT_EQ(bot.currentReplay->inputs.size(), 1u);

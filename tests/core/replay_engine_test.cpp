@@ -140,7 +140,7 @@ TEST_F(ReplayEngine, PracticeRecordingWithDeathsAndFrameAdvancePlaysBackBitForBi
   EXPECT_TRUE(std::filesystem::exists("replays/Test Level.qfr"));
   ASSERT_TRUE(bot.currentReplay);
   EXPECT_EQ(bot.currentReplay->name, "Test Level");
-  EXPECT_EQ(nativeEngine.animationInterval, 1.0 / 60.0);
+  EXPECT_EQ(nativeEngine.applicationInterval, 1.0 / 60.0);
 
   const auto recorded = host.path;
   const int lastFrame = recorded.rbegin()->first;
@@ -215,9 +215,10 @@ TEST_F(ReplayEngine, RandomRunsRecordAndReplayBitForBit) {
       ADD_FAILURE() << "seed " << seed << ": playback differs from frame " << difference;
     }
   }
-  std::printf("random record/replay runs: %u, failures: %d (in all: %d deaths, %d checkpoint resumes, "
-              "%d practice switches, %d frames held by frame advance)\n",
-              runs, failures, facts.deaths, facts.checkpointResumes, practiceSwitches, facts.heldFrames);
+  std::printf(
+      "random record/replay runs: %u, failures: %d (in all: %d deaths, %d checkpoint resumes, "
+      "%d practice switches, %d frames held by frame advance)\n",
+      runs, failures, facts.deaths, facts.checkpointResumes, practiceSwitches, facts.heldFrames);
   EXPECT_EQ(failures, 0);
   EXPECT_GT(facts.checkpointResumes, static_cast<int>(runs));
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/bot_state.h"
+#include "core/frame_interval.h"
 #include "host/engine_native.h"
 #include "level/level_objects.h"
 
@@ -68,8 +69,8 @@ TEST(ReplayModel, TimeValuesFollowPositionMode) {
     const char* what;
     bool positionMode;
     bool hasPlayer;
-    float inputTime;   // replayTime of makeInput(7, ..., x = 2.5)
-    float now;         // currentTime with frameCounter 3 and player one at x = 9.25
+    float inputTime;  // replayTime of makeInput(7, ..., x = 2.5)
+    float now;        // currentTime with frameCounter 3 and player one at x = 9.25
   };
   const Row rows[] = {
       {"frame mode: frames", false, true, 7.0f, 3.0f},
@@ -119,7 +120,8 @@ TEST(ReplayModel, LevelNameFollowsTheShortStringRule) {
 TEST(ReplayModel, LevelReplayTakesIntervalAndLevelName) {
   bot = BotState{};
   nativeEngine = NativeEngine{};
-  nativeEngine.animationInterval = 1.0 / 144.0;
+  frameIntervalState = FrameIntervalState{};
+  gameSetsInterval(1.0 / 144.0);
   auto nameless = makeLevelReplay(1.0f);
   EXPECT_EQ(nameless->name, "");
   LevelInfo level{};

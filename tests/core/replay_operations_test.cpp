@@ -1,5 +1,8 @@
 // Import by name, renaming the current Replay and the automatic save on level completion.
 #include <cstring>
+#include <filesystem>
+#include <limits>
+#include <string>
 
 #include "core/replay_operations.h"
 #include "files/replay_files.h"
@@ -48,7 +51,7 @@ TEST_F(ReplayImport, OfAMissingReplayShowsTheMessageAndChangesNothing) {
   bot.mode = BotMode::Record;
   bot.levelActive = true;
   bot.intervalToRestore = 0.125;
-  nativeEngine.animationInterval = 1.0 / 144.0;
+  gameSetsInterval(1.0 / 144.0);
   std::strcpy(overlay.importName, "abc.qfr");
   std::strcpy(overlay.overrideName, "later");
   importReplay(overlay.importName);
@@ -60,8 +63,8 @@ TEST_F(ReplayImport, OfAMissingReplayShowsTheMessageAndChangesNothing) {
   EXPECT_EQ(previous.inputs.size(), 1u);
   EXPECT_EQ(bot.mode, BotMode::Record);
   EXPECT_EQ(bot.intervalToRestore, 0.125);
-  EXPECT_EQ(nativeEngine.animationInterval, 1.0 / 144.0);
-  EXPECT_EQ(nativeEngine.setAnimationIntervalCalls, 0);
+  EXPECT_EQ(nativeEngine.applicationInterval, 1.0 / 144.0);
+  EXPECT_EQ(nativeEngine.setFrameIntervalCalls, 0);
   EXPECT_STREQ(overlay.importName, "abc.qfr");
   EXPECT_STREQ(overlay.overrideName, "later");
 }
@@ -106,32 +109,32 @@ TEST_F(ReplayImport, OfAPositionFileDuringALevelSetsTheReplaysStepAtOnce) {
   ASSERT_NE(static_cast<double>(step), static_cast<double>(speed) * static_cast<double>(frameInterval));
   writeFile("replays/run.dava", twoInputs(frameInterval, speed));
   bot.levelActive = true;
-  nativeEngine.animationInterval = 1.0 / 144.0;
+  gameSetsInterval(1.0 / 144.0);
   importReplay("run");
   EXPECT_EQ(bot.mode, BotMode::Playback);
   EXPECT_EQ(bot.intervalToRestore, 1.0 / 144.0);
-  EXPECT_EQ(nativeEngine.setAnimationIntervalCalls, 1);
-  EXPECT_EQ(nativeEngine.animationInterval, static_cast<double>(step));
+  EXPECT_EQ(nativeEngine.setFrameIntervalCalls, 1);
+  EXPECT_EQ(nativeEngine.applicationInterval, static_cast<double>(step));
 }
 
 TEST_F(ReplayImport, OfAPositionFileOutsideALevelOnlySwitchesToPlayback) {
   writeFile("replays/run.dava", twoInputs(0.5f, 2.0f));
-  nativeEngine.animationInterval = 1.0 / 30.0;
+  gameSetsInterval(1.0 / 30.0);
   importReplay("run");
   EXPECT_EQ(bot.mode, BotMode::Playback);
   EXPECT_EQ(bot.intervalToRestore, 1.0 / 30.0);
-  EXPECT_EQ(nativeEngine.setAnimationIntervalCalls, 0);
-  EXPECT_EQ(nativeEngine.animationInterval, 1.0 / 30.0);
+  EXPECT_EQ(nativeEngine.setFrameIntervalCalls, 0);
+  EXPECT_EQ(nativeEngine.applicationInterval, 1.0 / 30.0);
 }
 
 TEST_F(ReplayImport, OfAFrameFileNeverChangesTheEnginesInterval) {
   writeFile("replays/take.qfr", twoInputs(0.5f, 2.0f));
   bot.levelActive = true;
   bot.mode = BotMode::Record;
-  nativeEngine.animationInterval = 1.0 / 30.0;
+  gameSetsInterval(1.0 / 30.0);
   importReplay("take");
   EXPECT_EQ(bot.intervalToRestore, 1.0 / 30.0);
-  EXPECT_EQ(nativeEngine.setAnimationIntervalCalls, 0);
+  EXPECT_EQ(nativeEngine.setFrameIntervalCalls, 0);
 }
 
 TEST_F(ReplayImport, DuringPlaybackKeepsTheIntervalToRestore) {
@@ -141,11 +144,55 @@ TEST_F(ReplayImport, DuringPlaybackKeepsTheIntervalToRestore) {
     SCOPED_TRACE(name);
     bot.mode = BotMode::Playback;
     bot.intervalToRestore = 0.125;
-    nativeEngine.animationInterval = 1.0 / 240.0;  // the previous replay's step
+    gameSetsInterval(1.0 / 240.0);  // the previous replay's step
     importReplay(name);
     ASSERT_NE(bot.currentReplay, nullptr);
     EXPECT_EQ(bot.currentReplay->name, name);
     EXPECT_EQ(bot.intervalToRestore, 0.125);
+  }
+}
+
+// A file whose frame interval or speed cannot time a frame (crafted or damaged) is refused with
+// a console line: the current Replay, the mode and the engine's interval stay as they were.
+TEST_F(ReplayImport, RefusesAFileWhoseNumbersCannotTimeAFrame) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float infinity = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* name;
+    float frameInterval, speed;
+    const char* said;
+  } rows[] = {
+      {"interval 0", 0.0f, 1.0f, "frame interval is 0"},
+      {"interval negative", -0.5f, 1.0f, "frame interval is -0.5"},
+      {"interval NaN", nan, 1.0f, "frame interval is nan"},
+      {"interval infinite", -infinity, 1.0f, "frame interval is -inf"},
+      {"speed 0", 1.0f / 60.0f, -0.0f, "speed is -0"},
+      {"speed negative", 1.0f / 60.0f, -1.0f, "speed is -1"},
+      {"speed NaN", 1.0f / 60.0f, nan, "speed is nan"},
+      {"speed infinite", 1.0f / 60.0f, infinity, "speed is inf"},
+      {"step too small for a float", 1e-30f, 1e-30f, "time step is 0"},
+  };
+  for (const char* extension : {".qfr", ".dava"}) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + extension);
+      writeFile(std::string("replays/bad") + extension, twoInputs(row.frameInterval, row.speed));
+      makeCurrent("kept", {}, 1.0f / 30.0f, 1.0f);
+      bot.mode = BotMode::Disabled;
+      bot.levelActive = true;
+      bot.intervalToRestore = 0.25;
+      nativeEngine = NativeEngine{};
+      testing::internal::CaptureStdout();
+      importReplay("bad");
+      const std::string console = testing::internal::GetCapturedStdout();
+      std::filesystem::remove(std::string("replays/bad") + extension);
+      ASSERT_NE(bot.currentReplay, nullptr);
+      EXPECT_EQ(bot.currentReplay->name, "kept");
+      EXPECT_EQ(bot.mode, BotMode::Disabled);
+      EXPECT_EQ(bot.intervalToRestore, 0.25);
+      EXPECT_EQ(nativeEngine.setFrameIntervalCalls, 0);
+      EXPECT_EQ(nativeFiles.messageCount, 0);  // found, so no "not found" box
+      EXPECT_NE(console.find("Import: refused: the replay's " + std::string(row.said)), std::string::npos) << console;
+    }
   }
 }
 

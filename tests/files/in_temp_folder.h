@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "core/bot_state.h"
+#include "core/frame_interval.h"
 #include "host/engine_native.h"
-#include "platform/os_files_native.h"
 #include "overlay/overlay_state.h"
+#include "platform/os_files_native.h"
 #include "tests/support/temp_current_folder.h"
 
 using Bytes = std::vector<uint8_t>;
@@ -26,6 +27,7 @@ class InTempFolder : public ::testing::Test {
     ASSERT_TRUE(folder_.enter("dava-files"));
     bot = BotState{};
     nativeEngine = NativeEngine{};
+    frameIntervalState = FrameIntervalState{};
     nativeFiles = NativeFiles{};
     overlay = OverlayState{};
   }

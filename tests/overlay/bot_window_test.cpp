@@ -4,15 +4,18 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <string>
 
 #include "core/bot_state.h"
-#include "replay/replay_codec.h"
+#include "core/frame_interval.h"
 #include "host/engine_native.h"
 #include "host/host_objects.h"
-#include "platform/os_files_native.h"
 #include "overlay/overlay_state.h"
 #include "overlay/windows_folder.h"
 #include "overlay_ui.h"
+#include "platform/os_files_native.h"
+#include "replay/replay_codec.h"
 
 namespace {
 
@@ -175,14 +178,14 @@ TEST_F(BotWindow, SelectRecordOutsideALevelWithoutAReplayOnlySetsTheMode) {
   ASSERT_TRUE(click(UiWindow::Bot, "Record"));
   EXPECT_EQ(bot.mode, BotMode::Record);
   EXPECT_EQ(bot.currentReplay, nullptr);
-  EXPECT_EQ(nativeEngine.setAnimationIntervalCalls, 0);
+  EXPECT_EQ(nativeEngine.setFrameIntervalCalls, 0);
 }
 
 TEST_F(BotWindow, SelectRecordDuringALevelMakesAReplayWhoseToolsShowInTheSameFrame) {
   FakeLevel level("Stereo Madness");
   bot.levelActive = true;
   bot.currentLevel = level.info();
-  nativeEngine.animationInterval = 1.0 / 144.0;
+  gameSetsInterval(1.0 / 144.0);
   nativeEngine.timeScale = 0.75f;
   ASSERT_TRUE(click(UiWindow::Bot, "Record"));
   ASSERT_NE(bot.currentReplay, nullptr);
@@ -199,14 +202,14 @@ TEST_F(BotWindow, SelectRecordDuringALevelMakesAReplayWhoseToolsShowInTheSameFra
 }
 
 TEST_F(BotWindow, SelectPlaybackWithoutAReplayMakesNoReplayLoaded) {
-  nativeEngine.animationInterval = 1.0 / 60.0;
+  gameSetsInterval(1.0 / 60.0);
   nativeEngine.timeScale = 0.5f;
   ASSERT_TRUE(click(UiWindow::Bot, "Playback"));
   EXPECT_EQ(bot.mode, BotMode::Playback);
   ASSERT_NE(bot.currentReplay, nullptr);
   EXPECT_EQ(bot.currentReplay->name, "No Replay Loaded");
   EXPECT_FALSE(bot.currentReplay->positionMode);
-  EXPECT_EQ(nativeEngine.setAnimationIntervalCalls, 0);  // outside a level the rate stays
+  EXPECT_EQ(nativeEngine.setFrameIntervalCalls, 0);  // outside a level the rate stays
   EXPECT_EQ(bot.intervalToRestore, 1.0 / 60.0);
   EXPECT_NE(find(UiWindow::Bot, "Manually Save to File"), nullptr);  // same frame
   frame();
@@ -222,7 +225,7 @@ TEST_F(BotWindow, SelectPlaybackDuringALevelImposesTheReplaysStepAndRestoresIt) 
   bot.intervalToRestore = 1.0 / 60.0;
   ASSERT_TRUE(click(UiWindow::Bot, "Playback"));
   const double step = static_cast<double>(2.0f * (1.0f / 240.0f));
-  EXPECT_EQ(nativeEngine.animationInterval, step);
+  EXPECT_EQ(nativeEngine.applicationInterval, step);
   EXPECT_EQ(bot.intervalToRestore, step);
 }
 
@@ -241,10 +244,11 @@ TEST_F(BotWindow, SelectDisabledPutsTheIntervalToRestoreBackUnlessItIsZero) {
     bot.mode = BotMode::Record;
     bot.intervalToRestore = row.toRestore;
     nativeEngine = NativeEngine{};
+    frameIntervalState = FrameIntervalState{};
     ASSERT_TRUE(click(UiWindow::Bot, "Disable"));
     EXPECT_EQ(bot.mode, BotMode::Disabled);
-    EXPECT_EQ(nativeEngine.setAnimationIntervalCalls, row.calls);
-    EXPECT_EQ(nativeEngine.animationInterval, row.interval);
+    EXPECT_EQ(nativeEngine.setFrameIntervalCalls, row.calls);
+    EXPECT_EQ(nativeEngine.applicationInterval, row.interval);
   }
 }
 
@@ -303,7 +307,7 @@ TEST_F(BotWindow, PlaybackOptionsFlipTheirBotFields) {
   EXPECT_TRUE(bot.inaccuratePlayback);
   EXPECT_FALSE(bot.ignoreUserInput);
   EXPECT_EQ(bot.mode, BotMode::Disabled);  // nothing else happens
-  EXPECT_EQ(nativeEngine.setAnimationIntervalCalls, 0);
+  EXPECT_EQ(nativeEngine.setFrameIntervalCalls, 0);
 }
 
 TEST_F(BotWindow, TextFieldsTakeTwentyNineCharactersAndNoMore) {
@@ -319,4 +323,52 @@ TEST_F(BotWindow, TextFieldsTakeTwentyNineCharactersAndNoMore) {
     ASSERT_TRUE(type(UiWindow::Bot, row.label, typed));
     EXPECT_EQ(std::string(row.field), typed.substr(0, 29)) << "field '" << row.label << "'";
   }
+}
+
+// A Replay whose numbers cannot time a frame is refused by the Playback choice: the mode and
+// the Replay stay, nothing reaches the engine, and the console says why.
+TEST_F(BotWindow, SelectPlaybackRefusesAReplayThatCannotTimeAFrame) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float infinity = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* name;
+    float frameInterval, speed;
+    const char* said;
+  } rows[] = {
+      {"interval 0", 0.0f, 1.0f, "frame interval is 0"},
+      {"interval negative", -1.0f / 60.0f, 1.0f, "frame interval is -0.0166667"},
+      {"interval NaN", nan, 1.0f, "frame interval is nan"},
+      {"interval infinite", infinity, 1.0f, "frame interval is inf"},
+      {"speed 0", 1.0f / 60.0f, 0.0f, "speed is 0"},
+      {"speed negative", 1.0f / 60.0f, -2.0f, "speed is -2"},
+      {"speed NaN", 1.0f / 60.0f, nan, "speed is nan"},
+      {"speed infinite", 1.0f / 60.0f, infinity, "speed is inf"},
+      {"both negative", -1.0f / 60.0f, -1.0f, "frame interval is -0.0166667"},
+      {"step too small for a float", 1e-30f, 1e-30f, "time step is 0"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    makeReplay("bad", {}, row.frameInterval, row.speed);
+    bot.mode = BotMode::Record;
+    bot.levelActive = true;
+    nativeEngine = NativeEngine{};
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(click(UiWindow::Bot, "Playback"));
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(bot.mode, BotMode::Record);
+    EXPECT_EQ(bot.currentReplay->name, "bad");
+    EXPECT_EQ(nativeEngine.setFrameIntervalCalls, 0);
+    EXPECT_NE(console.find("Playback: refused: the replay's " + std::string(row.said)), std::string::npos) << console;
+  }
+}
+
+// Without a director to read, the Replay the choice would make has no interval: refused too.
+TEST_F(BotWindow, SelectPlaybackWithoutAReplayOrAnEngineToReadIsRefused) {
+  nativeEngine.hasDirector = false;
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(click(UiWindow::Bot, "Playback"));
+  const std::string console = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(bot.mode, BotMode::Disabled);
+  EXPECT_EQ(bot.currentReplay, nullptr);
+  EXPECT_NE(console.find("Playback: refused: the replay's frame interval is 0"), std::string::npos) << console;
 }

@@ -1,4 +1,5 @@
 #include "overlay_ui.h"
+#include "core/frame_interval.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -11,11 +12,11 @@
 
 #include "core/bot_state.h"
 #include "host/engine_native.h"
-#include "platform/os_files_native.h"
 #include "overlay/overlay_state.h"
 #include "overlay/overlay_style.h"
 #include "overlay/overlay_windows.h"
 #include "overlay/windows_folder.h"
+#include "platform/os_files_native.h"
 #include "time/audio_speed.h"
 #include "time/clock_speed.h"
 #include "tweaks/code_patches.h"
@@ -74,6 +75,7 @@ void FreshBotState::SetUp() {
   ASSERT_TRUE(folder_.enter("dava-overlay"));
   bot = BotState{};
   nativeEngine = NativeEngine{};
+  frameIntervalState = FrameIntervalState{};
   nativeFiles = NativeFiles{};
   overlay = OverlayState{};
   nativeWindowsFolder = nullptr;

@@ -3,9 +3,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/bot_state.h"
+#include "core/frame_interval.h"
+#include "core/handlers.h"
 #include "host/engine_native.h"
 #include "overlay/overlay_state.h"
 #include "overlay_ui.h"
@@ -50,19 +53,56 @@ TEST_F(UtilitiesWindow, ShowsANegativeFrameCounterWithItsSign) {
   EXPECT_TRUE(hasLine(UiWindow::Utilities, "Frame:  -5")) << text(UiWindow::Utilities);
 }
 
-TEST_F(UtilitiesWindow, ApplyFpsSetsTheDirectorsIntervalAndNothingElse) {
+TEST_F(UtilitiesWindow, ApplyFpsSetsTheGamesIntervalAndNothingElse) {
   bot.intervalToRestore = 1.0 / 60.0;
   ASSERT_TRUE(type(UiWindow::Utilities, "  ", "30"));
   EXPECT_EQ(overlay.fpsInput, 30.0f);
-  EXPECT_EQ(nativeEngine.setAnimationIntervalCalls, 0);  // typing alone applies nothing
+  EXPECT_EQ(nativeEngine.setFrameIntervalCalls, 0);  // typing alone applies nothing
   ASSERT_TRUE(click(UiWindow::Utilities, "Apply FPS"));
-  EXPECT_EQ(nativeEngine.animationInterval, static_cast<double>(1.0f / 30.0f));
+  EXPECT_EQ(nativeEngine.applicationInterval, static_cast<double>(1.0f / 30.0f));
   EXPECT_EQ(bot.intervalToRestore, 1.0 / 60.0);
   EXPECT_EQ(bot.mode, BotMode::Disabled);
   frame();
   char shown[64];  // 1 / the interval, in double precision
   std::snprintf(shown, sizeof shown, "FPS:  %f", 1.0 / static_cast<double>(1.0f / 30.0f));
   EXPECT_TRUE(hasLine(UiWindow::Utilities, shown)) << text(UiWindow::Utilities);
+}
+
+// The engine's director keeps the interval the game set; the bot's own record makes the
+// readout and a recording follow what the bot set, until the game sets its own again.
+TEST_F(UtilitiesWindow, AfterApplyFpsTheReadoutAndARecordingFollowTheBotsInterval) {
+  ASSERT_TRUE(type(UiWindow::Utilities, "  ", "240"));
+  ASSERT_TRUE(click(UiWindow::Utilities, "Apply FPS"));
+  EXPECT_EQ(nativeEngine.directorInterval, 1.0 / 60.0);  // the engine's director is not told
+  frame();
+  char shown[64];
+  std::snprintf(shown, sizeof shown, "FPS:  %f", 1.0 / static_cast<double>(1.0f / 240.0f));
+  EXPECT_TRUE(hasLine(UiWindow::Utilities, shown)) << text(UiWindow::Utilities);
+
+  bot.mode = BotMode::Record;
+  onOpenLevel(nullptr, nullptr);
+  ASSERT_NE(bot.currentReplay, nullptr);
+  EXPECT_EQ(bot.currentReplay->frameInterval, 1.0f / 240.0f);
+  EXPECT_EQ(bot.intervalToRestore, static_cast<double>(1.0f / 240.0f));
+
+  gameSetsInterval(1.0 / 144.0);  // the game's own setting, through its director
+  frame();
+  EXPECT_TRUE(hasLine(UiWindow::Utilities, "FPS:  144.000000")) << text(UiWindow::Utilities);
+}
+
+TEST_F(UtilitiesWindow, WithoutTheEnginesEntriesApplyFpsAndTheReadoutSaySo) {
+  nativeEngine.hasApplication = false;
+  ASSERT_TRUE(type(UiWindow::Utilities, "  ", "240"));
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(click(UiWindow::Utilities, "Apply FPS"));
+  const std::string console = testing::internal::GetCapturedStdout();
+  EXPECT_NE(console.find("Apply FPS: unavailable"), std::string::npos) << console;
+  frame();
+  EXPECT_TRUE(hasLine(UiWindow::Utilities, "FPS:  60.000000")) << text(UiWindow::Utilities);  // unchanged
+
+  nativeEngine.hasDirector = false;
+  frame();
+  EXPECT_TRUE(hasLine(UiWindow::Utilities, "FPS:  unavailable")) << text(UiWindow::Utilities);
 }
 
 TEST_F(UtilitiesWindow, ApplyFpsRefusesRatesThatCannotBeMeant) {
@@ -79,10 +119,11 @@ TEST_F(UtilitiesWindow, ApplyFpsRefusesRatesThatCannotBeMeant) {
     SCOPED_TRACE(what);
     overlay.fpsInput = 0.0f;
     nativeEngine = NativeEngine{};
+    frameIntervalState = FrameIntervalState{};
     ASSERT_TRUE(type(UiWindow::Utilities, "  ", typed));
     ASSERT_TRUE(click(UiWindow::Utilities, "Apply FPS"));
-    EXPECT_EQ(nativeEngine.setAnimationIntervalCalls, 0) << typed;
-    EXPECT_EQ(nativeEngine.animationInterval, 1.0 / 60.0) << typed;
+    EXPECT_EQ(nativeEngine.setFrameIntervalCalls, 0) << typed;
+    EXPECT_EQ(nativeEngine.applicationInterval, 1.0 / 60.0) << typed;
   }
   EXPECT_EQ(overlay.fpsInput, 1e-39f);  // the field keeps what was typed
 }

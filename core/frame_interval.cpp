@@ -1,0 +1,72 @@
+#include "core/frame_interval.h"
+
+#include <bit>
+#include <cstdarg>
+#include <cstdio>
+
+#include "host/engine.h"
+
+FrameIntervalState frameIntervalState;
+
+namespace {
+
+// One line on the bot's console, out at once.
+__attribute__((format(printf, 1, 2))) void consoleLine(const char* format, ...) {
+  std::va_list arguments;
+  va_start(arguments, format);
+  std::vprintf(format, arguments);
+  va_end(arguments);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+bool setAndRecord(double seconds, const char* action) {
+  if (!engineSetFrameInterval(seconds)) {
+    consoleLine("%s: unavailable: the engine's frame interval cannot be set", action);
+    return false;
+  }
+  double director = 0.0;
+  const bool known = engineGetAnimationInterval(director);
+  frameIntervalState = {true, seconds, known ? std::bit_cast<uint64_t>(director) : 0};
+  return true;
+}
+
+}  // namespace
+
+bool acceptReplayTiming(const Replay& replay, const char* action) {
+  struct Number {
+    const char* what;
+    float value;
+  };
+  // The product is checked too: two tiny factors give a step of 0.
+  const Number numbers[] = {{"frame interval", replay.frameInterval},
+                            {"speed", replay.speed},
+                            {"time step", replayStep(replay.speed, replay.frameInterval)}};
+  for (const Number& number : numbers) {
+    if (usableStep(number.value)) continue;
+    consoleLine("%s: refused: the replay's %s is %g, not a positive finite number", action, number.what,
+                static_cast<double>(number.value));
+    return false;
+  }
+  return true;
+}
+
+bool applyFrameStep(float step, const char* action) {
+  if (!usableStep(step)) {
+    consoleLine("%s: refused: the frame interval %g is not a positive finite number", action,
+                static_cast<double>(step));
+    return false;
+  }
+  return setAndRecord(static_cast<double>(step), action);
+}
+
+bool setFrameInterval(double seconds, const char* action) { return setAndRecord(seconds, action); }
+
+double frameInterval() {
+  double director = 0.0;
+  const bool known = engineGetAnimationInterval(director);
+  FrameIntervalState& state = frameIntervalState;
+  if (state.botSet && (!known || std::bit_cast<uint64_t>(director) == state.directorBits)) return state.seconds;
+  state.botSet = false;  // the game has set its own since
+  return known ? director : 0.0;
+}
