@@ -2,6 +2,9 @@
 // alphabetical order, then wglSwapBuffers at index 336 (the only entry the bot binds).
 #include "hooking/opengl_methods.h"
 
+// clang-format off: the names are packed into lines, which the formatter would put one a line
+// The names stay packed into lines, which the formatter would set one a line.
+// clang-format off
 const char* const openGlMethodNames[openGlMethodCount] = {
     "glAccum", "glAlphaFunc", "glAreTexturesResident", "glArrayElement", "glBegin",
     "glBindTexture", "glBitmap", "glBlendFunc", "glCallList", "glCallLists", "glClear",
@@ -66,3 +69,5 @@ const char* const openGlMethodNames[openGlMethodCount] = {
     "glVertex4fv", "glVertex4i", "glVertex4iv", "glVertex4s", "glVertex4sv", "glVertexPointer",
     "glViewport", "wglSwapBuffers",
 };
+// clang-format on
+// clang-format on

@@ -14,6 +14,8 @@ constexpr uint8_t immZ = 8;          // four bytes, two with a 66 prefix
 constexpr uint8_t memoryOffset = 16; // a moffs: four bytes, two with a 67 prefix
 constexpr uint8_t unknown = 128;
 
+// The opcode tables keep several case labels on a line, which the formatter would split.
+// clang-format off
 uint8_t oneByteClass(uint8_t op) {
   if (op < 0x40) {  // the eight ALU rows, plus push/pop of segments and the BCD adjusts
     switch (op & 7) {
@@ -108,6 +110,7 @@ bool isPrefix(uint8_t byte) {
       return false;
   }
 }
+// clang-format on
 
 // Bytes taken by the SIB byte and displacement that follow a ModRM byte.
 size_t addressingLength(const uint8_t* code, size_t position, size_t limit, uint8_t modRm,

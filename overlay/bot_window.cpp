@@ -2,10 +2,10 @@
 
 #include "core/bot_state.h"
 #include "core/frame_interval.h"
+#include "core/mode_selection.h"
 #include "core/replay_operations.h"
 #include "files/replay_files.h"
 #include "imgui.h"
-#include "overlay/mode_selection.h"
 #include "overlay/overlay_state.h"
 #include "overlay/overlay_windows.h"
 

@@ -20,7 +20,7 @@
 #include "files/replay_files.h"
 #include "imgui.h"
 #include "imgui_internal.h"
-#include "overlay/mode_selection.h"
+#include "core/mode_selection.h"
 #include "overlay/overlay_state.h"
 #include "overlay/overlay_windows.h"
 #include "overlay/speed_controls.h"

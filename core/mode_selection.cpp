@@ -1,4 +1,4 @@
-#include "overlay/mode_selection.h"
+#include "core/mode_selection.h"
 
 #include <memory>
 #include <string>
