@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "core/bot_state.h"
 #include "core/fixed_step.h"
 #include "core/frame_interval.h"
 #include "core/gdr_import.h"
 #include "files/replay_files.h"
+#include "host/console_line.h"
 #include "platform/os_files.h"
 
 namespace {
@@ -38,7 +40,11 @@ void takePositionReplay(std::unique_ptr<Replay> replay) {
 }  // namespace
 
 void saveReplay() {
-  if (bot.currentReplay) saveReplayFile(*bot.currentReplay);
+  if (!bot.currentReplay) return;
+  std::string why;
+  if (saveReplayFile(*bot.currentReplay, why)) return;
+  consoleLine("the replay \"%s\" was not saved: %s", bot.currentReplay->name.c_str(),
+              why.empty() ? "there is no memory for the save" : why.c_str());
 }
 
 void importReplay(const char* name) {

@@ -3,7 +3,8 @@
 // import by name, renaming, and the automatic save when a level is completed.
 #include <cstddef>
 
-// Writes the current Replay to its ".qfr" file; clears its positionMode first.
+// Writes the current Replay to its ".qfr" file; clears its positionMode first. A save that
+// fails prints one console line that says why; the previous file stays as it was.
 void saveReplay();
 
 // Import by name: the frame file (.qfr) first, then the position file (.dava), then the GDR

@@ -14,8 +14,10 @@ bool ensureReplaysFolder();
 std::optional<std::string> replayFilePath(const std::string& name, const char* extension);
 
 // Writes `replay` to its ".qfr" file; clears its positionMode first, even when nothing can be
-// written. A write that fails leaves the previous file as it was.
-void saveReplayFile(Replay& replay);
+// written. A write that fails leaves the previous file as it was, returns false and puts in
+// `why` what failed, as the end of a sentence ("... was not saved: WHY"); `why` stays empty when
+// there was no memory to say more.
+bool saveReplayFile(Replay& replay, std::string& why);
 
 // A Replay read from "replays\" + name + ".qfr" / ".dava", or nullptr.
 std::unique_ptr<Replay> loadFrameReplay(const std::string& name);

@@ -12,28 +12,24 @@
 namespace {
 
 struct HookEngine {
-  bool initialised = false;   // hookInitialise has run; false at load
-  std::vector<Hook> hooks;    // every created hook, in order of creation; empty at load
+  bool initialised = false;  // hookInitialise has run; false at load
+  std::vector<Hook> hooks;   // every created hook, in order of creation; empty at load
 };
 
 HookEngine engine;
 constexpr uint32_t pageBytes = 4096;  // the smallest unit of protection
-std::recursive_mutex engineLock;  // API calls may come from the start-up and the main thread
+std::recursive_mutex engineLock;      // API calls may come from the start-up and the main thread
 
-uint32_t address(const void* pointer) {
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer));
-}
+uint32_t address(const void* pointer) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer)); }
 
 uintptr_t moveIntoTrampoline(uintptr_t ip, void* context) {
   const Hook& hook = *static_cast<const Hook*>(context);
-  return ipIntoTrampoline(hook.relocation, address(hook.target), address(hook.trampoline),
-                          static_cast<uint32_t>(ip));
+  return ipIntoTrampoline(hook.relocation, address(hook.target), address(hook.trampoline), static_cast<uint32_t>(ip));
 }
 
 uintptr_t moveOutOfTrampoline(uintptr_t ip, void* context) {
   const Hook& hook = *static_cast<const Hook*>(context);
-  return ipOutOfTrampoline(hook.relocation, address(hook.target), address(hook.trampoline),
-                           static_cast<uint32_t>(ip));
+  return ipOutOfTrampoline(hook.relocation, address(hook.target), address(hook.trampoline), static_cast<uint32_t>(ip));
 }
 
 // Two hooks whose overwritten bytes overlap would corrupt each other.
@@ -52,9 +48,7 @@ HookStatus switchAll(bool enable) {
 
 }  // namespace
 
-std::unique_lock<std::recursive_mutex> lockHookTable() {
-  return std::unique_lock<std::recursive_mutex>(engineLock);
-}
+std::unique_lock<std::recursive_mutex> lockHookTable() { return std::unique_lock<std::recursive_mutex>(engineLock); }
 
 bool hookEngineInitialised() { return engine.initialised; }
 
@@ -84,8 +78,7 @@ HookStatus createHook(void* target, void* replacement, Hook*& created) {
   uint8_t* slot = trampolineAllocate(code);
   if (!slot) return HookStatus::NoMemory;
   Hook hook{};
-  if (relocatePrologue(code, readable, address(code), address(slot), hook.relocation) !=
-      RelocationStatus::Ok) {
+  if (relocatePrologue(code, readable, address(code), address(slot), hook.relocation) != RelocationStatus::Ok) {
     trampolineFree(slot);
     return HookStatus::CannotRelocate;
   }
@@ -102,7 +95,7 @@ HookStatus createHook(void* target, void* replacement, Hook*& created) {
 void removeHook(void* target) {
   for (size_t i = 0; i < engine.hooks.size(); ++i)
     if (engine.hooks[i].target == target && !engine.hooks[i].enabled) {
-      trampolineFree(engine.hooks[i].trampoline);
+      if (!engine.hooks[i].everEnabled) trampolineFree(engine.hooks[i].trampoline);
       engine.hooks.erase(engine.hooks.begin() + static_cast<std::ptrdiff_t>(i));
       return;
     }
@@ -121,16 +114,19 @@ HookStatus switchHooks(const HookSwitch* switches, size_t count) {
       if (switches[i].enable) {
         // E9 rel32: jmp replacement
         uint8_t jump[hookJumpSize] = {0xE9};
-        const uint32_t displacement =
-            address(hook->replacement) - (address(hook->target) + hookJumpSize);
+        const uint32_t displacement = address(hook->replacement) - (address(hook->target) + hookJumpSize);
         std::memcpy(jump + 1, &displacement, 4);
         osMoveFrozenThreads(moveIntoTrampoline, hook);
-        if (osWriteCode(hook->target, jump, hookJumpSize)) hook->enabled = true;
-        else status = HookStatus::MemoryProtect;
+        if (osWriteCode(hook->target, jump, hookJumpSize))
+          hook->enabled = hook->everEnabled = true;
+        else
+          status = HookStatus::MemoryProtect;
       } else {
         osMoveFrozenThreads(moveOutOfTrampoline, hook);
-        if (osWriteCode(hook->target, hook->original, hookJumpSize)) hook->enabled = false;
-        else status = HookStatus::MemoryProtect;
+        if (osWriteCode(hook->target, hook->original, hookJumpSize))
+          hook->enabled = false;
+        else
+          status = HookStatus::MemoryProtect;
       }
     }
   }
@@ -179,9 +175,8 @@ HookStatus hookUninitialise() {
   if (!engine.initialised) return HookStatus::NotInitialised;
   // Detached hooks are disabled already; every other one goes back to the original bytes.
   const HookStatus status = switchAll(false);
-  if (status != HookStatus::Ok) return status;  // keep the trampolines a written jump uses
-  engine.hooks.clear();
-  trampolineReleaseAll();
+  if (status != HookStatus::Ok) return status;  // keep the hooks whose jump is still written
+  engine.hooks.clear();                         // their trampolines stay where they are (trampoline_memory.h)
   engine.initialised = false;
   return HookStatus::Ok;
 }

@@ -35,5 +35,6 @@ HookStatus hookCreateTyped(void* target, std::type_identity_t<Fn> replacement, F
 HookStatus hookEnable(void* target);
 HookStatus hookEnableAll();
 HookStatus hookDisableAll();
-// Disables every hook and frees the trampolines; the engine can be initialised again.
+// Disables every hook and forgets them; the engine can be initialised again. The trampolines
+// stay in place for the life of the process: a thread may still return into one.
 HookStatus hookUninitialise();

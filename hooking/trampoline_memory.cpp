@@ -17,7 +17,7 @@ struct TrampolinePage {
   uint64_t usedSlots;  // bit i: slot i holds a trampoline
 };
 
-std::vector<TrampolinePage> pages;  // every page allocated so far; none at load
+std::vector<TrampolinePage> pages;  // every page allocated so far, kept for the process; none at load
 
 uint8_t* takeSlot(TrampolinePage& page) {
   for (size_t i = 0; i < slotsPerPage; ++i)
@@ -47,9 +47,4 @@ void trampolineFree(uint8_t* slot) {
       page.usedSlots &= ~(uint64_t{1} << ((slot - page.base) / trampolineSlotSize));
       return;
     }
-}
-
-void trampolineReleaseAll() {
-  for (const TrampolinePage& page : pages) osFreeExecutable(page.base, pageBytes);
-  pages.clear();
 }

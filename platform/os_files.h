@@ -1,29 +1,35 @@
 #pragma once
-// The OS seam for files and the shell, with narrow (ANSI code page) paths using a backslash as
-// separator. One implementation per platform: os_files_win32.cpp and os_files_posix.cpp (which
-// turns the backslash into '/').
+// The OS seam for files and the shell, with UTF-8 paths using a backslash as separator. One
+// implementation per platform: os_files_win32.cpp (the wide-character API, paths converted to
+// UTF-16) and os_files_posix.cpp (which turns the backslash into '/').
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 // Creates a directory; true when it was created or something of that name already exists
-// (CreateDirectoryA's success or ERROR_ALREADY_EXISTS).
+// (CreateDirectoryW's success or ERROR_ALREADY_EXISTS).
 bool osEnsureDirectory(const char* path);
 // Reads a whole regular file in one pass; false when it cannot be opened, is not a regular file
-// (a directory, a device, a pipe), cannot be read, or does not fit in memory.
+// (a directory, a device, a pipe), cannot be read, or does not fit in memory. On Windows also
+// when the path's last name reaches a file of another name (an 8.3 short name of a long one).
 bool osReadFile(const char* path, std::vector<uint8_t>& bytes);
 // Produces the next bytes of a file being written into buffer; returns how many, 0 at the end.
 using OsByteSource = size_t (*)(void* context, uint8_t* buffer, size_t capacity);
 // Writes what source produces, through a buffer of osReplaceChunk bytes (1 MiB: a few large
-// writes cost less than many small ones), to the temporary file path + ".tmp" beside path, then
-// replaces path with it in one step. False, with the previous file untouched and the temporary
-// file removed, when any step fails. A read-only target is never replaced.
+// writes cost less than many small ones), to a new temporary file of a short name of its own in
+// path's folder, then replaces path with it in one step. The file written is exactly the one the
+// path names: a name the platform would change or refuse (on Windows a device name, a refused
+// character, a name too long, an 8.3 short name of another file) is refused before anything is
+// written. False, with the previous file untouched and the temporary file removed, when any step
+// fails, and then `why` (when given) says what failed, as the end of a sentence. A read-only
+// target is never replaced.
 constexpr size_t osReplaceChunk = 1u << 20;
-bool osReplaceFileFrom(const char* path, OsByteSource source, void* context);
+bool osReplaceFileFrom(const char* path, OsByteSource source, void* context, std::string* why = nullptr);
 
 // The same for bytes already in memory.
-inline bool osReplaceFile(const char* path, const uint8_t* bytes, size_t size) {
+inline bool osReplaceFile(const char* path, const uint8_t* bytes, size_t size, std::string* why = nullptr) {
   struct Span {
     const uint8_t* next;  // the bytes not yet handed out
     size_t left;          // how many
@@ -36,9 +42,9 @@ inline bool osReplaceFile(const char* path, const uint8_t* bytes, size_t size) {
     rest.left -= count;
     return count;
   };
-  return osReplaceFileFrom(path, fromSpan, &span);
+  return osReplaceFileFrom(path, fromSpan, &span, why);
 }
-// A modal message box with no owner and an OK button (natively: recorded for the tests).
+// A modal message box with no owner and an OK button, UTF-8 text (natively: recorded for the tests).
 void osShowMessage(const char* caption, const char* text);
 // Asks the shell to open a path (natively: recorded for the tests).
 void osOpenInShell(const char* path);

@@ -1,11 +1,13 @@
 // The file seam on POSIX files, for the native build: the same one-step replace as on Windows
-// (a temporary file beside the target, then rename over it).
+// (a temporary file of a name of its own beside the target, then rename over it). Names are
+// the platform's: Windows' rules on names apply on Windows only.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -15,6 +17,8 @@
 NativeFiles nativeFiles;
 
 namespace {
+
+constexpr int temporaryAttempts = 100;  // names tried for the temporary file
 
 // Replay paths use a backslash as their one separator (names cannot hold one).
 std::string posixPath(const char* path) {
@@ -26,7 +30,10 @@ std::string posixPath(const char* path) {
 // Writes everything, counting against the simulated disk's room.
 bool writeAll(int fd, const uint8_t* bytes, size_t size, size_t& room) {
   while (size > 0) {
-    if (room == 0) return false;  // the simulated disk is full
+    if (room == 0) {  // the simulated disk is full
+      errno = ENOSPC;
+      return false;
+    }
     const ssize_t written = write(fd, bytes, std::min(size, room));
     if (written < 0) {
       if (errno == EINTR) continue;
@@ -49,9 +56,7 @@ bool writeFrom(int fd, OsByteSource source, void* context, std::vector<uint8_t>&
 
 }  // namespace
 
-bool osEnsureDirectory(const char* path) {
-  return mkdir(posixPath(path).c_str(), 0777) == 0 || errno == EEXIST;
-}
+bool osEnsureDirectory(const char* path) { return mkdir(posixPath(path).c_str(), 0777) == 0 || errno == EEXIST; }
 
 bool osReadFile(const char* path, std::vector<uint8_t>& bytes) {
   // Non-blocking, so that a pipe of that name cannot hold the game; only regular files are read.
@@ -84,27 +89,50 @@ bool osReadFile(const char* path, std::vector<uint8_t>& bytes) {
   return true;
 }
 
-bool osReplaceFileFrom(const char* path, OsByteSource source, void* context) {
+bool osReplaceFileFrom(const char* path, OsByteSource source, void* context, std::string* why) {
+  auto fail = [&](const std::string& reason) {
+    if (why) *why = reason;
+    return false;
+  };
   const std::string target = posixPath(path);
-  const std::string temporary = target + ".tmp";
   // Writing into a read-only file fails; a rename over it would not, so it is refused here.
   struct stat info;
-  if (stat(target.c_str(), &info) == 0 && (info.st_mode & 0222) == 0) return false;
+  if (stat(target.c_str(), &info) == 0 && (info.st_mode & 0222) == 0) return fail("the file is read-only");
   // The write buffer is made before the temporary file, so that nothing is left behind when
   // there is no memory for it.
   std::vector<uint8_t> buffer;
   try {
     buffer.resize(osReplaceChunk);
   } catch (const std::bad_alloc&) {
-    return false;
+    return fail("there is no memory for the write");
   }
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
+  // A new file of a short name of its own beside the target, so that any name can be saved.
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < temporaryAttempts && fd < 0; ++attempt) {
+    temporary = folder + "dava-save-" + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
+    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return fail(std::string("no temporary file could be made: ") + std::strerror(errno));
+  errno = 0;
   bool ok = writeFrom(fd, source, context, buffer);
-  ok = close(fd) == 0 && ok;
-  ok = ok && rename(temporary.c_str(), target.c_str()) == 0;
-  if (!ok) unlink(temporary.c_str());
-  return ok;
+  std::string reason = ok ? "" : std::string("writing failed: ") + std::strerror(errno);
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    reason = std::string("writing failed: ") + std::strerror(errno);
+  }
+  if (ok && rename(temporary.c_str(), target.c_str()) != 0) {
+    ok = false;
+    reason = std::string("the file could not be replaced: ") + std::strerror(errno);
+  }
+  if (!ok) {
+    unlink(temporary.c_str());
+    return fail(reason);
+  }
+  return true;
 }
 
 void osShowMessage(const char* caption, const char* text) {

@@ -6,14 +6,22 @@
 // clamp of stepFrame.
 //
 // The section is linked at 0x500000 (--section-start) in an image based at 0x400000, so its
-// first byte is RVA 0x100000; `at OFFSET` places the next byte at that RVA. Padding between
-// functions is int3; padding that code runs through is nop.
+// first byte is RVA 0x100000; `at OFFSET` places the next byte at that RVA. As a compiler leaves
+// them, functions are separated by int3 padding, so the byte before each function is int3;
+// padding that code runs through is nop.
+//
+// GAME_CODE_SHIFT (0 unless defined) moves every function and patch site by that many bytes:
+// the stand-in of another build of the game, whose code is not where the bot expects it.
   .intel_syntax noprefix
   .section .game, "xr"
 
+#ifndef GAME_CODE_SHIFT
+#define GAME_CODE_SHIFT 0
+#endif
   .equ sectionRva, 0x100000
+  .equ codeShift, GAME_CODE_SHIFT
   .macro at offset, fill=0xCC
-  .org \offset - sectionRva, \fill
+  .org \offset + codeShift - sectionRva, \fill
   .endm
 
   // Indices into levelEntries.
@@ -260,6 +268,9 @@ _codeLeaveLevel:
 
   .globl _codeMusicTrack
   .set _codeMusicTrack, musicTrack
+
+  .globl _gameCodeEnd
+_gameCodeEnd:
 
 // The game's constants that this code reads.
   .section .rdata, "dr"

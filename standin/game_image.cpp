@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "level/level.h"
 
@@ -20,7 +21,20 @@ extern "C" const void* const levelEntries[] = {
     reinterpret_cast<const void*>(levelDeathEffect),
 };
 
+#ifndef GAME_CODE_SHIFT
+#define GAME_CODE_SHIFT 0
+#endif
+
+extern "C" const uint8_t gameCodeStart[];  // the first and one past the last byte of game_code.S
+extern "C" const uint8_t gameCodeEnd[];
+
 namespace {
+
+// How far this build's code stands from the game's offsets (game_code.S).
+constexpr int32_t codeShift = GAME_CODE_SHIFT;
+
+// The game's code as it was at start, for codeChanges.
+std::vector<uint8_t> codeAtStart;
 
 struct PlacedCode {
   const char* name;
@@ -68,13 +82,17 @@ const uint8_t* imageBase() { return reinterpret_cast<const uint8_t*>(GetModuleHa
 }  // namespace
 
 std::string checkGameImage() {
-  const uint8_t* base = imageBase();
+  const uint8_t* base = imageBase() + codeShift;
   char message[160];
   for (const PlacedCode& placed : placedCode) {
     const auto offset = static_cast<uint32_t>(static_cast<const uint8_t*>(placed.code) - base);
     if (offset != placed.offset) {
       std::snprintf(message, sizeof message, "%s at offset 0x%X instead of 0x%X", placed.name,
                     static_cast<unsigned>(offset), static_cast<unsigned>(placed.offset));
+      return message;
+    }
+    if (base[placed.offset - 1] != 0xCC) {
+      std::snprintf(message, sizeof message, "%s is not preceded by int3 padding", placed.name);
       return message;
     }
   }
@@ -87,6 +105,19 @@ std::string checkGameImage() {
   float* operand;
   std::memcpy(&operand, base + 0x20A677, sizeof operand);
   if (*operand != 1.0f) return "the respawn operand does not lead to the game's delay of 1.0";
+  return {};
+}
+
+void keepCodeAtStart() { codeAtStart.assign(gameCodeStart, gameCodeEnd); }
+
+std::string codeChanges() {
+  for (size_t i = 0; i < codeAtStart.size(); ++i)
+    if (gameCodeStart[i] != codeAtStart[i]) {
+      char message[64];
+      std::snprintf(message, sizeof message, "changed at offset 0x%X",
+                    static_cast<unsigned>(gameCodeStart + i - imageBase() - codeShift));
+      return message;
+    }
   return {};
 }
 

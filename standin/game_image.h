@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/calling.h"
 #include "level/level_objects.h"
+#include "platform/calling.h"
 
 extern "C" {
 int DAVA_THISCALL codeOpenLevel(LevelLayer* layer, LevelInfo* level);
@@ -24,9 +24,15 @@ float codeRespawnDelay();
 int codeMusicTrack(bool practice);
 }
 
-// Checks that every function and patch site sits at its offset from the image's base and that
-// the patch sites hold the game's own bytes. Empty when all is in place, else what is wrong.
+// Checks that every function and patch site sits at its offset from the image's base (moved by
+// GAME_CODE_SHIFT in the stand-in of another build), that int3 padding precedes every function,
+// and that the patch sites hold the game's own bytes. Empty when all is in place, else what is wrong.
 std::string checkGameImage();
+
+// Keeps a copy of the game's code (all of game_code.S) as it is now; codeChanges compares the
+// code with it: empty when every byte is the same, else where the first difference is.
+void keepCodeAtStart();
+std::string codeChanges();
 
 // Points the level's calls of its own hookable functions and its two decisions at the image's
 // code, so that hooks on that code see them.

@@ -200,6 +200,11 @@ void perform(const ScriptAction& action) {
       traceEvent(game.trace, std::string(GetModuleHandleA("dava.dll") ? "module present" : "module absent") +
                                  (gameCodeHooked() ? " hooked" : " unhooked"));
       break;
+    case ScriptCommand::Code: {
+      const std::string changes = codeChanges();
+      traceEvent(game.trace, "code " + (changes.empty() ? std::string("unchanged") : changes));
+      break;
+    }
     case ScriptCommand::Quit:
       game.quitting = true;
       traceEvent(game.trace, "quit");
@@ -380,6 +385,7 @@ int main(int argc, char** argv) {
     if (!parsePlayScript(text, game.script, error)) return fail(4, error);
   }
   if (const std::string problem = checkGameImage(); !problem.empty()) return fail(2, problem);
+  keepCodeAtStart();
   routeLevelCallsThroughImage();
   attachPlayers(&game.layer, &game.playerOne, &game.playerTwo);
 

@@ -21,7 +21,7 @@ const CommandName commandNames[] = {
     {"leave", ScriptCommand::Leave},            {"key", ScriptCommand::Key},
     {"stall", ScriptCommand::Stall},            {"mark", ScriptCommand::Mark},
     {"unload", ScriptCommand::Unload},          {"module", ScriptCommand::Module},
-    {"quit", ScriptCommand::Quit},
+    {"code", ScriptCommand::Code},              {"quit", ScriptCommand::Quit},
 };
 
 std::string trim(const std::string& text) {

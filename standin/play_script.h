@@ -24,6 +24,8 @@
 //   unload                         ask the loaded bot to unload itself
 //   module                         write to the trace whether the bot's module is loaded and
 //                                  whether its hooks are in the game's code
+//   code                           write to the trace whether the game's code is byte for byte
+//                                  what it was at start ("code unchanged")
 //   quit                           end the game
 #include <string>
 #include <vector>
@@ -31,7 +33,7 @@
 enum class ScriptCommand {
   Frames, WaitFile, WaitHooked, WaitAttempt, WaitFrame, WaitFinish, WaitSeconds, WaitUnloaded,
   Enter, Practice, Press, Release, Checkpoint, Drop, Restart, Leave, Key, Stall, Mark,
-  Unload, Module, Quit,
+  Unload, Module, Code, Quit,
 };
 
 struct ScriptAction {

@@ -5,16 +5,20 @@
 // stand-in game's play script or dava-inject.exe --unload start it):
 //   1. start-up is asked to stop and waited for, so that no hook is made after this point;
 //   2. detachFromGame: hooks disabled (the game's bytes back), clock replacements detached,
-//      the game window's procedure restored, the graphics hook's table released;
+//      the game's code patches written back, the game window's procedure restored, the
+//      graphics hook's table released;
 //   3. wait until no other thread runs code of this library: each thread is suspended in turn
 //      and its instruction pointer and stack are searched for addresses in the library's code
 //      (a handler that was running when the hooks went away returns through it);
-//   4. the trampolines are freed, and FreeLibraryAndExitThread drops the library.
-// What the bot made that the game still uses stays valid: respawnCell lives in memory that is
-// not the library's, and the game's code patches stay as they are. If step 2 or 3 cannot
+//   4. the hook table is cleared and FreeLibraryAndExitThread drops the library. The
+//      trampolines stay (trampoline_memory.h): a thread that called out of one returns into it,
+//      and from there into the game's code.
+// What the bot made that a thread may still use stays valid: respawnCell lives in memory that
+// is not the library's, and so do the trampolines. If step 2 or 3 cannot
 // finish, the library stays loaded with its hooks disabled: nothing leads into it, and nothing
 // is freed under a running thread.
 #include <windows.h>
+// after windows.h, which it needs
 #include <tlhelp32.h>
 
 #include <atomic>
@@ -29,10 +33,10 @@ constexpr int quietChecks = 300;       // attempts of step 3, one every quietChe
 constexpr DWORD quietCheckMs = 10;
 
 struct LibraryState {
-  HMODULE module = nullptr;         // this library
+  HMODULE module = nullptr;            // this library
   std::atomic<bool> unloading{false};  // davaUnload runs; a second request returns at once
-  HANDLE startupThread = nullptr;   // kept to wait for it at unload
-  bool detached = false;            // detachFromGame succeeded
+  HANDLE startupThread = nullptr;      // kept to wait for it at unload
+  bool detached = false;               // detachFromGame succeeded
 };
 
 LibraryState library;
@@ -134,8 +138,7 @@ BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
       // hooks disabled at least.
       if (!reserved && !library.detached) detachFromGame();
       break;
-    default:
-      break;
+    default: break;
   }
   return TRUE;
 }

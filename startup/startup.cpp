@@ -3,17 +3,21 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <string>
 
 #include "hooking/graphics_hook.h"
 #include "hooking/hook_engine.h"
+#include "host/console_line.h"
 #include "host/engine.h"
 #include "overlay/overlay_host.h"
 #include "overlay/overlay_state.h"
 #include "overlay/overlay_wndproc.h"
 #include "render/render_session.h"
+#include "startup/build_check.h"
 #include "startup/hook_table.h"
 #include "time/audio_speed.h"
 #include "time/clock_speed.h"
+#include "tweaks/code_patches.h"
 #include "version/dava_version.h"
 
 StartupState startup;
@@ -49,6 +53,12 @@ void attachOverlay() {
 
 unsigned long DAVA_STDCALL startupThread(void*) {
   openConsole();
+  // On a build of the game the bot was not made for, its offsets lead into other code: nothing
+  // is hooked or patched, and the game runs on as it is.
+  if (const std::string problem = checkGameBuild(); !problem.empty()) {
+    consoleLine("this build of the game is not supported, nothing is hooked or patched (%s)", problem.c_str());
+    return 1;
+  }
   hookInitialise();
   installGameHooks();
   attachOverlay();
@@ -65,6 +75,8 @@ bool detachFromGame() {
   // No frame reaches a render from now on: its writer must not wait for one.
   renderAbandon("the bot was taken out of the game");
   removeClockHooks();
+  restoreStepClamp();
+  revertCodePatches();
   graphicsHookShutdown();
   engineSetTouchDispatch(true);  // the input gating may have left the game's clicks off
   if (!overlay.gameWindow) return true;

@@ -1,7 +1,8 @@
 #pragma once
 // Start-up and unloading of the library inside the game. DllMain (dll_main.cpp) starts
-// startupThread at attach; it opens the console, creates every hook in a fixed order, brings up
-// the clock and graphics hooks, and finally enables all hooks at once.
+// startupThread at attach; it opens the console, checks that the game is the build the bot
+// knows (else it says so on the console and places nothing), creates every hook in a fixed
+// order, brings up the clock and graphics hooks, and finally enables all hooks at once.
 #include <atomic>
 
 #include "platform/calling.h"
@@ -27,7 +28,8 @@ void installGameHooks();
 void attachOverlay();
 
 // Undoes everything that leads into the library: the hooks, the clock replacements, the game
-// window's procedure, the graphics hook's table; the engine's touch dispatch is switched back
+// window's procedure, the graphics hook's table; the game's code gets its own bytes back where
+// the bot patched it (the step clamp, Fast Respawn's operand, Practice Music's jumps); the engine's touch dispatch is switched back
 // on, since the overlay's input gating may have left it off. Safe to call more than once. False when the
 // window procedure could not be put back (another library subclassed the window after us), in
 // which case the library must stay loaded.

@@ -14,6 +14,7 @@ ClockSpeedState clockSpeed;
 namespace {
 
 constexpr const char* kernelModule = "Kernel32.dll";
+constexpr const char* stepClampName = "The step clamp's jump";
 
 uint32_t readRealTickCount() { return clockSpeed.realGetTickCount ? clockSpeed.realGetTickCount() : 0; }
 uint64_t readRealTickCount64() { return clockSpeed.realGetTickCount64 ? clockSpeed.realGetTickCount64() : 0; }
@@ -69,7 +70,7 @@ bool clockTransaction(ClockChange change) {
 
 void installClockHooks() {
   if (clockSpeed.clockHooksInstalled) return;
-  writeHostCode(stepClampOffset, stepClampJump, sizeof stepClampJump);
+  if (applyCodePatch(stepClampName, stepClampPatch)) clockSpeed.stepClampJumped = true;
   void* kernel = osFindModule(kernelModule);
   if (!kernel) return;
   clockSpeed.realGetTickCount = reinterpret_cast<GetTickCountFn>(osFindSymbol(kernel, "GetTickCount"));
@@ -85,6 +86,10 @@ void removeClockHooks() {
   if (!clockSpeed.clockHooksInstalled) return;
   // A detach that failed leaves the replacements attached, and so the state installed.
   if (clockTransaction(transactionDetach)) clockSpeed.clockHooksInstalled = false;
+}
+
+void restoreStepClamp() {
+  if (clockSpeed.stepClampJumped && revertCodePatch(stepClampName, stepClampPatch)) clockSpeed.stepClampJumped = false;
 }
 
 void applyClockSpeed(float speed) {

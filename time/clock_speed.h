@@ -11,17 +11,19 @@ using GetTickCount64Fn = uint64_t(DAVA_STDCALL*)();
 using QueryPerformanceCounterFn = int(DAVA_STDCALL*)(int64_t* count);
 
 struct ClockSpeedState {
-  double clockFactor = 1.0;                                   // the last speed applied other than 1.0; 1.0 at load
-  bool clockHooksInstalled = false;                           // the replacements are attached (at 1.0 too); false at load
-  GetTickCountFn realGetTickCount = nullptr;                  // GetTickCount, or its trampoline while attached; none at load
-  GetTickCount64Fn realGetTickCount64 = nullptr;              // GetTickCount64, likewise; none at load
+  double clockFactor = 1.0;                       // the last speed applied other than 1.0; 1.0 at load
+  bool clockHooksInstalled = false;               // the replacements are attached (at 1.0 too); false at load
+  bool stepClampJumped = false;                   // the bot's step-clamp jump stands in the game; false at load
+  GetTickCountFn realGetTickCount = nullptr;      // GetTickCount, or its trampoline while attached; none at load
+  GetTickCount64Fn realGetTickCount64 = nullptr;  // GetTickCount64, likewise; none at load
   QueryPerformanceCounterFn realQueryPerformanceCounter = nullptr;  // QueryPerformanceCounter, likewise; none at load
-  PublishedOrigins published;                                 // rate and baselines the replacements read; zero at load
+  PublishedOrigins published;  // rate and baselines the replacements read; zero at load
 };
 
 extern ClockSpeedState clockSpeed;
 
-// Installs the replacements at factor 1.0 (and writes the step-clamp jump into the game).
+// Installs the replacements at factor 1.0, and writes the step-clamp jump (stepClampPatch)
+// into the game where the game's own bytes stand (else one console line, and the clamp stays).
 // Does nothing once installed; without Kernel32.dll, or when the attach fails, it stays
 // uninstalled and the next call tries again.
 void installClockHooks();
@@ -39,6 +41,8 @@ void applyClockSpeed(float speed);
 // the real ones, jumping back by what a speed above 1.0 gained, or forward by what one below
 // lost. Does nothing while not installed.
 void removeClockHooks();
+// For the library's unload: the game's own step clamp back, where the bot's jump stands.
+void restoreStepClamp();
 
 // The rate and baselines in force, as the replacements see them.
 ClockOrigins currentClockOrigins();

@@ -2,25 +2,27 @@
 
 #include <cstring>
 
-#include "platform/os_memory.h"
 #include "host/host_code.h"
 #include "host/patch_table.h"
+#include "platform/os_memory.h"
 
 TweakState tweaks;
 
 namespace {
+
+constexpr const char* practiceMusicName = "Practice Music";
+constexpr const char* fastRespawnName = "Fast Respawn";
 
 // Writes one side of every Practice Music patch, provided every site holds the other side.
 // A write that fails puts back the sites already written, so the game's code is never left
 // half patched. True when all four were written.
 bool switchPracticeMusic(bool toPatched) {
   auto expected = [&](const CodePatch& patch) { return toPatched ? patch.original : patch.patched; };
-  auto wanted = [&](const CodePatch& patch) { return toPatched ? patch.patched : patch.original; };
   for (const CodePatch& patch : practiceMusicPatches)
-    if (!hostCodeEquals(patch.offset, expected(patch), patch.size)) return false;
+    if (!checkHostCode(practiceMusicName, patch.offset, expected(patch), patch.size)) return false;
   for (int i = 0; i < practiceMusicPatchCount; ++i) {
     const CodePatch& patch = practiceMusicPatches[i];
-    if (writeHostCode(patch.offset, wanted(patch), patch.size)) continue;
+    if (toPatched ? applyCodePatch(practiceMusicName, patch) : revertCodePatch(practiceMusicName, patch)) continue;
     for (int j = 0; j < i; ++j)
       writeHostCode(practiceMusicPatches[j].offset, expected(practiceMusicPatches[j]), practiceMusicPatches[j].size);
     return false;
@@ -37,11 +39,25 @@ void redirectRespawnValue() {
     if (!tweaks.respawnCell) return;
     *tweaks.respawnCell = 1.0f;
   }
-  // The operand is the cell's absolute address, little-endian as the x86 reads it.
+  // The game's instruction as it stands, its operand kept to be written back; the new operand
+  // is the cell's absolute address, little-endian as the x86 reads it.
+  CodePatch patch{respawnLoadOffset, respawnLoadSize, {}, {}};
+  if (!checkHostCode(fastRespawnName, respawnLoadOffset, respawnLoadOpcode, sizeof respawnLoadOpcode)) return;
+  readHostCode(patch.offset, patch.original, patch.size);
   const auto address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(tweaks.respawnCell));
-  uint8_t operand[respawnOperandSize];
-  std::memcpy(operand, &address, sizeof operand);
-  tweaks.respawnRedirected = writeHostCode(respawnOperandOffset, operand, sizeof operand);
+  std::memcpy(patch.patched, respawnLoadOpcode, sizeof respawnLoadOpcode);
+  std::memcpy(patch.patched + sizeof respawnLoadOpcode, &address, sizeof address);
+  if (!applyCodePatch(fastRespawnName, patch)) return;
+  tweaks.respawnPatch = patch;
+  tweaks.respawnRedirected = true;
+}
+
+void revertCodePatches() {
+  revertPracticeMusicPatch();
+  if (tweaks.respawnRedirected && revertCodePatch(fastRespawnName, tweaks.respawnPatch)) {
+    tweaks.respawnRedirected = false;
+    tweaks.fastRespawnApplied = false;
+  }
 }
 
 void fastRespawnClicked() {
@@ -58,7 +74,9 @@ void fastRespawnClicked() {
   }
 }
 
-void disableDeathEffectClicked() { tweaks.deathEffectSuppressed.store(tweaks.disableDeathEffect, std::memory_order_relaxed); }
+void disableDeathEffectClicked() {
+  tweaks.deathEffectSuppressed.store(tweaks.disableDeathEffect, std::memory_order_relaxed);
+}
 
 void applyPracticeMusicPatch() {
   if (tweaks.practiceMusicPatched) return;

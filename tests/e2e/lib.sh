@@ -144,8 +144,9 @@ pixel() {
   convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | grep -o '#[0-9A-Fa-f]\{6\}' | head -n 1 | tr -d '#' | tr 'A-F' 'a-f'
 }
 
-# The console's text without the terminal's control sequences, one line per line. Wine's console
-# draws a run of spaces as a cursor move forward, which becomes the spaces again.
+# The console's text without the terminal's control sequences, one line per line (it wraps lines
+# at 80 columns). Wine's console draws a run of spaces as a cursor move forward, which becomes the
+# spaces again.
 console_text() {
   perl -pe 's/\e\[(\d*)C/" " x ($1 || 1)/ge' console.txt |
     sed 's/\x1b\][^\x07]*\x07//g; s/\x1b\[[0-9;?]*[A-Za-z]//g' | tr -d '\r'

@@ -27,7 +27,9 @@ struct InRemovedDirectory {
 
 TEST_F(ReplaySave, WritesTheFourteenBytesUnderTheReplaysNameAndLeavesNoTemporaryFile) {
   makeCurrent("take", {makeInput(120, true, false)});
+  ::testing::internal::CaptureStdout();
   saveReplay();
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "a save that works says nothing";
   EXPECT_EQ(readFile("replays/take.qfr"), pressAt120);
   EXPECT_EQ(folderEntries(), std::vector<std::string>{"take.qfr"});
 }
@@ -37,8 +39,7 @@ TEST_F(ReplaySave, ClearsPositionModeAndWritesTheFramesAsTheyStand) {
   replay.positionMode = true;
   saveReplay();
   EXPECT_FALSE(replay.positionMode);
-  EXPECT_EQ(readFile("replays/run.qfr"),
-            replayBytes(1.0f / 60.0f, 1.0f, {{0, '1', '1'}, {7, '0', '1'}}));
+  EXPECT_EQ(readFile("replays/run.qfr"), replayBytes(1.0f / 60.0f, 1.0f, {{0, '1', '1'}, {7, '0', '1'}}));
 }
 
 TEST_F(ReplaySave, ClearsPositionModeEvenWhenTheFolderCannotBeMade) {
@@ -60,8 +61,8 @@ TEST_F(ReplaySave, WritesAReplayWithoutInputsAsTheHeaderAloneWhichLoadsAsNothing
 }
 
 TEST_F(ReplaySave, SavingTwiceKeepsOnlyTheSecondContent) {
-  Replay& replay = makeCurrent("twice", {makeInput(1, true, false), makeInput(2, false, false),
-                                         makeInput(3, true, true)});
+  Replay& replay =
+      makeCurrent("twice", {makeInput(1, true, false), makeInput(2, false, false), makeInput(3, true, true)});
   saveReplay();
   replay.inputs.resize(1);
   replay.speed = 0.5f;
@@ -97,7 +98,12 @@ TEST_F(ReplaySave, ThatFailsKeepsThePreviousFileByteForByte) {
   } cases[] = {
       {"the disk fills up after 10 bytes", [] { nativeFiles.writeLimit = 10; }},
       {"the disk is full", [] { nativeFiles.writeLimit = 0; }},
-      {"the temporary file cannot be made", [] { std::filesystem::create_directory("replays/take.qfr.tmp"); }},
+      {"every name of the temporary file is taken",
+       [] {
+         for (int attempt = 0; attempt < 100; ++attempt)
+           std::filesystem::create_directory("replays/dava-save-" + std::to_string(getpid()) + "-" +
+                                             std::to_string(attempt) + ".tmp");
+       }},
       {"the file was made read-only",
        [] { std::filesystem::permissions("replays/take.qfr", std::filesystem::perms::owner_read); }},
   };
@@ -110,8 +116,12 @@ TEST_F(ReplaySave, ThatFailsKeepsThePreviousFileByteForByte) {
     ASSERT_EQ(readFile("replays/take.qfr"), pressAt120);
     c.breakIt();
     replay.inputs.assign(100, makeInput(5, false, true));
+    ::testing::internal::CaptureStdout();
     saveReplay();
+    const std::string console = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(readFile("replays/take.qfr"), pressAt120);
+    EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 1) << console;
+    EXPECT_EQ(console.rfind("Dava: the replay \"take\" was not saved: ", 0), 0u) << console;
     const auto entries = folderEntries();
     EXPECT_EQ(std::count(entries.begin(), entries.end(), "take.qfr"), 1);
     if (nativeFiles.writeLimit != static_cast<size_t>(-1)) {
@@ -168,7 +178,7 @@ TEST_F(ReplayLoad, OpensNamePlusExtensionAndCutsTheNameAtTheLastExtension) {
   struct Row {
     const char* what;
     const char* asked;
-    const char* file;      // in replays/
+    const char* file;  // in replays/
     bool position;
     const char* name;
   } rows[] = {

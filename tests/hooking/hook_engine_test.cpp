@@ -44,9 +44,9 @@ static_assert(!CreateTakes<FastFn, AddFn*>, "a trampoline place where the replac
 //   5D        pop ebp
 //   C3        ret
 constexpr std::initializer_list<uint8_t> addCode = {0x8B, 0xFF, 0x55, 0x8B, 0xEC, 0x8B, 0x45,
-                                                     0x08, 0x03, 0x45, 0x0C, 0x5D, 0xC3};
+                                                    0x08, 0x03, 0x45, 0x0C, 0x5D, 0xC3};
 
-void* realAdd = nullptr;          // the trampoline place
+void* realAdd = nullptr;  // the trampoline place
 std::atomic<int> replacementCalls{0};
 
 int tenfoldAdd(int a, int b) {
@@ -103,8 +103,7 @@ void* realSign = nullptr;
 int __attribute__((fastcall)) negatedSign(int x) { return -reinterpret_cast<FastFn>(realSign)(x); }
 
 TEST_F(HookEngine, MovedConditionalJumpStillBranches) {
-  uint8_t* sign =
-      code.emit({0x85, 0xC9, 0x74, 0x04, 0x8D, 0x41, 0x01, 0xC3, 0x31, 0xC0, 0x48, 0xC3});
+  uint8_t* sign = code.emit({0x85, 0xC9, 0x74, 0x04, 0x8D, 0x41, 0x01, 0xC3, 0x31, 0xC0, 0x48, 0xC3});
   volatile FastFn call = reinterpret_cast<FastFn>(sign);
   ASSERT_EQ(hookCreate(sign, reinterpret_cast<void*>(negatedSign), &realSign), HookStatus::Ok);
   ASSERT_EQ(hookEnable(sign), HookStatus::Ok);
@@ -131,22 +130,72 @@ TEST_F(HookEngine, MovedCallReturnsIntoTheTargetsOwnCode) {
   volatile NoArgFn call = reinterpret_cast<NoArgFn>(target);
   ASSERT_EQ(call(), expected);
 
-  ASSERT_EQ(hookCreate(target, reinterpret_cast<void*>(whereThroughTrampoline), &realWhere),
-            HookStatus::Ok);
+  ASSERT_EQ(hookCreate(target, reinterpret_cast<void*>(whereThroughTrampoline), &realWhere), HookStatus::Ok);
   ASSERT_EQ(hookEnable(target), HookStatus::Ok);
   EXPECT_EQ(call(), expected);
+}
+
+// A prologue that starts with an indirect call, which the trampoline runs as it is, so the
+// callee returns into the trampoline. A thread still inside the callee when the hooks go away
+// (as at the library's unload) must find the trampoline there when it returns, not freed
+// memory or another hook's trampoline.
+//   target: FF 15 abs32  call [calleeSlot]
+//           40           inc eax
+//           C3           ret
+std::atomic<bool> calleeEntered{false};
+std::atomic<bool> calleeReleased{false};
+int blockingCallee() {
+  calleeEntered = true;
+  while (!calleeReleased) std::this_thread::yield();
+  return 41;
+}
+int (*volatile calleeSlot)() = blockingCallee;
+void* realIndirect = nullptr;
+int tenfoldIndirect() { return reinterpret_cast<int (*)()>(realIndirect)() * 10; }
+
+TEST_F(HookEngine, ATrampolineThatACallReturnsIntoOutlivesItsHook) {
+  uint8_t* target = code.emit({0xFF, 0x15, 0, 0, 0, 0, 0x40, 0xC3});
+  const auto slotAddress = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&calleeSlot));
+  std::memcpy(target + 2, &slotAddress, 4);
+  ASSERT_EQ(hookCreate(target, reinterpret_cast<void*>(tenfoldIndirect), &realIndirect), HookStatus::Ok);
+  ASSERT_EQ(hookEnable(target), HookStatus::Ok);
+  auto* trampoline = static_cast<uint8_t*>(realIndirect);
+  const std::vector<uint8_t> trampolineCode(trampoline, trampoline + 16);
+
+  calleeEntered = false;
+  calleeReleased = false;
+  std::atomic<int> result{0};
+  volatile auto call = reinterpret_cast<int (*)()>(target);
+  std::thread caller([&] { result = call(); });
+  while (!calleeEntered) std::this_thread::yield();
+
+  // The hooks go away while the caller's return address points into the trampoline; a new
+  // hook is made afterwards, as a reloaded library would.
+  ASSERT_EQ(hookUninitialise(), HookStatus::Ok);
+  ASSERT_EQ(hookInitialise(), HookStatus::Ok);
+  uint8_t* add = code.emit(addCode);
+  ASSERT_EQ(hookCreate(add, reinterpret_cast<void*>(tenfoldAdd), &realAdd), HookStatus::Ok);
+  ASSERT_EQ(hookEnable(add), HookStatus::Ok);
+  EXPECT_NE(realAdd, realIndirect) << "the slot was handed out again";
+  EXPECT_TRUE(osIsExecutable(trampoline, trampolineCode.size())) << "the trampoline was freed";
+  if (osIsExecutable(trampoline, trampolineCode.size())) {
+    EXPECT_EQ(std::vector<uint8_t>(trampoline, trampoline + 16), trampolineCode);
+  }
+
+  calleeReleased = true;
+  caller.join();
+  EXPECT_EQ(result, 420) << "the callee's return went on through the trampoline into the target";
+  EXPECT_EQ(call(), 42) << "the target is unhooked";
 }
 
 TEST_F(HookEngine, SecondHookOnTheSameBytesFailsAndLeavesItsPlaceEmpty) {
   uint8_t* add = code.emit(addCode);
   ASSERT_EQ(hookCreate(add, reinterpret_cast<void*>(tenfoldAdd), &realAdd), HookStatus::Ok);
   void* second = nullptr;
-  EXPECT_EQ(hookCreate(add, reinterpret_cast<void*>(tenfoldAdd), &second),
-            HookStatus::AlreadyCreated);
+  EXPECT_EQ(hookCreate(add, reinterpret_cast<void*>(tenfoldAdd), &second), HookStatus::AlreadyCreated);
   EXPECT_EQ(second, nullptr);
   // A target inside the first hook's 5 bytes would tear its jump apart.
-  EXPECT_EQ(hookCreate(add + 2, reinterpret_cast<void*>(tenfoldAdd), &second),
-            HookStatus::AlreadyCreated);
+  EXPECT_EQ(hookCreate(add + 2, reinterpret_cast<void*>(tenfoldAdd), &second), HookStatus::AlreadyCreated);
   EXPECT_EQ(second, nullptr);
 }
 
@@ -176,8 +225,7 @@ TEST_F(HookEngine, RefusedTargetsKeepTheirBytesAndThePlaceStaysEmpty) {
     EXPECT_EQ(hookEnable(row.target), HookStatus::NotCreated) << row.what;
   }
   EXPECT_EQ(hookCreate(add, reinterpret_cast<void*>(tenfoldAdd), nullptr), HookStatus::BadArgument);
-  EXPECT_EQ(std::vector<uint8_t>(tooShort, tooShort + shortCode.size()),
-            std::vector<uint8_t>(shortCode));
+  EXPECT_EQ(std::vector<uint8_t>(tooShort, tooShort + shortCode.size()), std::vector<uint8_t>(shortCode));
   EXPECT_EQ(std::vector<uint8_t>(add, add + 13), std::vector<uint8_t>(addCode));
 }
 
@@ -191,8 +239,7 @@ int negatedSquare(int x) { return -reinterpret_cast<int (*)(int)>(realSquare)(x)
 TEST_F(HookEngine, HooksACompiledFunctionOfThisProgram) {
   volatile auto call = compiledSquare;
   ASSERT_EQ(call(7), 49);
-  ASSERT_EQ(hookCreate(reinterpret_cast<void*>(compiledSquare),
-                       reinterpret_cast<void*>(negatedSquare), &realSquare),
+  ASSERT_EQ(hookCreate(reinterpret_cast<void*>(compiledSquare), reinterpret_cast<void*>(negatedSquare), &realSquare),
             HookStatus::Ok);
   ASSERT_EQ(hookEnableAll(), HookStatus::Ok);
   EXPECT_EQ(call(7), -49);
@@ -206,14 +253,13 @@ TEST_F(HookEngine, HooksACompiledFunctionOfThisProgram) {
 // Code that runs up to the end of its mapping: the decoder must not read past it.
 TEST_F(HookEngine, RefusesCodeWhoseInstructionRunsOffItsMapping) {
 #ifdef _WIN32
-  uint8_t* pages = static_cast<uint8_t*>(
-      VirtualAlloc(nullptr, 8192, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE));
+  uint8_t* pages = static_cast<uint8_t*>(VirtualAlloc(nullptr, 8192, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE));
   ASSERT_NE(pages, nullptr);
   DWORD previous;
   ASSERT_TRUE(VirtualProtect(pages + 4096, 4096, PAGE_NOACCESS, &previous));
 #else
-  uint8_t* pages = static_cast<uint8_t*>(mmap(nullptr, 8192, PROT_READ | PROT_WRITE | PROT_EXEC,
-                                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  uint8_t* pages = static_cast<uint8_t*>(
+      mmap(nullptr, 8192, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
   ASSERT_NE(pages, MAP_FAILED);
   ASSERT_EQ(mprotect(pages + 4096, 4096, PROT_NONE), 0);
 #endif
@@ -221,8 +267,7 @@ TEST_F(HookEngine, RefusesCodeWhoseInstructionRunsOffItsMapping) {
   uint8_t* target = pages + 4096 - 5;
   std::memcpy(target, "\x90\x90\x90\x90\x8B", 5);
   void* place = nullptr;
-  EXPECT_EQ(hookCreate(target, reinterpret_cast<void*>(tenfoldAdd), &place),
-            HookStatus::CannotRelocate);
+  EXPECT_EQ(hookCreate(target, reinterpret_cast<void*>(tenfoldAdd), &place), HookStatus::CannotRelocate);
   EXPECT_EQ(place, nullptr);
 #ifdef _WIN32
   VirtualFree(pages, 0, MEM_RELEASE);
@@ -235,8 +280,7 @@ TEST(HookEngineLifetime, NothingWorksBeforeInitialiseAndUninitialiseRestoresEver
   EmittedCode code;
   uint8_t* add = code.emit(addCode);
   void* place = nullptr;
-  EXPECT_EQ(hookCreate(add, reinterpret_cast<void*>(tenfoldAdd), &place),
-            HookStatus::NotInitialised);
+  EXPECT_EQ(hookCreate(add, reinterpret_cast<void*>(tenfoldAdd), &place), HookStatus::NotInitialised);
   EXPECT_EQ(place, nullptr);
   EXPECT_EQ(hookEnableAll(), HookStatus::NotInitialised);
 
@@ -259,7 +303,7 @@ TEST_F(HookEngine, AnotherThreadCallingTheTargetSeesOnlyWholeResults) {
   ASSERT_EQ(hookCreate(add, reinterpret_cast<void*>(tenfoldAdd), &realAdd), HookStatus::Ok);
   volatile AddFn call = reinterpret_cast<AddFn>(add);
   std::atomic<bool> stop{false};
-  std::atomic<long> calls{0}, wrong{0};
+  std::atomic<int64_t> calls{0}, wrong{0};  // 64 bits: a slow machine makes billions of calls
   std::thread caller([&] {
     while (!stop) {
       const int result = call(2, 3);

@@ -184,6 +184,7 @@ TEST_F(HacksWindow, SpeedhackAudioPitchesTheLastChannelToTheAppliedSpeedAndBack)
 }
 
 TEST_F(HacksWindow, FastRespawnAlternatesTheRespawnValue) {
+  gameImage()[0x20A675] = 0xD9, gameImage()[0x20A676] = 0x05;  // the game's fld dword ptr [abs32]
   osSetMainModuleBase(reinterpret_cast<uintptr_t>(gameImage().data()));
   ASSERT_TRUE(click(UiWindow::Hacks, "Fast Respawn"));
   EXPECT_TRUE(tweaks.fastRespawn);

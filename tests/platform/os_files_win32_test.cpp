@@ -1,9 +1,12 @@
 // The Win32 file seam on Windows' own file functions (under Wine): the save, replace and read
-// round trip, and a save that cannot complete keeping the previous file.
+// round trip; a save that cannot complete keeping the previous file and saying why on the
+// console; names that Windows would send elsewhere refused; names in UTF-8 saved and found again
+// under exactly the name typed.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,7 +21,29 @@ using Bytes = std::vector<uint8_t>;
 
 const Bytes pressAt120 = {0x89, 0x88, 0x88, 0x3C, 0x00, 0x00, 0x80, 0x3F, 0x78, 0x00, 0x00, 0x00, 0x31, 0x30};
 
-bool pathExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+// The names in the replays folder as UTF-16, sorted.
+std::vector<std::wstring> folderEntries() {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = FindFirstFileW(L"replays\\*", &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(name);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// What the bot printed on its console while `run` ran.
+template <typename Run>
+std::string consoleOf(Run run) {
+  ::testing::internal::CaptureStdout();
+  run();
+  return ::testing::internal::GetCapturedStdout();
+}
+int lineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
 Bytes readBack(const char* path) {
   Bytes bytes;
@@ -40,11 +65,11 @@ class Win32Files : public ::testing::Test {
   }
   void TearDown() override {
     bot = BotState{};
-    for (const char* name : {"replays\\take.qfr", "replays\\take.qfr.tmp", "replays\\empty.qfr"}) {
-      SetFileAttributesA(name, FILE_ATTRIBUTE_NORMAL);
-      DeleteFileA(name);
+    for (const std::wstring& name : folderEntries()) {
+      const std::wstring path = L"replays\\" + name;
+      SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      if (!DeleteFileW(path.c_str())) RemoveDirectoryW(path.c_str());
     }
-    RemoveDirectoryA("replays\\take.qfr.tmp");
     RemoveDirectoryA("replays");
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
@@ -52,9 +77,9 @@ class Win32Files : public ::testing::Test {
     RemoveDirectoryA(folder_.c_str());
   }
 
-  static Replay& makeCurrent(std::vector<Input> inputs) {
+  static Replay& makeCurrent(std::vector<Input> inputs, const std::string& name = "take") {
     bot.currentReplay = std::make_unique<Replay>();
-    bot.currentReplay->name = "take";
+    bot.currentReplay->name = name;
     bot.currentReplay->frameInterval = 1.0f / 60.0f;
     bot.currentReplay->speed = 1.0f;
     bot.currentReplay->inputs = std::move(inputs);
@@ -78,7 +103,7 @@ TEST_F(Win32Files, SaveReplaceAndReadGiveTheFileExactly) {
   replay.inputs.resize(1);
   saveReplay();  // a shorter second save: replaced, not overwritten in place
   EXPECT_EQ(readBack("replays\\take.qfr"), pressAt120);
-  EXPECT_FALSE(pathExists("replays\\take.qfr.tmp"));
+  EXPECT_EQ(folderEntries(), std::vector<std::wstring>{L"take.qfr"});
   const auto loaded = loadFrameReplay("take");
   ASSERT_NE(loaded, nullptr);
   ASSERT_EQ(loaded->inputs.size(), 1u);
@@ -107,27 +132,118 @@ TEST_F(Win32Files, DeviceNamesAreNeitherReadNorWritten) {
   }
 }
 
-TEST_F(Win32Files, ASaveWhoseTemporaryFileCannotBeMadeKeepsThePreviousFile) {
+TEST_F(Win32Files, ASaveWhoseTemporaryFileCannotBeMadeKeepsThePreviousFileAndSaysWhy) {
   Replay& replay = makeCurrent({makeInput(120, true, false)});
   saveReplay();
-  ASSERT_TRUE(CreateDirectoryA("replays\\take.qfr.tmp", nullptr));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string taken =
+        "replays\\dava-save-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt) + ".tmp";
+    ASSERT_TRUE(CreateDirectoryA(taken.c_str(), nullptr)) << taken;
+  }
   replay.inputs.assign(50, makeInput(1, false, true));
-  saveReplay();
+  const std::string console = consoleOf([] { saveReplay(); });
   EXPECT_EQ(readBack("replays\\take.qfr"), pressAt120);
-  EXPECT_TRUE(GetFileAttributesA("replays\\take.qfr.tmp") & FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(lineCount(console), 1) << console;
+  EXPECT_EQ(console.rfind("Dava: the replay \"take\" was not saved: no temporary file could be made", 0), 0u)
+      << console;
+}
+
+// A name Windows would send to a device, refuse or shorten writes nothing: one console line says
+// why, and the files already there stay byte for byte.
+TEST_F(Win32Files, ASaveUnderANameWindowsWouldNotKeepWritesNothingAndSaysWhy) {
+  struct Row {
+    const char* what;
+    std::string name;
+    const char* why;  // in the console line
+  };
+  const Row rows[] = {
+      {"the console", "CON", "is the name of a device"},
+      {"the null device in lower case", "nul", "is the name of a device"},
+      {"a serial port", "COM1", "is the name of a device"},
+      {"a question mark", "take?", "holds a character that Windows does not allow"},
+      {"a pipe", "a|b", "holds a character that Windows does not allow"},
+      {"too long with its extension", std::string(252, 'x'), "is too long"},
+  };
+  makeCurrent({makeInput(120, true, false)});
+  saveReplay();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    makeCurrent({makeInput(7, false, true)}, row.name);
+    const std::string console = consoleOf([] { saveReplay(); });
+    EXPECT_EQ(lineCount(console), 1) << console;
+    EXPECT_NE(console.find("Dava: the replay \"" + row.name + "\" was not saved: its name " + row.why),
+              std::string::npos)
+        << console;
+    EXPECT_EQ(folderEntries(), std::vector<std::wstring>{L"take.qfr"});
+    EXPECT_EQ(readBack("replays\\take.qfr"), pressAt120);
+  }
+}
+
+// Windows also finds a file by its 8.3 short name: a save or an import under another file's
+// short name would reach that file. Both are refused; the other file stays as it was.
+TEST_F(Win32Files, AnotherFilesShortNameIsNeitherWrittenNorRead) {
+  makeCurrent({makeInput(120, true, false)}, "a replay with a long name");
+  saveReplay();
+  wchar_t shortPath[MAX_PATH];
+  ASSERT_GT(GetShortPathNameW(L"replays\\a replay with a long name.qfr", shortPath, MAX_PATH), 0u);
+  std::wstring shortName = shortPath;
+  shortName = shortName.substr(shortName.find_last_of(L'\\') + 1);
+  ASSERT_NE(shortName, L"a replay with a long name.qfr") << "Windows made no short name";
+  ASSERT_EQ(shortName.substr(shortName.size() - 4), L".QFR");
+  const std::string alias(shortName.begin(), shortName.end() - 4);  // ASCII, as every 8.3 name
+
+  EXPECT_EQ(loadFrameReplay(alias), nullptr);
+  makeCurrent({makeInput(7, false, true)}, alias);
+  const std::string console = consoleOf([] { saveReplay(); });
+  EXPECT_EQ(lineCount(console), 1) << console;
+  EXPECT_NE(console.find("its name is the short name of another file, \"a replay with a long name.qfr\""),
+            std::string::npos)
+      << console;
+  EXPECT_EQ(readBack("replays\\a replay with a long name.qfr"), pressAt120);
+  EXPECT_EQ(folderEntries(), std::vector<std::wstring>{L"a replay with a long name.qfr"});
+}
+
+// The overlay gives names in UTF-8: the file has exactly that name in UTF-16, an import by the
+// same name finds it, and a later save under it replaces it.
+TEST_F(Win32Files, ANonAsciiNameIsSavedFoundAndReplacedUnderTheNameTyped) {
+  const std::string typed =
+      "\xC3\x9C"
+      "ber l\xC3\xA4ufe \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80";
+  const std::wstring onDisk = L"\u00DCber l\u00E4ufe \u65E5\u672C \U0001F600.qfr";
+  Replay& replay = makeCurrent({makeInput(1, false, true), makeInput(2, true, false)}, typed);
+  EXPECT_EQ(consoleOf([] { saveReplay(); }), "");
+  replay.inputs = {makeInput(120, true, false)};
+  saveReplay();
+  EXPECT_EQ(folderEntries(), std::vector<std::wstring>{onDisk});
+  bot.currentReplay.reset();
+  importReplay(typed.c_str());
+  ASSERT_NE(bot.currentReplay, nullptr);
+  EXPECT_EQ(bot.currentReplay->name, typed);
+  ASSERT_EQ(bot.currentReplay->inputs.size(), 1u);
+  EXPECT_EQ(bot.currentReplay->inputs[0].frame, 120);
+}
+
+// The temporary file's name does not grow with the target's: the longest name Windows allows
+// is saved and read back.
+TEST_F(Win32Files, TheLongestNameWindowsAllowsIsSavedAndRead) {
+  const std::string name(251, 'x');  // 255 characters with ".qfr"
+  makeCurrent({makeInput(120, true, false)}, name);
+  EXPECT_EQ(consoleOf([] { saveReplay(); }), "");
+  EXPECT_EQ(readBack(("replays\\" + name + ".qfr").c_str()), pressAt120);
+  EXPECT_EQ(folderEntries().size(), 1u);
 }
 
 TEST_F(Win32Files, ASaveOverAFileHeldByAnotherProgramKeepsItAndRemovesTheTemporaryFile) {
   Replay& replay = makeCurrent({makeInput(120, true, false)});
   saveReplay();
   // Held open without sharing: it can be neither replaced nor deleted meanwhile.
-  const HANDLE held = CreateFileA("replays\\take.qfr", GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE held =
+      CreateFileA("replays\\take.qfr", GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   replay.inputs.assign(50, makeInput(1, false, true));
   const Bytes bytes(8 + 6 * 50, 0x31);
   EXPECT_FALSE(osReplaceFile("replays\\take.qfr", bytes.data(), bytes.size()));
-  EXPECT_FALSE(pathExists("replays\\take.qfr.tmp"));
+  EXPECT_EQ(folderEntries(), std::vector<std::wstring>{L"take.qfr"});
   CloseHandle(held);
   EXPECT_EQ(readBack("replays\\take.qfr"), pressAt120);
 }
@@ -137,8 +253,10 @@ TEST_F(Win32Files, AReadOnlyTargetIsNotReplaced) {
   saveReplay();
   ASSERT_TRUE(SetFileAttributesA("replays\\take.qfr", FILE_ATTRIBUTE_READONLY));
   const Bytes bytes(20, 0x30);
-  EXPECT_FALSE(osReplaceFile("replays\\take.qfr", bytes.data(), bytes.size()));
-  EXPECT_FALSE(pathExists("replays\\take.qfr.tmp"));
+  std::string why;
+  EXPECT_FALSE(osReplaceFile("replays\\take.qfr", bytes.data(), bytes.size(), &why));
+  EXPECT_EQ(why, "the file is read-only");
+  EXPECT_EQ(folderEntries(), std::vector<std::wstring>{L"take.qfr"});
   EXPECT_EQ(readBack("replays\\take.qfr"), pressAt120);
 }
 

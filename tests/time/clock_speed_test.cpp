@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -52,6 +53,7 @@ class ClockSpeed : public ::testing::Test {
     image = static_cast<uint8_t*>(mmap(nullptr, imageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(image, MAP_FAILED);
     std::memset(image, 0xCC, imageSize);
+    image[0x202AAA] = 0x74, image[0x202AAB] = 0x2E;  // the game's je over the step clamp
     osSetMainModuleBase(reinterpret_cast<uintptr_t>(image));
     osClearModules();
     registerFakeKernel();
@@ -65,6 +67,7 @@ class ClockSpeed : public ::testing::Test {
     removeClockHooks();
     EXPECT_FALSE(clockSpeed.clockHooksInstalled);
     clockSpeed.clockFactor = 1.0;
+    clockSpeed.stepClampJumped = false;
     clockSpeed.realGetTickCount = nullptr;
     clockSpeed.realGetTickCount64 = nullptr;
     clockSpeed.realQueryPerformanceCounter = nullptr;
@@ -196,7 +199,7 @@ TEST_F(ClockSpeed, ReattachingAfterOneStartsFromThePresentRealReading) {
   advanceRealClocks(1000, 1000);
   applyClockSpeed(1.0f);  // no offset: detached
   ASSERT_FALSE(clockSpeed.clockHooksInstalled);
-  image[0x202AAA] = 0x74;  // whatever stood there: the next install writes the jump again
+  image[0x202AAA] = 0x74;  // the game's byte put back by someone: the next install writes the jump again
   advanceRealClocks(1000, 1000);
   applyClockSpeed(0.5f);
   ASSERT_TRUE(clockSpeed.clockHooksInstalled);
@@ -252,9 +255,14 @@ TEST_F(ClockSpeed, OneAfterAnotherSpeedStaysAttachedAndRunsAtRealRateWithoutAJum
 // A run of speeds, each applied after one real second: at every change each clock goes on from
 // its reading right before, and then advances by the new speed per real millisecond (tick).
 TEST_F(ClockSpeed, EveryChangeOfSpeedCarriesEachClockOnWithoutAJump) {
-  const std::vector<float> runs[] = {{2.0f, 0.5f},       {0.5f, 2.0f},       {4.0f, 1.5f},
-                                     {0.25f, 0.75f},     {2.0f, 1.0f, 0.5f}, {0.5f, 1.0f, 2.0f},
-                                     {2.0f, 1.0f, 1.0f, 3.0f}, {3.0f, 1.0f, 0.25f, 1.0f}};
+  const std::vector<float> runs[] = {{2.0f, 0.5f},
+                                     {0.5f, 2.0f},
+                                     {4.0f, 1.5f},
+                                     {0.25f, 0.75f},
+                                     {2.0f, 1.0f, 0.5f},
+                                     {0.5f, 1.0f, 2.0f},
+                                     {2.0f, 1.0f, 1.0f, 3.0f},
+                                     {3.0f, 1.0f, 0.25f, 1.0f}};
   for (const auto& run : runs) {
     setRealClocks(5000, 1ull << 36, 1000000000);
     Readings expected{5000, 1ull << 36, 1000000000};
@@ -330,9 +338,46 @@ TEST_F(ClockSpeed, WithoutKernel32ItWritesTheJumpAndTriesAgainLater) {
   EXPECT_EQ(processGetTickCount(), 5020u);
 }
 
-TEST_F(ClockSpeed, ANullCounterPointerIsRefusedWithoutAWrite) {
-  EXPECT_EQ(scaledQueryPerformanceCounter(nullptr), 0);
+// The jump goes only over the game's own je, and the unload puts that je back byte for byte;
+// bytes of another build, or bytes something else wrote over the jump, are left as they are
+// with one console line.
+TEST_F(ClockSpeed, TheStepClampJumpReplacesOnlyTheGamesBytesAndTheUnloadPutsThemBack) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> before;           // at 0x202AAA before the install
+    std::vector<uint8_t> overwrittenWith;  // written over the site after the install, if any
+    std::vector<uint8_t> afterInstall;
+    std::vector<uint8_t> afterUnload;
+    int consoleLines;  // of the install and the unload together
+  };
+  const Case cases[] = {
+      {"the game's je", {0x74, 0x2E}, {}, {0xEB, 0x2E}, {0x74, 0x2E}, 0},
+      {"another build's bytes", {0x75, 0x10}, {}, {0x75, 0x10}, {0x75, 0x10}, 1},
+      {"the jump overwritten by someone else", {0x74, 0x2E}, {0x90, 0x90}, {0xEB, 0x2E}, {0x90, 0x90}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::memcpy(image + 0x202AAA, c.before.data(), 2);
+    ::testing::internal::CaptureStdout();
+    installClockHooks();
+    const std::vector<uint8_t> installed(image + 0x202AAA, image + 0x202AAC);
+    if (!c.overwrittenWith.empty()) std::memcpy(image + 0x202AAA, c.overwrittenWith.data(), 2);
+    removeClockHooks();
+    restoreStepClamp();
+    const std::string console = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(installed, c.afterInstall);
+    EXPECT_EQ(std::vector<uint8_t>(image + 0x202AAA, image + 0x202AAC), c.afterUnload);
+    EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), c.consoleLines) << console;
+    if (c.consoleLines) {
+      EXPECT_NE(console.find("offset 0x202AAA"), std::string::npos) << console;
+    }
+    EXPECT_EQ(image[0x202AA9], 0xCC);
+    EXPECT_EQ(image[0x202AAC], 0xCC);
+    clockSpeed.stepClampJumped = false;
+  }
 }
+
+TEST_F(ClockSpeed, ANullCounterPointerIsRefusedWithoutAWrite) { EXPECT_EQ(scaledQueryPerformanceCounter(nullptr), 0); }
 
 // Readers on other threads while the main thread changes the speed over and over: each
 // reader's clock never goes backwards, which a torn or mixed set of origins would break.

@@ -54,6 +54,7 @@ class ClockSpeedUnderWine : public ::testing::Test {
     // This program's own image is not the game's: the step-clamp jump goes into a buffer.
     gameImage = static_cast<uint8_t*>(VirtualAlloc(nullptr, gameImageSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
     ASSERT_NE(gameImage, nullptr);
+    std::memcpy(gameImage + stepClampPatch.offset, stepClampPatch.original, stepClampPatch.size);
     overrideHostBase(reinterpret_cast<uintptr_t>(gameImage));
     HMODULE kernel = GetModuleHandleA("Kernel32.dll");
     ASSERT_NE(kernel, nullptr);
@@ -71,6 +72,7 @@ class ClockSpeedUnderWine : public ::testing::Test {
   void TearDown() override {
     removeClockHooks();
     clockSpeed.clockFactor = 1.0;
+    clockSpeed.stepClampJumped = false;
     overrideHostBase(0);
     if (gameImage) VirtualFree(gameImage, 0, MEM_RELEASE);
   }
@@ -92,8 +94,8 @@ class ClockSpeedUnderWine : public ::testing::Test {
 TEST_F(ClockSpeedUnderWine, OneWhileTheClocksReadTheRealTimeRestoresTheRealFunctions) {
   installClockHooks();
   ASSERT_TRUE(clockSpeed.clockHooksInstalled);
-  EXPECT_EQ(gameImage[stepClampOffset], 0xEB);
-  EXPECT_EQ(gameImage[stepClampOffset + 1], 0x2E);
+  EXPECT_EQ(gameImage[stepClampPatch.offset], 0xEB);
+  EXPECT_EQ(gameImage[stepClampPatch.offset + 1], 0x2E);
   EXPECT_NE(std::memcmp(counterEntry, reinterpret_cast<const void*>(counter), 5), 0) << "the entry is patched";
   const Rates atOne = measureRates(counter, ticks);
   EXPECT_NEAR(atOne.counter, 1.0, 0.1);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "hooking/hook_engine.h"
@@ -31,6 +32,9 @@ const Site practiceSites[] = {
     {"jne short +0x0C at 0x20A595", 0x20A595, {0x75, 0x0C}},
 };
 
+// fld dword ptr [0x0060A0C4]: the game reads its respawn delay; the operand is at 0x20A677.
+const uint8_t respawnLoad[6] = {0xD9, 0x05, 0xC4, 0xA0, 0x60, 0x00};
+
 // The game's death effect: thiscall, returns 42 and counts its calls.
 // 8B FF 55 8B EC  mov edi,edi; push ebp; mov ebp,esp
 // FF 05 imm32     inc dword [deathEffectRuns]
@@ -48,6 +52,7 @@ void resetTweaks() {
   tweaks.fastRespawn = false;
   tweaks.respawnCell = nullptr;
   tweaks.respawnRedirected = false;
+  tweaks.respawnPatch = {};
   tweaks.fastRespawnApplied = false;
   tweaks.disableDeathEffect = false;
   tweaks.deathEffectSuppressed = false;
@@ -64,6 +69,7 @@ class CodePatches : public ::testing::Test {
     ASSERT_NE(image, MAP_FAILED);
     std::memset(image, 0xCC, imageSize);
     for (const Site& site : practiceSites) std::memcpy(image + site.offset, site.jump.data(), site.jump.size());
+    std::memcpy(image + 0x20A675, respawnLoad, sizeof respawnLoad);
     osSetMainModuleBase(reinterpret_cast<uintptr_t>(image));
     resetTweaks();
     pristine.assign(image, image + imageSize);
@@ -168,6 +174,60 @@ TEST_F(CodePatches, FastRespawnOnOffOnWritesTheOperandOnceAndSwitchesTheCell) {
   click(tweaks.fastRespawn, true, fastRespawnClicked);  // repeated: nothing changes
   EXPECT_EQ(*cell, 0.0f);
   EXPECT_TRUE(tweaks.fastRespawnApplied);
+}
+
+TEST_F(CodePatches, AnotherInstructionAtTheRespawnSiteIsLeftAloneWithAConsoleLine) {
+  image[0x20A676] = 0x45;  // D9 45 xx: fld dword ptr [ebp+xx], another build's code
+  pristine.assign(image, image + imageSize);
+  ::testing::internal::CaptureStdout();
+  click(tweaks.fastRespawn, true, fastRespawnClicked);
+  const std::string console = ::testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(tweaks.respawnRedirected);
+  EXPECT_FALSE(tweaks.fastRespawnApplied);
+  EXPECT_TRUE(changedOffsets().empty());
+  EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 1) << console;
+  EXPECT_NE(console.find("Fast Respawn"), std::string::npos) << console;
+  EXPECT_NE(console.find("0x20A675"), std::string::npos) << console;
+}
+
+TEST_F(CodePatches, PracticeMusicNamesTheSiteItLeftAlone) {
+  image[0x20A595] = 0xEB;  // another build: a jmp where the game has its jne
+  ::testing::internal::CaptureStdout();
+  applyPracticeMusicPatch();
+  const std::string console = ::testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(tweaks.practiceMusicPatched);
+  EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 1) << console;
+  EXPECT_NE(console.find("Practice Music"), std::string::npos) << console;
+  EXPECT_NE(console.find("0x20A595"), std::string::npos) << console;
+}
+
+// The library's unload: every site the switches wrote gets the game's bytes back exactly,
+// while the respawn cell stays (the game may still hold its address in a register).
+TEST_F(CodePatches, TheUnloadWritesBackTheGamesOwnBytesAtEverySite) {
+  click(tweaks.fastRespawn, true, fastRespawnClicked);
+  click(tweaks.practiceMusic, true, practiceMusicClicked);
+  ASSERT_TRUE(tweaks.respawnRedirected);
+  ASSERT_TRUE(tweaks.practiceMusicPatched);
+  ASSERT_FALSE(changedOffsets().empty());
+  float* cell = tweaks.respawnCell;
+  revertCodePatches();
+  EXPECT_TRUE(changedOffsets().empty());
+  EXPECT_EQ(operandAt(0x20A677), 0x0060A0C4u);
+  EXPECT_FALSE(tweaks.respawnRedirected);
+  EXPECT_FALSE(tweaks.practiceMusicPatched);
+  EXPECT_EQ(tweaks.respawnCell, cell);
+  revertCodePatches();  // a second unload path (DllMain after davaUnload) finds nothing to do
+  EXPECT_TRUE(changedOffsets().empty());
+
+  // Something else rewrote the operand after the bot: the unload leaves its bytes alone.
+  resetTweaks();
+  click(tweaks.fastRespawn, true, fastRespawnClicked);
+  std::memset(image + 0x20A677, 0xAB, 4);
+  ::testing::internal::CaptureStdout();
+  revertCodePatches();
+  const std::string console = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(operandAt(0x20A677), 0xABABABABu);
+  EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 1) << console;
 }
 
 TEST_F(CodePatches, FastRespawnOffBeforeEverOnDoesNothing) {

@@ -1,13 +1,15 @@
 // The code patches through the Windows code seam: game code in read-only executable pages is
-// made writable, patched and given its protection back; the respawn cell lives on the process
-// heap.
+// made writable, patched and given its protection back, and the unload gives it its own bytes
+// back; the respawn cell lives on the process heap.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
-#include "tweaks/code_patches.h"
 #include "host/host_code.h"
+#include "tweaks/code_patches.h"
 
 namespace {
 
@@ -27,6 +29,9 @@ TEST(CodePatchesUnderWine, PatchReadOnlyCodeAndGiveItsProtectionBack) {
   image[0x20D143] = 0x75, image[0x20D144] = 0x41;
   image[0x20A563] = 0x75, image[0x20A564] = 0x3E;
   image[0x20A595] = 0x75, image[0x20A596] = 0x0C;
+  const uint8_t respawnLoad[] = {0xD9, 0x05, 0xC4, 0xA0, 0x60, 0x00};  // fld dword ptr [0x0060A0C4]
+  std::memcpy(image + 0x20A675, respawnLoad, sizeof respawnLoad);
+  std::vector<uint8_t> pristine(image, image + gameImageSize);
   DWORD previous;
   ASSERT_TRUE(VirtualProtect(image, gameImageSize, PAGE_EXECUTE_READ, &previous));
   overrideHostBase(reinterpret_cast<uintptr_t>(image));
@@ -52,6 +57,16 @@ TEST(CodePatchesUnderWine, PatchReadOnlyCodeAndGiveItsProtectionBack) {
   EXPECT_EQ(*tweaks.respawnCell, 0.0f);
   EXPECT_EQ(protectionAt(image + 0x20A677), static_cast<DWORD>(PAGE_EXECUTE_READ));
   EXPECT_NE(HeapValidate(GetProcessHeap(), 0, tweaks.respawnCell), 0) << "a block of the process heap";
+
+  // The unload: the game's own bytes back everywhere, the protection as it was.
+  tweaks.practiceMusic = true;
+  practiceMusicClicked();
+  ASSERT_TRUE(tweaks.practiceMusicPatched);
+  revertCodePatches();
+  EXPECT_FALSE(tweaks.respawnRedirected);
+  EXPECT_FALSE(tweaks.practiceMusicPatched);
+  EXPECT_TRUE(std::equal(pristine.begin(), pristine.end(), image)) << "the image differs from the game's";
+  EXPECT_EQ(protectionAt(image + 0x20A677), static_cast<DWORD>(PAGE_EXECUTE_READ));
 
   overrideHostBase(0);
   VirtualFree(image, 0, MEM_RELEASE);
