@@ -5,6 +5,7 @@
 
 #include "files/replay_files.h"
 #include "platform/os_files.h"
+#include "platform/os_memory.h"
 
 bool readReplayFileBytes(const std::string& name, const char* extension, std::vector<uint8_t>& bytes) {
   if (!ensureReplaysFolder()) return false;
@@ -16,7 +17,7 @@ std::unique_ptr<Replay> readReplayFile(const std::string& name, const char* exte
   try {
     std::vector<uint8_t> bytes;
     if (!readReplayFileBytes(name, extension, bytes)) return nullptr;
-    auto replay = decode(bytes.data(), bytes.size());
+    auto replay = decode(bytes.data(), bytes.size(), osAdviseFreshBlock);
     if (!replay) return nullptr;
     const size_t cut = name.rfind(extension);
     replay->name = name.substr(0, cut);

@@ -9,7 +9,7 @@
 
 #include "replay/replay.h"
 
-using ReplayDecoder = std::unique_ptr<Replay> (*)(const uint8_t* data, size_t size);
+using ReplayDecoder = std::unique_ptr<Replay> (*)(const uint8_t* data, size_t size, FreshBlockAdvice advise);
 
 // The Replay in "replays\" + name + extension, named after `name` cut at the last occurrence of
 // the extension, or nullptr when there is no folder, no path, no readable file or no record.

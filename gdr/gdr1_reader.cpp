@@ -22,6 +22,7 @@
 
 #include "gdr/gdr1_reader.h"
 #include "gdr/gdr_inputs.h"
+#include "platform/os_memory.h"
 
 namespace {
 
@@ -171,7 +172,8 @@ struct Gdr1Reader {
         if (object) fail("\"inputs\" must be a list (found an object)");
         sawInputs = true;
         section = Section::Inputs;
-        if (elements != static_cast<size_t>(-1)) out.replay.inputs.reserve(std::min(elements, sizeLimit));
+        if (elements != static_cast<size_t>(-1))
+          reserveInputs(out.replay, std::min(elements, sizeLimit), osAdviseFreshBlock);
         return;
       }
       const Section known = key == "bot"     ? Section::Bot

@@ -8,6 +8,7 @@
 
 #include "gdr/gdr2_layout.h"
 #include "gdr/gdr_inputs.h"
+#include "platform/os_memory.h"
 
 namespace {
 
@@ -206,7 +207,7 @@ GdrReplay readGdr2(const uint8_t* data, size_t size) {
   one = RunReader{cursor, 0, p1, p1, info.platformer, !tag.empty(), positions};
   one.cursor.offset = inputsAt;
 
-  gdr.replay.inputs.reserve(static_cast<size_t>(std::min<uint64_t>(declared, size - inputsAt)));
+  reserveInputs(gdr.replay, static_cast<size_t>(std::min<uint64_t>(declared, size - inputsAt)), osAdviseFreshBlock);
   std::optional<GdrInput> nextOne, nextTwo;
   size_t count = 0;
   while (true) {

@@ -12,6 +12,22 @@ Input makeInput(int32_t frame, bool pressed, bool playerFlag, float xPosition) {
   return input;
 }
 
+void reserveInputs(Replay& replay, size_t count, FreshBlockAdvice advise) {
+  std::vector<Input>& inputs = replay.inputs;
+  if (count <= inputs.capacity()) return;
+  if (!advise || inputs.empty()) {
+    // Allocation alone writes nothing to the room, so the advice still comes first.
+    inputs.reserve(count);
+    if (advise) advise(inputs.data(), count * sizeof(Input));
+    return;
+  }
+  std::vector<Input> room;
+  room.reserve(count);
+  advise(room.data(), count * sizeof(Input));
+  room.insert(room.end(), inputs.begin(), inputs.end());
+  inputs.swap(room);
+}
+
 void truncateInputs(Replay& replay, int32_t frame) {
   auto& inputs = replay.inputs;
   const auto byFrame = [](const Input& a, const Input& b) { return a.frame < b.frame; };

@@ -43,6 +43,14 @@ inline float replayStep(float speed, float frameInterval) { return speed * frame
 // A frame rate's step: 1 / framesPerSecond in single precision (infinite for the tiniest rates).
 inline float rateStep(float framesPerSecond) { return 1.0f / framesPerSecond; }
 
+// Called on a block of inputs just allocated, before anything is written to it: the OS seam's
+// osAdviseFreshBlock (platform/os_memory.h), handed down by the layers that may call it.
+using FreshBlockAdvice = void (*)(void* data, size_t size);
+
+// Makes room for at least `count` inputs in one allocation (nothing when there is room already);
+// the new room goes to `advise`, when given, before the inputs are moved into it.
+void reserveInputs(Replay& replay, size_t count, FreshBlockAdvice advise);
+
 // Removes every Input whose frame is at or after `frame` (signed comparison); the rest keep
 // their order. Inputs in frame order cost the inputs appended since the last call plus a binary
 // search; out of order, all of them.

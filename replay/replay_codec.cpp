@@ -13,7 +13,7 @@ constexpr size_t recordSize = 6;  // int32 frame or float x, then two ASCII flag
 // The records are counted from the size first, so nothing is read past the bytes given and at
 // most size / 6 inputs are allocated.
 template <typename SetTime>
-std::unique_ptr<Replay> decode(const uint8_t* data, size_t size, SetTime setTime) {
+std::unique_ptr<Replay> decode(const uint8_t* data, size_t size, FreshBlockAdvice advise, SetTime setTime) {
   if (size < headerSize + recordSize) return nullptr;
   const size_t count = (size - headerSize) / recordSize;
   // More records than a vector can count (a file of hundreds of MB in a 32-bit process) would
@@ -24,6 +24,7 @@ std::unique_ptr<Replay> decode(const uint8_t* data, size_t size, SetTime setTime
   std::memcpy(&replay->speed, data + 4, 4);
   // Filled from one made Input, then each record's time and flags: a bulk fill, no call and no
   // capacity check per record.
+  reserveInputs(*replay, count, advise);
   replay->inputs.assign(count, makeInput(0, false, false));
   const uint8_t* record = data + headerSize;
   for (Input& input : replay->inputs) {
@@ -72,14 +73,13 @@ std::vector<uint8_t> encodeFrameReplay(const Replay& replay) {
   return bytes;
 }
 
-std::unique_ptr<Replay> decodeFrameReplay(const uint8_t* data, size_t size) {
-  return decode(data, size, [](Input& input, const uint8_t* record) { std::memcpy(&input.frame, record, 4); });
+std::unique_ptr<Replay> decodeFrameReplay(const uint8_t* data, size_t size, FreshBlockAdvice advise) {
+  return decode(data, size, advise, [](Input& input, const uint8_t* record) { std::memcpy(&input.frame, record, 4); });
 }
 
-std::unique_ptr<Replay> decodePositionReplay(const uint8_t* data, size_t size) {
-  auto replay = decode(data, size, [](Input& input, const uint8_t* record) {
-    std::memcpy(&input.xPosition, record, 4);
-  });
+std::unique_ptr<Replay> decodePositionReplay(const uint8_t* data, size_t size, FreshBlockAdvice advise) {
+  auto replay =
+      decode(data, size, advise, [](Input& input, const uint8_t* record) { std::memcpy(&input.xPosition, record, 4); });
   if (replay) replay->positionMode = true;
   return replay;
 }

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "gdr/gdr_codecs.h"
+#include "platform/os_memory.h"
 #include "replay/replay_codec.h"
 #include "tools/file_io.h"
 
@@ -29,8 +30,8 @@ void loadOwnFormat(ReplayDocument& document, const std::vector<uint8_t>& bytes) 
     throw std::runtime_error(document.path + ": too short for a replay (" + plural(bytes.size(), "byte") +
                              "; the header alone is 8)");
   const bool positions = document.format == ReplayFormat::PositionReplay;
-  auto decoded =
-      positions ? decodePositionReplay(bytes.data(), bytes.size()) : decodeFrameReplay(bytes.data(), bytes.size());
+  auto decoded = positions ? decodePositionReplay(bytes.data(), bytes.size(), osAdviseFreshBlock)
+                           : decodeFrameReplay(bytes.data(), bytes.size(), osAdviseFreshBlock);
   if (decoded) {
     decoded->name = std::move(document.replay.name);
     document.replay = std::move(*decoded);

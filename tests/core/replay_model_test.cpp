@@ -90,6 +90,54 @@ TEST(ReplayModel, TruncateInputsBetweenAppendsCutsWhatAFullScanCuts) {
   }
 }
 
+// What reserveInputs handed to the advice, and what the inputs held at that moment.
+struct AdviceSeen {
+  std::vector<std::pair<const void*, size_t>> blocks;
+  std::vector<const void*> inputsAtAdvice;  // where the inputs lay when the advice came
+};
+AdviceSeen adviceSeen;
+const Replay* advisedReplay = nullptr;
+void recordAdvice(void* data, size_t size) {
+  adviceSeen.blocks.emplace_back(data, size);
+  adviceSeen.inputsAtAdvice.push_back(advisedReplay->inputs.data());
+}
+
+TEST(ReplayModel, ReserveInputsAdvisesTheNewRoomBeforeMovingTheInputsInto) {
+  struct Case {
+    const char* name;
+    size_t held, reserved;
+    bool advised;
+  };
+  const Case cases[] = {
+      {"empty replay", 0, 1000, true},
+      {"inputs moved into larger room", 300, 5000, true},
+      {"room enough already", 300, 200, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Replay replay;
+    for (size_t i = 0; i < c.held; ++i)
+      replay.inputs.push_back(makeInput(static_cast<int32_t>(i * 7), i % 2 == 0, i % 3 == 0));
+    const std::vector<int32_t> before = frames(replay);
+    const void* oldData = replay.inputs.data();
+    adviceSeen = {};
+    advisedReplay = &replay;
+    reserveInputs(replay, c.reserved, recordAdvice);
+    EXPECT_EQ(frames(replay), before);
+    EXPECT_GE(replay.inputs.capacity(), c.reserved);
+    if (!c.advised) {
+      EXPECT_TRUE(adviceSeen.blocks.empty());
+      EXPECT_EQ(replay.inputs.data(), oldData);
+      continue;
+    }
+    ASSERT_EQ(adviceSeen.blocks.size(), 1u);
+    EXPECT_EQ(adviceSeen.blocks[0].first, replay.inputs.data());
+    EXPECT_EQ(adviceSeen.blocks[0].second, c.reserved * sizeof(Input));
+    // Inputs held came into the new room only after the advice, while it was unwritten.
+    if (c.held) EXPECT_EQ(adviceSeen.inputsAtAdvice[0], oldData);
+  }
+}
+
 TEST(ReplayModel, TimeValuesFollowPositionMode) {
   struct Row {
     const char* what;

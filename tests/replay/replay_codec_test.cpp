@@ -26,12 +26,9 @@ Bytes concat(Bytes a, const Bytes& b) {
 
 // Decoding from a vector of exactly the file's size lets ASan catch any read past the bytes.
 std::unique_ptr<Replay> decodeFrame(const Bytes& bytes) { return decodeFrameReplay(bytes.data(), bytes.size()); }
-std::unique_ptr<Replay> decodePosition(const Bytes& bytes) {
-  return decodePositionReplay(bytes.data(), bytes.size());
-}
+std::unique_ptr<Replay> decodePosition(const Bytes& bytes) { return decodePositionReplay(bytes.data(), bytes.size()); }
 
-const Bytes sixtyFpsPressAt120 = {0x89, 0x88, 0x88, 0x3C, 0x00, 0x00, 0x80, 0x3F,
-                                  0x78, 0x00, 0x00, 0x00, 0x31, 0x30};
+const Bytes sixtyFpsPressAt120 = {0x89, 0x88, 0x88, 0x3C, 0x00, 0x00, 0x80, 0x3F, 0x78, 0x00, 0x00, 0x00, 0x31, 0x30};
 
 TEST(FrameReplayCodec, WritesThePressAtFrame120AsTheFourteenDocumentedBytes) {
   Replay replay;
@@ -149,8 +146,8 @@ TEST(PositionReplayCodec, ReadsTheRecordAt1234Point5AsAPressOfPlayerTwoAtFrameZe
 }
 
 TEST(PositionReplayCodec, KeepsNaNAndInfinitePositionsBitForBit) {
-  const Bytes bytes = concat(header(-0.0f, INFINITY), {0x01, 0x00, 0xC0, 0x7F, '0', '0',  // a NaN
-                                                       0x00, 0x00, 0x80, 0xFF, '1', '0'}); // -inf
+  const Bytes bytes = concat(header(-0.0f, INFINITY), {0x01, 0x00, 0xC0, 0x7F, '0', '0',    // a NaN
+                                                       0x00, 0x00, 0x80, 0xFF, '1', '0'});  // -inf
   auto replay = decodePosition(bytes);
   ASSERT_NE(replay, nullptr);
   EXPECT_EQ(std::bit_cast<uint32_t>(replay->frameInterval), 0x80000000u);
@@ -219,6 +216,22 @@ TEST(ReplayCodec, GivesNothingForMoreRecordsThanAVectorCanCount) {
   // Only the first 14 bytes exist: ASan reports any read of the records the size claims.
   EXPECT_EQ(decodeFrameReplay(sixtyFpsPressAt120.data(), 8 + 6 * tooMany), nullptr);
   EXPECT_EQ(decodePositionReplay(sixtyFpsPressAt120.data(), 8 + 6 * tooMany), nullptr);
+}
+
+std::vector<std::pair<const void*, size_t>> advisedBlocks;
+void recordAdvice(void* data, size_t size) { advisedBlocks.emplace_back(data, size); }
+
+TEST(ReplayCodecs, BothDecodersAdviseTheInputsRoomOnce) {
+  const Bytes bytes = concat(sixtyFpsPressAt120, {0x79, 0x00, 0x00, 0x00, 0x30, 0x31});
+  for (const auto decode : {decodeFrameReplay, decodePositionReplay}) {
+    advisedBlocks.clear();
+    const auto replay = decode(bytes.data(), bytes.size(), recordAdvice);
+    ASSERT_TRUE(replay);
+    ASSERT_EQ(replay->inputs.size(), 2u);
+    ASSERT_EQ(advisedBlocks.size(), 1u);
+    EXPECT_EQ(advisedBlocks[0].first, replay->inputs.data());
+    EXPECT_EQ(advisedBlocks[0].second, 2 * sizeof(Input));
+  }
 }
 
 }  // namespace
