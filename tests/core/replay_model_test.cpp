@@ -134,7 +134,9 @@ TEST(ReplayModel, ReserveInputsAdvisesTheNewRoomBeforeMovingTheInputsInto) {
     EXPECT_EQ(adviceSeen.blocks[0].first, replay.inputs.data());
     EXPECT_EQ(adviceSeen.blocks[0].second, c.reserved * sizeof(Input));
     // Inputs held came into the new room only after the advice, while it was unwritten.
-    if (c.held) EXPECT_EQ(adviceSeen.inputsAtAdvice[0], oldData);
+    if (c.held) {
+      EXPECT_EQ(adviceSeen.inputsAtAdvice[0], oldData);
+    }
   }
 }
 
