@@ -208,21 +208,28 @@ GdrReplay readGdr2(const uint8_t* data, size_t size) {
   one.cursor.offset = inputsAt;
 
   reserveInputs(gdr.replay, static_cast<size_t>(std::min<uint64_t>(declared, size - inputsAt)), osAdviseFreshBlock);
-  std::optional<GdrInput> nextOne, nextTwo;
+  // The merge holds each run's next input; a run's next is read once the held one is taken.
   size_t count = 0;
-  while (true) {
-    if (!nextOne && one.more()) nextOne = one.next();
-    if (!nextTwo && two.more()) nextTwo = two.next();
-    if (!nextOne && !nextTwo) break;
-    const auto key = [&](const GdrInput& input) {
-      return positions ? static_cast<double>(input.xPosition) : input.frame;
-    };
-    const bool takeTwo = !nextOne || (nextTwo && key(*nextTwo) < key(*nextOne));
-    std::optional<GdrInput>& taken = takeTwo ? nextTwo : nextOne;
-    addGdrInput(gdr, *taken);
-    taken.reset();
-    ++count;
-  }
+  const auto merge = [&](auto key) {
+    GdrInput heldOne{}, heldTwo{};
+    bool hasOne = one.more();
+    if (hasOne) heldOne = one.next();
+    bool hasTwo = two.more();
+    if (hasTwo) heldTwo = two.next();
+    for (; hasOne || hasTwo; ++count) {
+      if (!hasOne || (hasTwo && key(heldTwo) < key(heldOne))) {
+        addGdrInput(gdr, heldTwo);
+        if ((hasTwo = two.more())) heldTwo = two.next();
+      } else {
+        addGdrInput(gdr, heldOne);
+        if ((hasOne = one.more())) heldOne = one.next();
+      }
+    }
+  };
+  if (positions)
+    merge([](const GdrInput& input) { return input.xPosition; });
+  else
+    merge([](const GdrInput& input) { return input.frame; });
   if (count != declared)
     gdr.notes.push_back("the file says it holds " + std::to_string(declared) + " inputs but holds " +
                         std::to_string(count));
