@@ -2,6 +2,16 @@
 
 #include <algorithm>
 
+Input makeInput(int32_t frame, bool pressed, bool playerFlag, float xPosition) {
+  Input input{};
+  input.frame = frame;
+  input.xPosition = xPosition;
+  input.reserved = 1;
+  input.pressed = pressed;
+  input.playerFlag = playerFlag;
+  return input;
+}
+
 void reserveInputs(Replay& replay, size_t count, FreshBlockAdvice advise) {
   std::vector<Input>& inputs = replay.inputs;
   if (count <= inputs.capacity()) return;

@@ -21,16 +21,8 @@ struct Input {
 };
 static_assert(sizeof(Input) <= 16, "inputs must stay small: replays hold millions of them");
 
-// A zero-filled Input with reserved = 1 and the given values. Inline: the readers make millions.
-inline Input makeInput(int32_t frame, bool pressed, bool playerFlag, float xPosition = 0.0f) {
-  Input input{};
-  input.frame = frame;
-  input.xPosition = xPosition;
-  input.reserved = 1;
-  input.pressed = pressed;
-  input.playerFlag = playerFlag;
-  return input;
-}
+// A zero-filled Input with reserved = 1 and the given values.
+Input makeInput(int32_t frame, bool pressed, bool playerFlag, float xPosition = 0.0f);
 
 struct Replay {
   std::vector<Input> inputs;   // in order of recording or of the file; never sorted
