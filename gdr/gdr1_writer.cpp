@@ -232,7 +232,7 @@ void writeMsgpack(const GdrReplay& gdr, SinkBuffer& buffer) {
     }
   };
   forEachGdrInput(gdr, [&](const GdrInput& input) {
-    char bytes[32];  // the longest input, with "xBits", takes 28
+    char bytes[48];  // the longest input, with "xBits", takes 39
     InputRecord record{bytes};
     msgpack::packer<InputRecord> inputPacker(record);
     const auto key = [&](std::string_view text) {

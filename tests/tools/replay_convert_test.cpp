@@ -151,6 +151,14 @@ TEST_F(ConvertTest, PositionReplayKeepsItsPositionsThroughGdr) {
 
   ASSERT_EQ(runTool({"convert", "jump.gdr.json", "back.dava"}).status, 0);
   EXPECT_EQ(readFile("back.dava"), bytes);
+
+  // MessagePack: the longest input record, with "xBits", and back.
+  ASSERT_EQ(runTool({"convert", "jump.dava", "jump.gdr"}).status, 0);
+  const Json packed = Json::from_msgpack(readFile("jump.gdr"));
+  EXPECT_EQ(packed["inputs"][0], Json::parse(R"({"frame": 0, "btn": 1, "2p": false, "down": true, "x": 1234.5})"));
+  EXPECT_EQ(packed["inputs"][2]["xBits"], bitsOf(std::numeric_limits<float>::infinity()));
+  ASSERT_EQ(runTool({"convert", "jump.gdr", "back2.dava"}).status, 0);
+  EXPECT_EQ(readFile("back2.dava"), bytes);
 }
 
 TEST_F(ConvertTest, TimingsTheTargetCannotHoldAreRefusedAndNothingIsWritten) {
