@@ -39,10 +39,10 @@ void forEachGdrInput(const GdrReplay& gdr, Visit&& visit) {
 // Adds one input read from a file: a jump input to the Replay, any other to otherInputs.
 inline void addGdrInput(GdrReplay& gdr, const GdrInput& input) {
   if (input.button == gdrJumpButton) {
-    // Grown as push_back grows it, but through reserveInputs, so that the system is advised on
-    // the new room before it is filled.
+    // Grown as push_back grows it (doubling, from 1), but through reserveInputs, so that the
+    // system is advised on the new room before it is filled.
     if (const size_t count = gdr.replay.inputs.size(); count == gdr.replay.inputs.capacity())
-      reserveInputs(gdr.replay, count < 4096 ? 4096 : 2 * count, osAdviseFreshBlock);
+      reserveInputs(gdr.replay, count == 0 ? 1 : 2 * count, osAdviseFreshBlock);
     gdr.replay.inputs.push_back(makeInput(input.frame, input.down, !input.playerTwo, input.xPosition));
     return;
   }
