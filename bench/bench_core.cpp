@@ -13,13 +13,13 @@
 #include <map>
 #include <string>
 
+#include "bench/median_reporter.h"
 #include "core/bot_state.h"
+#include "core/fixed_step.h"
 #include "core/handlers.h"
 #include "host/engine_native.h"
 #include "host/game_functions.h"
 #include "level/level.h"
-#include "core/fixed_step.h"
-#include "bench/median_reporter.h"
 
 namespace {
 
@@ -40,9 +40,7 @@ struct Level {
 void DAVA_THISCALL directUpdate(void* scheduler, float step) {
   levelStepFrame(static_cast<LevelLayer*>(scheduler), step);
 }
-void DAVA_THISCALL hookedUpdate(void* scheduler, float step) {
-  onStepFrame(static_cast<LevelLayer*>(scheduler), step);
-}
+void DAVA_THISCALL hookedUpdate(void* scheduler, float step) { onStepFrame(static_cast<LevelLayer*>(scheduler), step); }
 
 void setUpBot(BotMode mode, Level& level) {
   bot = BotState{};

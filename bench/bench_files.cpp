@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "core/bot_state.h"
-#include "replay/replay_codec.h"
-#include "core/replay_operations.h"
 #include "bench/median_reporter.h"
+#include "core/bot_state.h"
+#include "core/replay_operations.h"
 #include "files/replay_files.h"
+#include "replay/replay_codec.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <map>
 #include <string>
 
+#include "bench/median_reporter.h"
 #include "hooking/hook_engine.h"
 #include "platform/os_code.h"
-#include "bench/median_reporter.h"
 
 namespace {
 
@@ -20,8 +20,7 @@ using AddFn = int (*)(int, int);
 
 // int add(int a, int b): mov edi, edi; push ebp; mov ebp, esp; mov eax, [ebp+8];
 // add eax, [ebp+12]; pop ebp; ret
-constexpr uint8_t addCode[] = {0x8B, 0xFF, 0x55, 0x8B, 0xEC, 0x8B, 0x45,
-                               0x08, 0x03, 0x45, 0x0C, 0x5D, 0xC3};
+constexpr uint8_t addCode[] = {0x8B, 0xFF, 0x55, 0x8B, 0xEC, 0x8B, 0x45, 0x08, 0x03, 0x45, 0x0C, 0x5D, 0xC3};
 
 void* realAdd = nullptr;
 int returningAdd(int a, int b) { return a + b; }
@@ -56,12 +55,8 @@ void callLoop(benchmark::State& state, void* replacement) {
 }
 
 void BM_UnhookedCall(benchmark::State& state) { callLoop(state, nullptr); }
-void BM_HookedReturningCall(benchmark::State& state) {
-  callLoop(state, reinterpret_cast<void*>(returningAdd));
-}
-void BM_HookedForwardingCall(benchmark::State& state) {
-  callLoop(state, reinterpret_cast<void*>(forwardingAdd));
-}
+void BM_HookedReturningCall(benchmark::State& state) { callLoop(state, reinterpret_cast<void*>(returningAdd)); }
+void BM_HookedForwardingCall(benchmark::State& state) { callLoop(state, reinterpret_cast<void*>(forwardingAdd)); }
 BENCHMARK(BM_UnhookedCall);
 BENCHMARK(BM_HookedReturningCall);
 BENCHMARK(BM_HookedForwardingCall);

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "bench/median_reporter.h"
-#include "tests/time/fake_kernel_clocks.h"
 #include "hooking/hook_engine.h"
 #include "platform/os_code.h"
+#include "tests/time/fake_kernel_clocks.h"
 #include "time/clock_speed.h"
 
 namespace {
@@ -68,13 +68,15 @@ int main(int argc, char** argv) {
   MedianReporter reporter;
   runInterleaved(argc, argv, reporter);
   printTimes(reporter, "counter over the system clock", "BM_SystemClockHooked", "BM_SystemClockUnhooked");
-  reportFigure("counter over the system clock: hooked / unhooked",
-               medianNanoseconds(reporter, "BM_SystemClockHooked") / medianNanoseconds(reporter, "BM_SystemClockUnhooked"),
-               "x", Goal::AtMost, 1.5);
+  reportFigure(
+      "counter over the system clock: hooked / unhooked",
+      medianNanoseconds(reporter, "BM_SystemClockHooked") / medianNanoseconds(reporter, "BM_SystemClockUnhooked"), "x",
+      Goal::AtMost, 1.5);
   printTimes(reporter, "counter over a stored value", "BM_StoredValueHooked", "BM_StoredValueUnhooked");
-  reportFigure("counter over a stored value: added by the replacement",
-               medianNanoseconds(reporter, "BM_StoredValueHooked") - medianNanoseconds(reporter, "BM_StoredValueUnhooked"),
-               " ns", Goal::AtMost, 10);
+  reportFigure(
+      "counter over a stored value: added by the replacement",
+      medianNanoseconds(reporter, "BM_StoredValueHooked") - medianNanoseconds(reporter, "BM_StoredValueUnhooked"),
+      " ns", Goal::AtMost, 10);
   removeClockHooks();
   return 0;
 }

@@ -22,14 +22,14 @@ class MedianReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
-      const std::string name = run.run_name.args.empty() ? run.run_name.function_name
-                                                         : run.run_name.function_name + "/" + run.run_name.args;
+      const std::string name =
+          run.run_name.args.empty() ? run.run_name.function_name : run.run_name.function_name + "/" + run.run_name.args;
       nanoseconds[name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
       for (const auto& [counter, value] : run.counters) counters[name][counter] = value.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> nanoseconds;                     // median real time per iteration
+  std::map<std::string, double> nanoseconds;                      // median real time per iteration
   std::map<std::string, std::map<std::string, double>> counters;  // median of each user counter
 };
 

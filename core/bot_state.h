@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "replay/replay.h"
 #include "host/host_objects.h"
+#include "replay/replay.h"
 
 // Copies of the Player fields a practice checkpoint puts back, bit for bit.
 struct PlayerSnapshot {
@@ -23,23 +23,23 @@ struct CheckPoint {
 };
 
 struct BotState {
-  BotMode mode = BotMode::Disabled;     // what the hooks do
-  std::unique_ptr<Replay> currentReplay; // recorded into, played, shown and saved; may be absent
-  bool levelActive = false;             // a level is running
-  LevelLayer* currentLayer = nullptr;   // the running level's layer
-  LevelInfo* currentLevel = nullptr;    // the level handed to the last level entry
-  Player* playerOne = nullptr;          // currentLayer's playerOne as of the last step or restart
-  float previousX = 0.0f;               // player one's x after the previous frame step
-  int32_t frameCounter = 0;             // frames of the attempt in which player one moved
-  uint32_t nextInput = 0;               // index of the next Input to play
-  bool held[2] = {false, false};        // the bot's view of each player's button, by playerFlag
-  bool practiceMode = false;            // as last reported by setPracticeMode
-  double intervalToRestore = 0.0;       // animation interval to put back when a level ends
-  std::vector<CheckPoint> checkpoints;  // one per practice checkpoint, newest last
-  bool inaccuratePlayback = false;      // "Make playback inaccurate but less laggy"
-  bool ignoreUserInput = true;          // "Ignore user input on playback"
-  bool frameAdvance = false;            // "Frame Advance": stepFrame runs only on request
-  bool stepRequested = false;           // one step requested with the step key, not yet used
+  BotMode mode = BotMode::Disabled;       // what the hooks do
+  std::unique_ptr<Replay> currentReplay;  // recorded into, played, shown and saved; may be absent
+  bool levelActive = false;               // a level is running
+  LevelLayer* currentLayer = nullptr;     // the running level's layer
+  LevelInfo* currentLevel = nullptr;      // the level handed to the last level entry
+  Player* playerOne = nullptr;            // currentLayer's playerOne as of the last step or restart
+  float previousX = 0.0f;                 // player one's x after the previous frame step
+  int32_t frameCounter = 0;               // frames of the attempt in which player one moved
+  uint32_t nextInput = 0;                 // index of the next Input to play
+  bool held[2] = {false, false};          // the bot's view of each player's button, by playerFlag
+  bool practiceMode = false;              // as last reported by setPracticeMode
+  double intervalToRestore = 0.0;         // animation interval to put back when a level ends
+  std::vector<CheckPoint> checkpoints;    // one per practice checkpoint, newest last
+  bool inaccuratePlayback = false;        // "Make playback inaccurate but less laggy"
+  bool ignoreUserInput = true;            // "Ignore user input on playback"
+  bool frameAdvance = false;              // "Frame Advance": stepFrame runs only on request
+  bool stepRequested = false;             // one step requested with the step key, not yet used
 };
 
 extern BotState bot;

@@ -2,8 +2,8 @@
 // The bot's replacements for the game's level functions. Each has exactly the type of the
 // game function it replaces (host/game_functions.h), does the bot's work and calls the game's
 // own function through its trampoline.
-#include "platform/calling.h"
 #include "host/host_objects.h"
+#include "platform/calling.h"
 
 int DAVA_THISCALL onOpenLevel(LevelLayer* layer, LevelInfo* level);
 int DAVA_THISCALL onPressButton(LevelLayer* layer, int button, bool playerFlag);

@@ -1,7 +1,7 @@
 #pragma once
 // Playback: the bot presses and releases the buttons itself from the current Replay.
-#include "replay/replay.h"
 #include "host/host_objects.h"
+#include "replay/replay.h"
 
 // Presses or releases one button through the game's own functions, only where the bot's view
 // of that button differs.

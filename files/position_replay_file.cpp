@@ -1,7 +1,7 @@
 // The position replay file (".dava"): read only; its Inputs are timed by player one's x.
-#include "replay/replay_codec.h"
 #include "files/replay_file_reader.h"
 #include "files/replay_files.h"
+#include "replay/replay_codec.h"
 
 std::unique_ptr<Replay> loadPositionReplay(const std::string& name) {
   auto replay = readReplayFile(name, ".dava", decodePositionReplay);

@@ -29,23 +29,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(instruction.length >= 1 && instruction.length <= 15 && instruction.length <= size);
 
   Relocation relocation;
-  if (relocatePrologue(data, size, codeAddress, trampolineAddress, relocation) !=
-      RelocationStatus::Ok)
-    return 0;
+  if (relocatePrologue(data, size, codeAddress, trampolineAddress, relocation) != RelocationStatus::Ok) return 0;
   check(relocation.copiedLength >= hookJumpSize && relocation.copiedLength <= size);
   check(relocation.size <= relocatedCodeMax);
-  check(relocation.instructionCount >= 1 &&
-        relocation.instructionCount <= relocatedInstructionMax);
+  check(relocation.instructionCount >= 1 && relocation.instructionCount <= relocatedInstructionMax);
   // The moved instructions tile the copied bytes, in order, and map back one to one.
   size_t offset = 0;
   for (int i = 0; i < relocation.instructionCount; ++i) {
     check(relocation.oldOffsets[i] == offset);
     check(decodeInstruction(data + offset, size - offset, instruction));
     if (instruction.branch == BranchKind::None)
-      check(std::memcmp(relocation.code + relocation.newOffsets[i], data + offset,
-                        instruction.length) == 0);
-    check(ipOutOfTrampoline(relocation, codeAddress, trampolineAddress,
-                            trampolineAddress + relocation.newOffsets[i]) ==
+      check(std::memcmp(relocation.code + relocation.newOffsets[i], data + offset, instruction.length) == 0);
+    check(ipOutOfTrampoline(relocation, codeAddress, trampolineAddress, trampolineAddress + relocation.newOffsets[i]) ==
           static_cast<uint32_t>(codeAddress + offset));
     offset += instruction.length;
   }

@@ -32,8 +32,8 @@ std::vector<Bytes> seeds() {
   oddFlags[13] = 0xFF;
   Bytes nanHeader = press;
   std::memset(nanHeader.data(), 0xFF, 8);
-  return {{},        {0x89, 0x88},      encodeFrameReplay(empty), press,     encodeFrameReplay(many),
-          position,  withTail(press, 1), withTail(press, 5),      oddFlags,  nanHeader};
+  return {{},       {0x89, 0x88},       encodeFrameReplay(empty), press,    encodeFrameReplay(many),
+          position, withTail(press, 1), withTail(press, 5),       oddFlags, nanHeader};
 }
 
 }  // namespace

@@ -17,9 +17,9 @@ struct PendingChange {
 };
 
 struct Transaction {
-  bool open = false;                    // between begin and commit; false at load
-  long error = transactionOk;           // the first failure; sticks until the commit
-  std::vector<PendingChange> changes;   // in the order they were asked for
+  bool open = false;                   // between begin and commit; false at load
+  long error = transactionOk;          // the first failure; sticks until the commit
+  std::vector<PendingChange> changes;  // in the order they were asked for
 };
 
 Transaction transaction;
@@ -124,8 +124,7 @@ long transactionCommit() {
   if (switchHooks(switches.data(), switches.size()) != HookStatus::Ok) {
     for (HookSwitch& change : switches) change.enable = !change.enable;
     switchHooks(switches.data(), switches.size());
-    for (size_t i = 0; i < transaction.changes.size(); ++i)
-      *transaction.changes[i].pointer = previous[i];
+    for (size_t i = 0; i < transaction.changes.size(); ++i) *transaction.changes[i].pointer = previous[i];
     for (void* target : created) removeHook(target);
     return closeWith(transactionWriteFailed);
   }

@@ -19,8 +19,7 @@ int setUpOpenGl() {
   void* module = osFindModule("opengl32.dll");
   if (!module) return graphicsHookModuleNotFound;
   graphics.methods.assign(openGlMethodCount, nullptr);
-  for (int i = 0; i < openGlMethodCount; ++i)
-    graphics.methods[i] = osFindSymbol(module, openGlMethodNames[i]);
+  for (int i = 0; i < openGlMethodCount; ++i) graphics.methods[i] = osFindSymbol(module, openGlMethodNames[i]);
   hookInitialise();
   graphics.renderType = renderTypeOpenGL;
   return graphicsHookOk;
@@ -30,8 +29,7 @@ int setUpOpenGl() {
 
 int graphicsHookInit(int renderType) {
   if (graphics.renderType != renderTypeNone) return graphicsHookOk;
-  if (renderType != renderTypeAuto && renderType != renderTypeOpenGL)
-    return graphicsHookNotSupported;
+  if (renderType != renderTypeAuto && renderType != renderTypeOpenGL) return graphicsHookNotSupported;
   const int status = setUpOpenGl();
   // The automatic choice without opengl32.dll (none loaded, or only Direct3D or Vulkan, for
   // which there is no path here) succeeds having set nothing up.

@@ -18,8 +18,8 @@ int32_t readDisplacement(const uint8_t* field, size_t size) {
 void put32(uint8_t* at, uint32_t value) { std::memcpy(at, &value, 4); }
 
 // Appends an instruction with a rel32 field to dest, given the address it runs at.
-void emitRel32(Relocation& out, uint32_t trampolineAddress, const uint8_t* opcode,
-               size_t opcodeSize, uint32_t destination) {
+void emitRel32(Relocation& out, uint32_t trampolineAddress, const uint8_t* opcode, size_t opcodeSize,
+               uint32_t destination) {
   uint8_t* at = out.code + out.size;
   std::memcpy(at, opcode, opcodeSize);
   const uint32_t next = trampolineAddress + out.size + opcodeSize + 4;
@@ -42,8 +42,7 @@ RelocationStatus relocatePrologue(const uint8_t* code, size_t available, uint32_
   while (offset < hookJumpSize) {
     if (flowEnded) return RelocationStatus::TooShort;
     Instruction instruction;
-    if (!decodeInstruction(code + offset, available - offset, instruction))
-      return RelocationStatus::UnknownInstruction;
+    if (!decodeInstruction(code + offset, available - offset, instruction)) return RelocationStatus::UnknownInstruction;
     const uint8_t* bytes = code + offset;
     const uint32_t address = codeAddress + static_cast<uint32_t>(offset);
     out.oldOffsets[out.instructionCount] = static_cast<uint8_t>(offset);
@@ -54,14 +53,12 @@ RelocationStatus relocatePrologue(const uint8_t* code, size_t available, uint32_
       std::memcpy(out.code + out.size, bytes, instruction.length);
       out.size = static_cast<uint8_t>(out.size + instruction.length);
     } else {
-      if (instruction.branch == BranchKind::CountLoop || instruction.operandSize16 ||
-          instruction.addressSize16)
+      if (instruction.branch == BranchKind::CountLoop || instruction.operandSize16 || instruction.addressSize16)
         return RelocationStatus::Unmovable;
       const uint32_t next = address + instruction.length;
       const uint32_t destination =
-          next + static_cast<uint32_t>(readDisplacement(
-                     bytes + instruction.length - instruction.immediateSize,
-                     instruction.immediateSize));
+          next + static_cast<uint32_t>(readDisplacement(bytes + instruction.length - instruction.immediateSize,
+                                                        instruction.immediateSize));
       destinations[destinationCount++] = destination;
       if (instruction.branch == BranchKind::Call) {
         // 68 imm32: push the original return address, so that the callee returns into the
@@ -102,20 +99,17 @@ RelocationStatus relocatePrologue(const uint8_t* code, size_t available, uint32_
   return RelocationStatus::Ok;
 }
 
-uint32_t ipIntoTrampoline(const Relocation& relocation, uint32_t codeAddress,
-                          uint32_t trampolineAddress, uint32_t ip) {
+uint32_t ipIntoTrampoline(const Relocation& relocation, uint32_t codeAddress, uint32_t trampolineAddress, uint32_t ip) {
   // ip at the first byte is left alone: there it takes the hook's jump, as a later call would.
   for (int i = 1; i < relocation.instructionCount; ++i)
-    if (ip == codeAddress + relocation.oldOffsets[i])
-      return trampolineAddress + relocation.newOffsets[i];
+    if (ip == codeAddress + relocation.oldOffsets[i]) return trampolineAddress + relocation.newOffsets[i];
   return ip;
 }
 
-uint32_t ipOutOfTrampoline(const Relocation& relocation, uint32_t codeAddress,
-                           uint32_t trampolineAddress, uint32_t ip) {
+uint32_t ipOutOfTrampoline(const Relocation& relocation, uint32_t codeAddress, uint32_t trampolineAddress,
+                           uint32_t ip) {
   for (int i = 0; i < relocation.instructionCount; ++i)
-    if (ip == trampolineAddress + relocation.newOffsets[i])
-      return codeAddress + relocation.oldOffsets[i];
+    if (ip == trampolineAddress + relocation.newOffsets[i]) return codeAddress + relocation.oldOffsets[i];
   if (relocation.jumpBackOffset != noOffset && ip == trampolineAddress + relocation.jumpBackOffset)
     return codeAddress + relocation.copiedLength;
   if (relocation.callJumpOffset != noOffset && ip == trampolineAddress + relocation.callJumpOffset)

@@ -6,28 +6,28 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr size_t hookJumpSize = 5;        // E9 rel32, written over the target
-constexpr size_t relocatedCodeMax = 48;   // enough for the longest relocation (about 32 bytes)
+constexpr size_t hookJumpSize = 5;             // E9 rel32, written over the target
+constexpr size_t relocatedCodeMax = 48;        // enough for the longest relocation (about 32 bytes)
 constexpr size_t relocatedInstructionMax = 5;  // at most 4 one-byte instructions and one more
 
 enum class RelocationStatus {
   Ok,
-  TooShort,          // the code ends (ret, jmp) before 5 bytes
-  UnknownInstruction,// the decoder does not know an instruction among the first 5 bytes
-  BranchIntoCopied,  // a branch among them leads back into the bytes being moved
-  Unmovable,         // loop/jecxz, or a relative branch with an operand-size prefix
+  TooShort,            // the code ends (ret, jmp) before 5 bytes
+  UnknownInstruction,  // the decoder does not know an instruction among the first 5 bytes
+  BranchIntoCopied,    // a branch among them leads back into the bytes being moved
+  Unmovable,           // loop/jecxz, or a relative branch with an operand-size prefix
 };
 
 struct Relocation {
-  uint8_t code[relocatedCodeMax];  // the trampoline's code; size bytes are used
-  uint8_t size;                    // bytes of code used
-  uint8_t copiedLength;            // bytes of the target that were moved (at least 5)
-  uint8_t instructionCount;        // instructions moved
+  uint8_t code[relocatedCodeMax];               // the trampoline's code; size bytes are used
+  uint8_t size;                                 // bytes of code used
+  uint8_t copiedLength;                         // bytes of the target that were moved (at least 5)
+  uint8_t instructionCount;                     // instructions moved
   uint8_t oldOffsets[relocatedInstructionMax];  // each instruction's offset in the target
   uint8_t newOffsets[relocatedInstructionMax];  // the same instruction's offset in code
-  uint8_t jumpBackOffset;          // offset of the jump back in code, or 0xFF when none
-  uint8_t callJumpOffset;          // a moved call became push + jmp: offset of that jmp, or 0xFF
-  uint32_t callDestination;        // where that jmp leads
+  uint8_t jumpBackOffset;                       // offset of the jump back in code, or 0xFF when none
+  uint8_t callJumpOffset;                       // a moved call became push + jmp: offset of that jmp, or 0xFF
+  uint32_t callDestination;                     // where that jmp leads
 };
 
 // code holds available bytes of the target, which runs at codeAddress; the relocated code will
@@ -38,9 +38,7 @@ RelocationStatus relocatePrologue(const uint8_t* code, size_t available, uint32_
 // Where a thread stopped at ip should go on when the jump is written over the target: an
 // instruction start inside the overwritten bytes (past the first) moves to its copy in the
 // trampoline. Any other ip is returned unchanged.
-uint32_t ipIntoTrampoline(const Relocation& relocation, uint32_t codeAddress,
-                          uint32_t trampolineAddress, uint32_t ip);
+uint32_t ipIntoTrampoline(const Relocation& relocation, uint32_t codeAddress, uint32_t trampolineAddress, uint32_t ip);
 // Where a thread stopped at ip inside the trampoline should go on when the trampoline is taken
 // away: back to the instruction in the target, or on to where the trampoline's jump leads.
-uint32_t ipOutOfTrampoline(const Relocation& relocation, uint32_t codeAddress,
-                           uint32_t trampolineAddress, uint32_t ip);
+uint32_t ipOutOfTrampoline(const Relocation& relocation, uint32_t codeAddress, uint32_t trampolineAddress, uint32_t ip);

@@ -7,11 +7,11 @@ namespace {
 constexpr size_t maxInstructionLength = 15;
 
 // Operand classes of an opcode.
-constexpr uint8_t modRmOperand = 1;  // a ModRM byte (and its SIB and displacement)
-constexpr uint8_t imm8 = 2;          // one byte
-constexpr uint8_t imm16 = 4;         // two bytes
-constexpr uint8_t immZ = 8;          // four bytes, two with a 66 prefix
-constexpr uint8_t memoryOffset = 16; // a moffs: four bytes, two with a 67 prefix
+constexpr uint8_t modRmOperand = 1;   // a ModRM byte (and its SIB and displacement)
+constexpr uint8_t imm8 = 2;           // one byte
+constexpr uint8_t imm16 = 4;          // two bytes
+constexpr uint8_t immZ = 8;           // four bytes, two with a 66 prefix
+constexpr uint8_t memoryOffset = 16;  // a moffs: four bytes, two with a 67 prefix
 constexpr uint8_t unknown = 128;
 
 // The opcode tables keep several case labels on a line, which the formatter would split.
@@ -113,8 +113,8 @@ bool isPrefix(uint8_t byte) {
 // clang-format on
 
 // Bytes taken by the SIB byte and displacement that follow a ModRM byte.
-size_t addressingLength(const uint8_t* code, size_t position, size_t limit, uint8_t modRm,
-                        bool addressSize16, bool& ok) {
+size_t addressingLength(const uint8_t* code, size_t position, size_t limit, uint8_t modRm, bool addressSize16,
+                        bool& ok) {
   const uint8_t mod = modRm >> 6, rm = modRm & 7;
   if (mod == 3) return 0;
   if (addressSize16) {
@@ -175,11 +175,11 @@ bool decodeInstruction(const uint8_t* code, size_t available, Instruction& out) 
     if (!out.twoByte) {
       // C4/C5 and 62 with a register operand are VEX/EVEX prefixes in 32-bit mode.
       if ((op == 0xC4 || op == 0xC5 || op == 0x62) && (modRm >> 6) == 3) return false;
-      if (op == 0xFE && reg > 1) return false;          // only inc, dec
+      if (op == 0xFE && reg > 1) return false;  // only inc, dec
       if (op == 0xFF && reg == 7) return false;
       if ((op == 0x8F || op == 0xC6 || op == 0xC7) && reg != 0) return false;
-      if (op == 0xF6 && reg < 2) operands |= imm8;       // test r/m8, imm8
-      if (op == 0xF7 && reg < 2) operands |= immZ;       // test r/m32, imm32
+      if (op == 0xF6 && reg < 2) operands |= imm8;                    // test r/m8, imm8
+      if (op == 0xF7 && reg < 2) operands |= immZ;                    // test r/m32, imm32
       if (op == 0xFF && (reg == 4 || reg == 5)) out.endsFlow = true;  // jmp r/m, jmp far
     }
     bool ok = true;
@@ -202,8 +202,7 @@ bool decodeInstruction(const uint8_t* code, size_t available, Instruction& out) 
     if (op >= 0xE0 && op <= 0xE3) out.branch = BranchKind::CountLoop;
     if (op == 0xE8) out.branch = BranchKind::Call;
     if (op == 0xE9 || op == 0xEB) out.branch = BranchKind::Jump;
-    if (op == 0xE9 || op == 0xEB || op == 0xC2 || op == 0xC3 || op == 0xCA || op == 0xCB ||
-        op == 0xCF)
+    if (op == 0xE9 || op == 0xEB || op == 0xC2 || op == 0xC3 || op == 0xCA || op == 0xCB || op == 0xCF)
       out.endsFlow = true;
   } else if (op >= 0x80 && op <= 0x8F) {
     out.branch = BranchKind::Conditional;

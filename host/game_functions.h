@@ -6,8 +6,8 @@
 // null while X is not hooked (another build of the game). The gameX wrappers are how the bot
 // calls the game: with an empty trampoline the call is skipped and 0 returned, never made
 // through a null pointer.
-#include "platform/calling.h"
 #include "host/host_objects.h"
+#include "platform/calling.h"
 
 using OpenLevelFn = int(DAVA_THISCALL*)(LevelLayer* layer, LevelInfo* level);
 using ButtonFn = int(DAVA_THISCALL*)(LevelLayer* layer, int button, bool playerFlag);
@@ -52,19 +52,13 @@ inline int gameFinishLevel(LevelLayer* layer) { return realFinishLevel ? realFin
 inline int gameSetPracticeMode(void* object, bool on) {
   return realSetPracticeMode ? realSetPracticeMode(object, on) : 0;
 }
-inline int gamePlaceCheckpoint(LevelLayer* layer) {
-  return realPlaceCheckpoint ? realPlaceCheckpoint(layer) : 0;
-}
-inline int gameDropCheckpoint(LevelLayer* layer) {
-  return realDropCheckpoint ? realDropCheckpoint(layer) : 0;
-}
+inline int gamePlaceCheckpoint(LevelLayer* layer) { return realPlaceCheckpoint ? realPlaceCheckpoint(layer) : 0; }
+inline int gameDropCheckpoint(LevelLayer* layer) { return realDropCheckpoint ? realDropCheckpoint(layer) : 0; }
 inline int gameLeaveLevel(LevelLayer* layer) { return realLeaveLevel ? realLeaveLevel(layer) : 0; }
 inline int gameInterruptButtons(void* object, int value) {
   return realInterruptButtons ? realInterruptButtons(object, value) : 0;
 }
-inline int gameRestartAttempt(LevelLayer* layer) {
-  return realRestartAttempt ? realRestartAttempt(layer) : 0;
-}
+inline int gameRestartAttempt(LevelLayer* layer) { return realRestartAttempt ? realRestartAttempt(layer) : 0; }
 inline bool gameDispatchKeyboard(void* dispatcher, int key, bool down) {
   return realDispatchKeyboard ? realDispatchKeyboard(dispatcher, key, down) : false;
 }

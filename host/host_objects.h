@@ -10,19 +10,19 @@ struct Player;      // one of the two players
 struct LevelInfo;   // the description of a level
 
 namespace hostfield {
-constexpr uint32_t playerOne = 0x224;        // LevelLayer: Player* of player one
-constexpr uint32_t playerTwo = 0x228;        // LevelLayer: Player* of player two
-constexpr uint32_t xPosition = 0x67C;        // Player: float, horizontal position
-constexpr uint32_t snapshotDouble = 0x628;   // Player: double, first field of a checkpoint snapshot
-constexpr uint32_t snapshotFloat1 = 0x20;    // Player: float
-constexpr uint32_t snapshotFloat2 = 0x24;    // Player: float
-constexpr uint32_t snapshotFloat3 = 0x35C;   // Player: float
-constexpr uint32_t snapshotFloat4 = 0x644;   // Player: float
-constexpr uint32_t levelName = 0xF8;         // LevelInfo: the level's name, a string:
-constexpr uint32_t levelNameChars = 0xFC;    //   characters inline while capacity < 16, else a char*
-constexpr uint32_t levelNameLength = 0x10C;  //   uint32 length
-constexpr uint32_t levelNameCapacity = 0x110; //  uint32 capacity
-constexpr uint32_t inlineNameCapacity = 16;  // capacities below this keep the characters inline
+constexpr uint32_t playerOne = 0x224;          // LevelLayer: Player* of player one
+constexpr uint32_t playerTwo = 0x228;          // LevelLayer: Player* of player two
+constexpr uint32_t xPosition = 0x67C;          // Player: float, horizontal position
+constexpr uint32_t snapshotDouble = 0x628;     // Player: double, first field of a checkpoint snapshot
+constexpr uint32_t snapshotFloat1 = 0x20;      // Player: float
+constexpr uint32_t snapshotFloat2 = 0x24;      // Player: float
+constexpr uint32_t snapshotFloat3 = 0x35C;     // Player: float
+constexpr uint32_t snapshotFloat4 = 0x644;     // Player: float
+constexpr uint32_t levelName = 0xF8;           // LevelInfo: the level's name, a string:
+constexpr uint32_t levelNameChars = 0xFC;      //   characters inline while capacity < 16, else a char*
+constexpr uint32_t levelNameLength = 0x10C;    //   uint32 length
+constexpr uint32_t levelNameCapacity = 0x110;  //  uint32 capacity
+constexpr uint32_t inlineNameCapacity = 16;    // capacities below this keep the characters inline
 }  // namespace hostfield
 
 // Reads and writes one field of a host object; memcpy keeps it free of alignment and aliasing

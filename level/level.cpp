@@ -82,16 +82,14 @@ bool hitsSpike(const Player* player, const LevelInfo* level) {
   for (int i = 0; i < level->spikeCount && i < maxLevelSpikes; ++i) {
     const LevelSpike& spike = level->spikes[i];
     if (player->xPosition < spike.start || player->xPosition > spike.end) continue;
-    const bool near = spike.onCeiling ? player->yPosition > levelCeiling - spike.height
-                                      : player->yPosition < spike.height;
+    const bool near =
+        spike.onCeiling ? player->yPosition > levelCeiling - spike.height : player->yPosition < spike.height;
     if (near) return true;
   }
   return false;
 }
 
-Player* selectedPlayer(LevelLayer* layer, bool playerFlag) {
-  return playerFlag ? layer->playerOne : layer->playerTwo;
-}
+Player* selectedPlayer(LevelLayer* layer, bool playerFlag) { return playerFlag ? layer->playerOne : layer->playerTwo; }
 
 }  // namespace
 
@@ -177,9 +175,8 @@ int DAVA_THISCALL levelPlaceCheckpoint(LevelLayer* layer) {
     layer->checkpoints = grown;
     layer->checkpointCapacity = capacity;
   }
-  layer->checkpoints[layer->checkpointCount++] = {
-      {layer->playerOne->xPosition, layer->playerTwo->xPosition},
-      {layer->playerOne->yPosition, layer->playerTwo->yPosition}};
+  layer->checkpoints[layer->checkpointCount++] = {{layer->playerOne->xPosition, layer->playerTwo->xPosition},
+                                                  {layer->playerOne->yPosition, layer->playerTwo->yPosition}};
   return 1;
 }
 

@@ -50,10 +50,9 @@ void setStandardLayout(LevelInfo* level) {
       {3000.0f, ZoneKind::FlipGravity, 0.0f},
   };
   const LevelSpike spikes[] = {
-      {600.0f, 640.0f, 30.0f, false},   {900.0f, 940.0f, 30.0f, true},
-      {1400.0f, 1440.0f, 30.0f, false}, {2150.0f, 2190.0f, 30.0f, true},
-      {2300.0f, 2340.0f, 30.0f, false}, {2600.0f, 2650.0f, 30.0f, false},
-      {3300.0f, 3340.0f, 30.0f, true},  {3500.0f, 3540.0f, 30.0f, false},
+      {600.0f, 640.0f, 30.0f, false},  {900.0f, 940.0f, 30.0f, true},    {1400.0f, 1440.0f, 30.0f, false},
+      {2150.0f, 2190.0f, 30.0f, true}, {2300.0f, 2340.0f, 30.0f, false}, {2600.0f, 2650.0f, 30.0f, false},
+      {3300.0f, 3340.0f, 30.0f, true}, {3500.0f, 3540.0f, 30.0f, false},
   };
   level->zoneCount = 0;
   for (const LevelZone& zone : zones) level->zones[level->zoneCount++] = zone;

@@ -12,19 +12,19 @@
 // state of its button, which only presses, releases and interruptions change.
 struct Player {
   unsigned char gameData0[0x20];
-  float rotation;         // 0x20 snapshotFloat1: degrees; turns in the air, snaps to 90 on ground; 0
-  float gravity;          // 0x24 snapshotFloat2: +1 falls to the floor, -1 to the ceiling
+  float rotation;  // 0x20 snapshotFloat1: degrees; turns in the air, snaps to 90 on ground; 0
+  float gravity;   // 0x24 snapshotFloat2: +1 falls to the floor, -1 to the ceiling
   unsigned char gameData1[0x35C - 0x28];
-  float speedFactor;      // 0x35C snapshotFloat3: factor on the horizontal speed; 1
+  float speedFactor;  // 0x35C snapshotFloat3: factor on the horizontal speed; 1
   unsigned char gameData2[0x628 - 0x360];
-  double verticalSpeed;   // 0x628 snapshotDouble: units per second, up positive; 0
+  double verticalSpeed;  // 0x628 snapshotDouble: units per second, up positive; 0
   unsigned char gameData3[0x644 - 0x630];
-  float airTime;          // 0x644 snapshotFloat4: seconds since it left the ground; 0 = may jump
+  float airTime;  // 0x644 snapshotFloat4: seconds since it left the ground; 0 = may jump
   unsigned char gameData4[0x67C - 0x648];
-  float xPosition;        // 0x67C horizontal position; 0 at the start
-  float yPosition;        // 0x680 vertical position, 0 (floor) to levelCeiling
-  bool holding;           // 0x684 its button is down
-  int32_t deathEffects;   // 0x688 how often the death effect was played for it
+  float xPosition;       // 0x67C horizontal position; 0 at the start
+  float yPosition;       // 0x680 vertical position, 0 (floor) to levelCeiling
+  bool holding;          // 0x684 its button is down
+  int32_t deathEffects;  // 0x688 how often the death effect was played for it
 };
 
 // A practice checkpoint of the level's own: only the positions, as the game keeps them.
@@ -60,14 +60,14 @@ constexpr int maxLevelSpikes = 16;
 // The description of a level: its name (the game's string at the game's offsets) and layout.
 struct LevelInfo {
   unsigned char gameData0[0xF8];
-  uint32_t nameAllocator;     // 0xF8 levelName: the string's allocator word; unused
-  char nameChars[16];         // 0xFC characters inline while capacity < 16, else a char*
-  uint32_t nameLength;        // 0x10C
-  uint32_t nameCapacity;      // 0x110 15 while inline
-  float length;               // x at which player one completes the level
-  int32_t zoneCount;          // used entries of zones
+  uint32_t nameAllocator;  // 0xF8 levelName: the string's allocator word; unused
+  char nameChars[16];      // 0xFC characters inline while capacity < 16, else a char*
+  uint32_t nameLength;     // 0x10C
+  uint32_t nameCapacity;   // 0x110 15 while inline
+  float length;            // x at which player one completes the level
+  int32_t zoneCount;       // used entries of zones
   LevelZone zones[maxLevelZones];
-  int32_t spikeCount;         // used entries of spikes
+  int32_t spikeCount;  // used entries of spikes
   LevelSpike spikes[maxLevelSpikes];
 };
 

@@ -18,12 +18,12 @@ struct LevelTracePlayer {
 };
 
 struct LevelTraceRow {
-  int32_t attempt;             // the layer's attempt number
-  int32_t frame;               // frame index in the attempt
-  LevelTracePlayer players[2]; // player one, player two
-  bool alive;                  // no player has died in this attempt
-  int32_t musicTrack;          // the track the attempt plays
-  float step;                  // the step the last stepFrame was given
+  int32_t attempt;              // the layer's attempt number
+  int32_t frame;                // frame index in the attempt
+  LevelTracePlayer players[2];  // player one, player two
+  bool alive;                   // no player has died in this attempt
+  int32_t musicTrack;           // the track the attempt plays
+  float step;                   // the step the last stepFrame was given
 };
 
 // The layer's state now.

@@ -11,16 +11,16 @@ uint16_t bigEndian16(const uint8_t* at) { return static_cast<uint16_t>((at[0] <<
 
 // The first four bytes of the single-font formats the reader opens.
 bool knownTag(const uint8_t* data) {
-  static const uint8_t tags[][4] = {{0, 1, 0, 0}, {'1', 0, 0, 0}, {'t', 'r', 'u', 'e'},
-                                    {'t', 'y', 'p', '1'}, {'O', 'T', 'T', 'O'}};
+  static const uint8_t tags[][4] = {
+      {0, 1, 0, 0}, {'1', 0, 0, 0}, {'t', 'r', 'u', 'e'}, {'t', 'y', 'p', '1'}, {'O', 'T', 'T', 'O'}};
   for (const auto& tag : tags)
     if (std::memcmp(data, tag, 4) == 0) return true;
   return false;
 }
 
 struct NeededTable {
-  const char* tag;    // four characters
-  uint32_t minimum;   // bytes the reader reads at fixed places in it
+  const char* tag;   // four characters
+  uint32_t minimum;  // bytes the reader reads at fixed places in it
   bool found;
 };
 

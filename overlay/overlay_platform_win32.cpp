@@ -28,8 +28,8 @@ bool overlayPlatformSetUp(void* deviceContext) {
   const auto dc = static_cast<HDC>(deviceContext);
   const HWND window = WindowFromDC(dc);
   overlay.gameWindow = window;
-  overlay.gameWndProc = reinterpret_cast<void*>(
-      SetWindowLongA(window, GWL_WNDPROC, reinterpret_cast<LONG>(&overlayWndProc)));
+  overlay.gameWndProc =
+      reinterpret_cast<void*>(SetWindowLongA(window, GWL_WNDPROC, reinterpret_cast<LONG>(&overlayWndProc)));
   overlay.overlayContext = wglCreateContext(dc);
   ImGui::CreateContext();
   const bool platformReady = ImGui_ImplWin32_Init(window);

@@ -10,6 +10,7 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <strings.h>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -17,7 +18,6 @@
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 #include "platform/os_code.h"
@@ -51,8 +51,8 @@ int mappingProtection(uintptr_t address) {
       if (*rest != '-') continue;
       const uintptr_t end = strtoul(rest + 1, &rest, 16);
       if (address < start || address >= end || rest[0] != ' ') continue;
-      protection = (rest[1] == 'r' ? PROT_READ : 0) | (rest[2] == 'w' ? PROT_WRITE : 0) |
-                   (rest[3] == 'x' ? PROT_EXEC : 0);
+      protection =
+          (rest[1] == 'r' ? PROT_READ : 0) | (rest[2] == 'w' ? PROT_WRITE : 0) | (rest[3] == 'x' ? PROT_EXEC : 0);
     }
   }
   close(file);
@@ -61,14 +61,14 @@ int mappingProtection(uintptr_t address) {
 
 // Fake modules of the native tests.
 struct FakeSymbol {
-  void* module;         // the handle it belongs to
-  std::string name;     // exported name
-  void* address;        // what the look-up gives
+  void* module;      // the handle it belongs to
+  std::string name;  // exported name
+  void* address;     // what the look-up gives
 };
 struct FakeModules {
   std::vector<std::pair<std::string, void*>> modules;  // name (any case), handle
   std::vector<FakeSymbol> symbols;
-  uintptr_t mainBase = 0;                               // osSetMainModuleBase; 0 at load
+  uintptr_t mainBase = 0;  // osSetMainModuleBase; 0 at load
 };
 FakeModules fakes;
 
@@ -79,13 +79,13 @@ constexpr long freezeWaitNanoseconds = 1000000000;  // a thread that blocks the 
 
 enum HeldState : int { signalled, parked, released };
 struct HeldThread {
-  std::atomic<pid_t> tid;           // the kernel's thread id; 0 when the slot is unused
-  std::atomic<int> state;           // HeldState
-  std::atomic<ucontext_t*> context; // the registers the thread resumes with, when parked
+  std::atomic<pid_t> tid;            // the kernel's thread id; 0 when the slot is unused
+  std::atomic<int> state;            // HeldState
+  std::atomic<ucontext_t*> context;  // the registers the thread resumes with, when parked
 };
 HeldThread heldThreads[heldThreadMax];
-std::atomic<int> heldCount{0};       // slots in use by the present freeze
-std::atomic<bool> holding{false};    // parked threads wait while true
+std::atomic<int> heldCount{0};     // slots in use by the present freeze
+std::atomic<bool> holding{false};  // parked threads wait while true
 
 pid_t currentTid() { return static_cast<pid_t>(syscall(SYS_gettid)); }
 
@@ -162,8 +162,8 @@ void* osAllocateExecutableNear(const void* target, size_t size) {
   // In a 32-bit process a rel32 jump reaches every address (displacements wrap modulo 2^32),
   // so near is only a hint: the pages just below the target.
   const uintptr_t hint = (reinterpret_cast<uintptr_t>(target) & ~(pageSize - 1)) - 16 * pageSize;
-  void* block = mmap(reinterpret_cast<void*>(hint), size, PROT_READ | PROT_WRITE | PROT_EXEC,
-                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* block =
+      mmap(reinterpret_cast<void*>(hint), size, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   return block == MAP_FAILED ? nullptr : block;
 }
 
@@ -215,8 +215,7 @@ int osFreezeOtherThreads() {
   int heldNow = 0;
   for (int i = 0; i < count; ++i) {
     if (heldThreads[i].tid.load() == 0) continue;
-    while (heldThreads[i].state.load() != parked && monotonicNanoseconds() < deadline)
-      sched_yield();
+    while (heldThreads[i].state.load() != parked && monotonicNanoseconds() < deadline) sched_yield();
     if (heldThreads[i].state.load() == parked) ++heldNow;
   }
   return heldNow;
@@ -244,9 +243,7 @@ void osThawThreads() {
 
 void osSetMainModuleBase(uintptr_t base) { fakes.mainBase = base; }
 
-void osRegisterModule(const char* name, void* handle) {
-  fakes.modules.emplace_back(name, handle);
-}
+void osRegisterModule(const char* name, void* handle) { fakes.modules.emplace_back(name, handle); }
 
 void osRegisterSymbol(void* handle, const char* name, void* address) {
   fakes.symbols.push_back({handle, name, address});

@@ -29,8 +29,7 @@ bool osIsExecutable(const void* address, size_t size) {
   while (at < first + size) {
     MEMORY_BASIC_INFORMATION region;
     if (VirtualQuery(reinterpret_cast<void*>(at), &region, sizeof region) == 0) return false;
-    if (region.State != MEM_COMMIT || !isExecutableProtection(region.Protect) ||
-        (region.Protect & PAGE_GUARD))
+    if (region.State != MEM_COMMIT || !isExecutableProtection(region.Protect) || (region.Protect & PAGE_GUARD))
       return false;
     at = reinterpret_cast<uintptr_t>(region.BaseAddress) + region.RegionSize;
   }
@@ -60,8 +59,7 @@ void* osAllocateExecutableNear(const void* target, size_t size) {
       at = reinterpret_cast<uintptr_t>(region.AllocationBase);
       continue;
     }
-    if (void* block = VirtualAlloc(reinterpret_cast<void*>(at), size, MEM_COMMIT | MEM_RESERVE,
-                                   PAGE_EXECUTE_READWRITE))
+    if (void* block = VirtualAlloc(reinterpret_cast<void*>(at), size, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE))
       return block;
   }
   return VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
@@ -73,9 +71,7 @@ void osFreeExecutable(void* block, size_t) {
 
 uintptr_t osMainModuleBase() { return reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr)); }
 
-void* osFindModule(const char* name) {
-  return name ? reinterpret_cast<void*>(GetModuleHandleA(name)) : nullptr;
-}
+void* osFindModule(const char* name) { return name ? reinterpret_cast<void*>(GetModuleHandleA(name)) : nullptr; }
 
 void* osFindSymbol(void* module, const char* name) {
   if (!module || !name) return nullptr;
@@ -95,15 +91,13 @@ int osFreezeOtherThreads() {
     THREADENTRY32 entry;
     entry.dwSize = sizeof entry;
     for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-      if (entry.th32OwnerProcessID == process && entry.th32ThreadID != self)
-        ids.push_back(entry.th32ThreadID);
+      if (entry.th32OwnerProcessID == process && entry.th32ThreadID != self) ids.push_back(entry.th32ThreadID);
     CloseHandle(snapshot);
   }
   frozenThreads.clear();
   frozenThreads.reserve(ids.size());
   for (DWORD id : ids) {
-    HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_SET_CONTEXT,
-                               FALSE, id);
+    HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, id);
     if (!thread) continue;
     if (SuspendThread(thread) == static_cast<DWORD>(-1)) {
       CloseHandle(thread);

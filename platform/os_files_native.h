@@ -5,11 +5,11 @@
 #include <string>
 
 struct NativeFiles {
-  int messageCount = 0;             // message boxes shown
-  std::string messageCaption;       // caption of the last one
-  std::string messageText;          // text of the last one
-  int shellOpenCount = 0;           // shell opens asked for
-  std::string shellOpenPath;        // path of the last one
+  int messageCount = 0;                         // message boxes shown
+  std::string messageCaption;                   // caption of the last one
+  std::string messageText;                      // text of the last one
+  int shellOpenCount = 0;                       // shell opens asked for
+  std::string shellOpenPath;                    // path of the last one
   size_t writeLimit = static_cast<size_t>(-1);  // bytes a replace may write before failing
 };
 

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/calling.h"
 #include "level/level.h"
 #include "level/level_objects.h"
+#include "platform/calling.h"
 #include "standin/audio/audio_api.h"
 #include "standin/engine/engine_api.h"
 #include "standin/game_image.h"
@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr int windowWidth = 960;   // the overlay's three windows reach x = 910 and y = 535
+constexpr int windowWidth = 960;  // the overlay's three windows reach x = 910 and y = 535
 constexpr int windowHeight = 600;
 constexpr int jumpKey = VK_SPACE;  // the game's own jump key
 constexpr int buttonCode = 1;      // the button value the game passes to pressButton
@@ -37,20 +37,20 @@ constexpr int buttonCode = 1;      // the button value the game passes to pressB
 using ChannelFloatFn = int(DAVA_STDCALL*)(AudioChannel* channel, float value);
 
 struct Options {
-  std::string scriptPath;  // none: the game idles until closed
-  std::string tracePath;   // none: no trace
-  std::string loadPath;    // a library to load at start
-  double maxSeconds = 120; // wall-time limit of the whole run
+  std::string scriptPath;   // none: the game idles until closed
+  std::string tracePath;    // none: no trace
+  std::string loadPath;     // a library to load at start
+  double maxSeconds = 120;  // wall-time limit of the whole run
 };
 
 struct Game {
   Options options;
   TraceFile trace;
   std::vector<ScriptAction> script;
-  size_t nextAction = 0;        // the action running or due
-  int framesLeft = -1;          // of a `frames` wait; -1 when none has begun
-  double waitUntil = 0;         // wall time that a `wait-seconds` wait ends at
-  bool waitBegun = false;       // the current wait's start has been taken
+  size_t nextAction = 0;   // the action running or due
+  int framesLeft = -1;     // of a `frames` wait; -1 when none has begun
+  double waitUntil = 0;    // wall time that a `wait-seconds` wait ends at
+  bool waitBegun = false;  // the current wait's start has been taken
   bool quitting = false;
   bool reportedHooked = false;  // `hooked` event written
 
@@ -58,9 +58,9 @@ struct Game {
   Player playerOne{};
   Player playerTwo{};
   std::map<std::string, std::unique_ptr<LevelInfo>> levels;  // by name, made on first entry
-  bool inLevel = false;         // between enter and leave
-  bool reportedFinish = false;  // `finish` event written for this level
-  int32_t deathEffects = 0;     // death effects of both players reported so far
+  bool inLevel = false;                                      // between enter and leave
+  bool reportedFinish = false;                               // `finish` event written for this level
+  int32_t deathEffects = 0;                                  // death effects of both players reported so far
 
   AudioChannel* music = nullptr;
   AudioChannel* effects = nullptr;
@@ -107,9 +107,9 @@ void leaveLevel() {
 
 void requestUnload() {
   HMODULE bot = game.bot ? game.bot : GetModuleHandleA("dava.dll");
-  auto unload = bot ? reinterpret_cast<LPTHREAD_START_ROUTINE>(
-                          reinterpret_cast<void*>(GetProcAddress(bot, "davaUnload")))
-                    : nullptr;
+  auto unload =
+      bot ? reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void*>(GetProcAddress(bot, "davaUnload")))
+          : nullptr;
   if (!unload) {
     traceEvent(game.trace, "unload unavailable");
     return;
@@ -130,16 +130,11 @@ bool waitHolds(const ScriptAction& action) {
       }
       --game.framesLeft;
       return true;
-    case ScriptCommand::WaitFile:
-      return GetFileAttributesA(action.text.c_str()) == INVALID_FILE_ATTRIBUTES;
-    case ScriptCommand::WaitHooked:
-      return !gameCodeHooked();
-    case ScriptCommand::WaitAttempt:
-      return !game.inLevel || game.layer.attempt < action.number;
-    case ScriptCommand::WaitFrame:
-      return !game.inLevel || game.layer.frameInAttempt < action.number;
-    case ScriptCommand::WaitFinish:
-      return !game.inLevel || !game.layer.completed;
+    case ScriptCommand::WaitFile: return GetFileAttributesA(action.text.c_str()) == INVALID_FILE_ATTRIBUTES;
+    case ScriptCommand::WaitHooked: return !gameCodeHooked();
+    case ScriptCommand::WaitAttempt: return !game.inLevel || game.layer.attempt < action.number;
+    case ScriptCommand::WaitFrame: return !game.inLevel || game.layer.frameInAttempt < action.number;
+    case ScriptCommand::WaitFinish: return !game.inLevel || !game.layer.completed;
     case ScriptCommand::WaitSeconds:
       if (!game.waitBegun) {
         game.waitUntil = wallSeconds() + action.seconds;
@@ -148,10 +143,8 @@ bool waitHolds(const ScriptAction& action) {
       if (wallSeconds() < game.waitUntil) return true;
       game.waitBegun = false;
       return false;
-    case ScriptCommand::WaitUnloaded:
-      return GetModuleHandleA("dava.dll") != nullptr;
-    default:
-      return false;
+    case ScriptCommand::WaitUnloaded: return GetModuleHandleA("dava.dll") != nullptr;
+    default: return false;
   }
 }
 
@@ -168,9 +161,7 @@ void perform(const ScriptAction& action) {
       if (game.inLevel) codeSetPracticeMode(&game.layer, action.number != 0);
       break;
     case ScriptCommand::Press:
-    case ScriptCommand::Release:
-      pressOrRelease(action.command == ScriptCommand::Press, action.playerOne);
-      break;
+    case ScriptCommand::Release: pressOrRelease(action.command == ScriptCommand::Press, action.playerOne); break;
     case ScriptCommand::Checkpoint:
       if (game.inLevel) codePlaceCheckpoint(&game.layer);
       break;
@@ -180,22 +171,14 @@ void perform(const ScriptAction& action) {
     case ScriptCommand::Restart:
       if (game.inLevel) codeRestartAttempt(&game.layer);
       break;
-    case ScriptCommand::Leave:
-      leaveLevel();
-      break;
+    case ScriptCommand::Leave: leaveLevel(); break;
     case ScriptCommand::Key:
       PostMessageA(engineWindow(), WM_KEYDOWN, static_cast<WPARAM>(action.number), 1);
       PostMessageA(engineWindow(), WM_KEYUP, static_cast<WPARAM>(action.number), 0xC0000001);
       break;
-    case ScriptCommand::Stall:
-      Sleep(static_cast<DWORD>(action.number));
-      break;
-    case ScriptCommand::Mark:
-      traceEvent(game.trace, "mark " + action.text);
-      break;
-    case ScriptCommand::Unload:
-      requestUnload();
-      break;
+    case ScriptCommand::Stall: Sleep(static_cast<DWORD>(action.number)); break;
+    case ScriptCommand::Mark: traceEvent(game.trace, "mark " + action.text); break;
+    case ScriptCommand::Unload: requestUnload(); break;
     case ScriptCommand::Module:
       traceEvent(game.trace, std::string(GetModuleHandleA("dava.dll") ? "module present" : "module absent") +
                                  (gameCodeHooked() ? " hooked" : " unhooked"));
@@ -210,8 +193,7 @@ void perform(const ScriptAction& action) {
       traceEvent(game.trace, "quit");
       engineQuit(0);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -10,18 +10,29 @@ struct CommandName {
 };
 
 const CommandName commandNames[] = {
-    {"frames", ScriptCommand::Frames},          {"wait-file", ScriptCommand::WaitFile},
-    {"wait-hooked", ScriptCommand::WaitHooked}, {"wait-attempt", ScriptCommand::WaitAttempt},
-    {"wait-frame", ScriptCommand::WaitFrame},   {"wait-finish", ScriptCommand::WaitFinish},
-    {"wait-seconds", ScriptCommand::WaitSeconds}, {"wait-unloaded", ScriptCommand::WaitUnloaded},
+    {"frames", ScriptCommand::Frames},
+    {"wait-file", ScriptCommand::WaitFile},
+    {"wait-hooked", ScriptCommand::WaitHooked},
+    {"wait-attempt", ScriptCommand::WaitAttempt},
+    {"wait-frame", ScriptCommand::WaitFrame},
+    {"wait-finish", ScriptCommand::WaitFinish},
+    {"wait-seconds", ScriptCommand::WaitSeconds},
+    {"wait-unloaded", ScriptCommand::WaitUnloaded},
     {"enter", ScriptCommand::Enter},
-    {"practice", ScriptCommand::Practice},      {"press", ScriptCommand::Press},
-    {"release", ScriptCommand::Release},        {"checkpoint", ScriptCommand::Checkpoint},
-    {"drop", ScriptCommand::Drop},              {"restart", ScriptCommand::Restart},
-    {"leave", ScriptCommand::Leave},            {"key", ScriptCommand::Key},
-    {"stall", ScriptCommand::Stall},            {"mark", ScriptCommand::Mark},
-    {"unload", ScriptCommand::Unload},          {"module", ScriptCommand::Module},
-    {"code", ScriptCommand::Code},              {"quit", ScriptCommand::Quit},
+    {"practice", ScriptCommand::Practice},
+    {"press", ScriptCommand::Press},
+    {"release", ScriptCommand::Release},
+    {"checkpoint", ScriptCommand::Checkpoint},
+    {"drop", ScriptCommand::Drop},
+    {"restart", ScriptCommand::Restart},
+    {"leave", ScriptCommand::Leave},
+    {"key", ScriptCommand::Key},
+    {"stall", ScriptCommand::Stall},
+    {"mark", ScriptCommand::Mark},
+    {"unload", ScriptCommand::Unload},
+    {"module", ScriptCommand::Module},
+    {"code", ScriptCommand::Code},
+    {"quit", ScriptCommand::Quit},
 };
 
 std::string trim(const std::string& text) {
@@ -44,20 +55,15 @@ bool parseArgument(ScriptAction& action, const std::string& argument) {
     case ScriptCommand::WaitAttempt:
     case ScriptCommand::WaitFrame:
     case ScriptCommand::Key:
-    case ScriptCommand::Stall:
-      return parseCount(argument, action.number);
+    case ScriptCommand::Stall: return parseCount(argument, action.number);
     case ScriptCommand::WaitSeconds: {
       char* end = nullptr;
       action.seconds = std::strtod(argument.c_str(), &end);
       return !argument.empty() && *end == '\0' && action.seconds >= 0 && action.seconds < 3600;
     }
     case ScriptCommand::WaitFile:
-    case ScriptCommand::Enter:
-      action.text = argument;
-      return !argument.empty();
-    case ScriptCommand::Mark:
-      action.text = argument;
-      return true;
+    case ScriptCommand::Enter: action.text = argument; return !argument.empty();
+    case ScriptCommand::Mark: action.text = argument; return true;
     case ScriptCommand::Practice:
       if (argument != "on" && argument != "off") return false;
       action.number = argument == "on" ? 1 : 0;
@@ -67,8 +73,7 @@ bool parseArgument(ScriptAction& action, const std::string& argument) {
       if (!argument.empty() && argument != "one" && argument != "two") return false;
       action.playerOne = argument != "two";
       return true;
-    default:
-      return argument.empty();
+    default: return argument.empty();
   }
 }
 
@@ -83,10 +88,8 @@ bool isWait(ScriptCommand command) {
     case ScriptCommand::WaitFrame:
     case ScriptCommand::WaitFinish:
     case ScriptCommand::WaitSeconds:
-    case ScriptCommand::WaitUnloaded:
-      return true;
-    default:
-      return false;
+    case ScriptCommand::WaitUnloaded: return true;
+    default: return false;
   }
 }
 

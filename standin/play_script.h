@@ -31,18 +31,38 @@
 #include <vector>
 
 enum class ScriptCommand {
-  Frames, WaitFile, WaitHooked, WaitAttempt, WaitFrame, WaitFinish, WaitSeconds, WaitUnloaded,
-  Enter, Practice, Press, Release, Checkpoint, Drop, Restart, Leave, Key, Stall, Mark,
-  Unload, Module, Code, Quit,
+  Frames,
+  WaitFile,
+  WaitHooked,
+  WaitAttempt,
+  WaitFrame,
+  WaitFinish,
+  WaitSeconds,
+  WaitUnloaded,
+  Enter,
+  Practice,
+  Press,
+  Release,
+  Checkpoint,
+  Drop,
+  Restart,
+  Leave,
+  Key,
+  Stall,
+  Mark,
+  Unload,
+  Module,
+  Code,
+  Quit,
 };
 
 struct ScriptAction {
   ScriptCommand command;
-  int number = 0;      // frames, attempt, key code, milliseconds; 1/0 for practice on/off
-  double seconds = 0;  // wait-seconds
+  int number = 0;         // frames, attempt, key code, milliseconds; 1/0 for practice on/off
+  double seconds = 0;     // wait-seconds
   bool playerOne = true;  // press and release: which player
-  std::string text;    // path, level name, mark
-  int line = 0;        // line number in the script, for messages
+  std::string text;       // path, level name, mark
+  int line = 0;           // line number in the script, for messages
 };
 
 // Parses a whole script. On a bad line returns false with `error` naming the line.

@@ -13,8 +13,8 @@ void closeTrace(TraceFile& trace) {
 }
 
 // Each line is flushed at once: tests follow the trace while the game runs.
-void traceRow(TraceFile& trace, const LevelLayer* layer, float musicPitch, float effectsPitch,
-              double gameClock, double wallClock) {
+void traceRow(TraceFile& trace, const LevelLayer* layer, float musicPitch, float effectsPitch, double gameClock,
+              double wallClock) {
   if (!trace.file) return;
   const std::string row = formatLevelTraceRow(levelTraceRow(layer));
   std::fprintf(trace.file, "row %s | %.6g %.6g | %.6f %.6f\n", row.c_str(), musicPitch, effectsPitch, gameClock,

@@ -18,6 +18,6 @@ struct TraceFile {
 
 bool openTrace(TraceFile& trace, const char* path);
 void closeTrace(TraceFile& trace);
-void traceRow(TraceFile& trace, const LevelLayer* layer, float musicPitch, float effectsPitch,
-              double gameClock, double wallClock);
+void traceRow(TraceFile& trace, const LevelLayer* layer, float musicPitch, float effectsPitch, double gameClock,
+              double wallClock);
 void traceEvent(TraceFile& trace, const std::string& text);

@@ -23,8 +23,7 @@ const HookPoint gameHookPoints[gameHookPointCount] = {
     hookRow<LayerFn>("leaveLevel", leaveLevelOffset, onLeaveLevel, &realLeaveLevel),
     hookRow<InterruptFn>("interruptButtons", interruptButtonsOffset, onInterruptButtons, &realInterruptButtons),
     hookRow<LayerFn>("restartAttempt", restartAttemptOffset, onRestartAttempt, &realRestartAttempt),
-    hookRow<SchedulerUpdateFn>("CCScheduler::update", schedulerUpdateExport, onSchedulerUpdate,
-                               &realSchedulerUpdate),
+    hookRow<SchedulerUpdateFn>("CCScheduler::update", schedulerUpdateExport, onSchedulerUpdate, &realSchedulerUpdate),
 };
 
 const HookPoint afterOverlayHookPoints[afterOverlayHookPointCount] = {

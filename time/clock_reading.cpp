@@ -11,4 +11,3 @@ ClockRate clockRate(float speed) {
   if (exponent == 0) return {fraction, 149};
   return {fraction | (1u << 23), 150 - exponent};
 }
-

@@ -72,9 +72,8 @@ inline uint64_t hookedTickCount64(const ClockOrigins& origins, uint64_t real) {
 }
 
 inline int64_t hookedCounter(const ClockOrigins& origins, int64_t real) {
-  const uint64_t elapsed = real > origins.counterBaseline
-                               ? static_cast<uint64_t>(real) - static_cast<uint64_t>(origins.counterBaseline)
-                               : 0;
+  const uint64_t elapsed =
+      real > origins.counterBaseline ? static_cast<uint64_t>(real) - static_cast<uint64_t>(origins.counterBaseline) : 0;
   const uint64_t top = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
   const uint64_t room = top - static_cast<uint64_t>(origins.counterHooked);  // exact for any origin, modulo 2^64
   const uint64_t scaled = clockdetail::scaledElapsed(elapsed, origins.rate, room);

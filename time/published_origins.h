@@ -15,7 +15,7 @@
 
 struct PublishedOrigins {
   static constexpr int wordCount = (sizeof(ClockOrigins) + 3) / 4;
-  std::atomic<uint32_t> sequence{0};           // odd while a change is being written; 0 at load
+  std::atomic<uint32_t> sequence{0};            // odd while a change is being written; 0 at load
   std::atomic<uint32_t> words[wordCount] = {};  // the ClockOrigins, word by word; all zero at load
 };
 

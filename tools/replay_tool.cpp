@@ -94,7 +94,10 @@ void plotReplayFile(const std::string& inPath, const std::string& outPath, std::
 }
 
 int runReplayTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
-  CLI::App app{"Inspects, converts and plots replays (the bot's .qfr and .dava files and GDR replays) and renders their click tracks.", "dava-replay"};
+  CLI::App app{
+      "Inspects, converts and plots replays (the bot's .qfr and .dava files and GDR replays) and renders their click "
+      "tracks.",
+      "dava-replay"};
   app.footer(conversionRules);
   app.require_subcommand(1, 1);
   app.set_version_flag("--version", std::string("dava-replay ") + DAVA_VERSION);

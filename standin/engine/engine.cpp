@@ -4,8 +4,8 @@
 // keyboard dispatchers, and the application's main loop, which measures time with kernel32's
 // QueryPerformanceCounter, waits for the application's interval, runs one scheduler step, draws
 // with OpenGL and presents with wglSwapBuffers. The exports are listed in cocos2d.def.
-#include <GL/gl.h>
 #include <windows.h>
+#include <GL/gl.h>
 
 #include "platform/calling.h"
 #include "standin/engine/engine_api.h"

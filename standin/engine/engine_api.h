@@ -7,13 +7,13 @@
 #define ENGINE_API extern "C"  // exported by the .def file
 
 struct EngineDelegates {
-  void* user;                                  // handed back to every delegate
-  void (*beforeFrame)(void* user);             // between frames, before the scheduler step
-  void (*update)(void* user, float step);      // the scheduled update: the scheduler's step
-  void (*afterFrame)(void* user);              // after the scheduler step, before drawing
-  void (*draw)(void* user);                    // draws the scene with the game's context current
-  void (*touch)(void* user, bool down);        // a touch began or ended (dispatch on)
-  bool (*key)(void* user, int key, bool down); // the keyboard dispatcher's delegate
+  void* user;                                   // handed back to every delegate
+  void (*beforeFrame)(void* user);              // between frames, before the scheduler step
+  void (*update)(void* user, float step);       // the scheduled update: the scheduler's step
+  void (*afterFrame)(void* user);               // after the scheduler step, before drawing
+  void (*draw)(void* user);                     // draws the scene with the game's context current
+  void (*touch)(void* user, bool down);         // a touch began or ended (dispatch on)
+  bool (*key)(void* user, int key, bool down);  // the keyboard dispatcher's delegate
 };
 
 // Opens the window and its OpenGL context; false when either cannot be made.

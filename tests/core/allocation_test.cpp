@@ -7,9 +7,9 @@
 #include <new>
 
 #include "core/bot_state.h"
+#include "core/fixed_step.h"
 #include "core/handlers.h"
 #include "tests/core/level_host.h"
-#include "core/fixed_step.h"
 
 namespace {
 int allocations = 0;  // operator new calls since the program started

@@ -85,12 +85,46 @@ TEST_F(Checkpoints, RestartCutsTheRecordingAndStatesTheHeldButtons) {
     const char* after;
   };
   const Row rows[] = {
-      {"outside practice everything goes", BotMode::Record, false, {5}, false, "0P1 3R1 9P2", true, false, 0, "0P1 0R2"},
-      {"at a checkpoint the inputs before it stay", BotMode::Record, true, {5}, false, "0P1 3R1 5P1 7R1", false, false,
-       5, "0P1 3R1 5R1 5R2"},
-      {"after a drop the checkpoint before it", BotMode::Record, true, {2, 5}, true, "0P1 3R1 5P1", false, true, 2,
+      {"outside practice everything goes",
+       BotMode::Record,
+       false,
+       {5},
+       false,
+       "0P1 3R1 9P2",
+       true,
+       false,
+       0,
+       "0P1 0R2"},
+      {"at a checkpoint the inputs before it stay",
+       BotMode::Record,
+       true,
+       {5},
+       false,
+       "0P1 3R1 5P1 7R1",
+       false,
+       false,
+       5,
+       "0P1 3R1 5R1 5R2"},
+      {"after a drop the checkpoint before it",
+       BotMode::Record,
+       true,
+       {2, 5},
+       true,
+       "0P1 3R1 5P1",
+       false,
+       true,
+       2,
        "0P1 2R1 2P2"},
-      {"practice without checkpoints restarts at 0", BotMode::Record, true, {}, false, "4P1", false, false, 0, "0R1 0R2"},
+      {"practice without checkpoints restarts at 0",
+       BotMode::Record,
+       true,
+       {},
+       false,
+       "4P1",
+       false,
+       false,
+       0,
+       "0R1 0R2"},
       {"an empty recording gets nothing", BotMode::Record, false, {}, false, "", true, true, 0, ""},
       {"disabled: counter only", BotMode::Disabled, true, {5}, false, "0P1 7R1", true, true, 5, "0P1 7R1"},
   };
@@ -128,7 +162,8 @@ TEST_F(Checkpoints, RestartCutsTheRecordingAndStatesTheHeldButtons) {
 }
 
 TEST_F(Checkpoints, RestartInPlaybackSeeksToTheResumedFrame) {
-  useReplay({makeInput(0, true, true), makeInput(3, false, true), makeInput(5, true, false), makeInput(9, false, false)});
+  useReplay(
+      {makeInput(0, true, true), makeInput(3, false, true), makeInput(5, true, false), makeInput(9, false, false)});
   bot.mode = BotMode::Playback;
   bot.practiceMode = true;
   bot.currentLayer = &game.layer;

@@ -18,8 +18,8 @@ struct LevelHost {
   Player one{};
   Player two{};
   LevelInfo info{};
-  std::map<int, std::string> path;  // frame counter -> formatLevelTraceMotion after that frame
-  int finishes = 0;                 // finishLevel calls that reached the game
+  std::map<int, std::string> path;    // frame counter -> formatLevelTraceMotion after that frame
+  int finishes = 0;                   // finishLevel calls that reached the game
   float measuredStep = 1.0f / 60.0f;  // the engine's measured step, before the bot's fixed step
 };
 

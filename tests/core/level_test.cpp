@@ -55,7 +55,7 @@ class Level : public ::testing::Test {
 };
 
 TEST_F(Level, ADeathPlaysTheEffectReleasesButtonsAndRestartsAfterTheDelay) {
-  levelPressButton(&layer, 0, false);  // player two holds (and jumps off the ceiling)
+  levelPressButton(&layer, 0, false);                        // player two holds (and jumps off the ceiling)
   while (!layer.dead) levelStepFrame(&layer, 1.0f / 60.0f);  // player one runs into a spike
   EXPECT_EQ(events, (std::vector<std::string>{"deathEffect", "interrupt"}));
   EXPECT_EQ(one.deathEffects, 1);

@@ -48,13 +48,19 @@ TEST_F(Playback, DueInputsPlayInListOrderAndStopAtTheFirstOtherTime) {
     uint32_t nextAfter;
   };
   const Row rows[] = {
-      {"press then release at one frame", {makeInput(4, true, true), makeInput(4, false, true), makeInput(5, true, true)},
-       0, {"press 0 1", "lift 0 1"}, 2},
+      {"press then release at one frame",
+       {makeInput(4, true, true), makeInput(4, false, true), makeInput(5, true, true)},
+       0,
+       {"press 0 1", "lift 0 1"},
+       2},
       {"an earlier frame halts playback", {makeInput(2, true, true), makeInput(4, true, false)}, 0, {}, 0},
       {"a later frame waits", {makeInput(9, true, true)}, 0, {}, 0},
       {"past the end nothing is read", {makeInput(4, true, true)}, 1, {}, 1},
-      {"both players at one frame", {makeInput(4, true, false), makeInput(4, true, true)}, 0,
-       {"press 0 0", "press 0 1"}, 2},
+      {"both players at one frame",
+       {makeInput(4, true, false), makeInput(4, true, true)},
+       0,
+       {"press 0 0", "press 0 1"},
+       2},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

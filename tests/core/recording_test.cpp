@@ -259,12 +259,9 @@ TEST_F(Recording, FrameCounterCountsStepsThatMovedPlayerOne) {
     int counted;
   };
   const Row rows[] = {
-      {"moved", 0.0f, 0.0f, 1.0f, 1},
-      {"stood still", 3.0f, 3.0f, 0.0f, 0},
-      {"x became NaN", 3.0f, 3.0f, nan, 1},
-      {"previous x NaN", nan, 3.0f, 0.0f, 1},
-      {"NaN stays NaN", nan, nan, 0.0f, 1},
-      {"still but differs from the previous step's x", 2.0f, 3.0f, 0.0f, 1},
+      {"moved", 0.0f, 0.0f, 1.0f, 1},       {"stood still", 3.0f, 3.0f, 0.0f, 0},
+      {"x became NaN", 3.0f, 3.0f, nan, 1}, {"previous x NaN", nan, 3.0f, 0.0f, 1},
+      {"NaN stays NaN", nan, nan, 0.0f, 1}, {"still but differs from the previous step's x", 2.0f, 3.0f, 0.0f, 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

@@ -3,10 +3,10 @@
 #include <bit>
 #include <random>
 
-#include "replay/replay_codec.h"
 #include "core/replay_operations.h"
 #include "files/replay_files.h"
 #include "in_temp_folder.h"
+#include "replay/replay_codec.h"
 
 namespace {
 

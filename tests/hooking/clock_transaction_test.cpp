@@ -23,7 +23,7 @@ uint8_t* emitClock(EmittedCode& code, uint8_t value) {
   return code.emit({0x8B, 0xFF, 0x55, 0x8B, 0xEC, 0xB8, value, 0, 0, 0, 0x5D, 0xC3});
 }
 
-void* realFirst = nullptr;   // the variables the transactions rewrite
+void* realFirst = nullptr;  // the variables the transactions rewrite
 void* realSecond = nullptr;
 int scaledFirst() { return reinterpret_cast<ClockFn>(realFirst)() + 1000; }
 int scaledSecond() { return reinterpret_cast<ClockFn>(realSecond)() + 2000; }
@@ -122,10 +122,8 @@ TEST_F(ClockTransaction, AFailedCommitChangesNothing) {
 TEST_F(ClockTransaction, TheFirstErrorSticksAndTheCommitReportsIt) {
   void* empty = nullptr;
   transactionBegin();
-  EXPECT_EQ(transactionAttach(&empty, reinterpret_cast<void*>(scaledFirst)),
-            transactionBadArgument);
-  EXPECT_EQ(transactionAttach(&realFirst, reinterpret_cast<void*>(scaledFirst)),
-            transactionBadArgument);
+  EXPECT_EQ(transactionAttach(&empty, reinterpret_cast<void*>(scaledFirst)), transactionBadArgument);
+  EXPECT_EQ(transactionAttach(&realFirst, reinterpret_cast<void*>(scaledFirst)), transactionBadArgument);
   EXPECT_EQ(transactionUpdateThread(osCurrentThread()), transactionBadArgument);
   EXPECT_EQ(transactionCommit(), transactionBadArgument);
   EXPECT_EQ(realFirst, first);
@@ -133,8 +131,7 @@ TEST_F(ClockTransaction, TheFirstErrorSticksAndTheCommitReportsIt) {
 }
 
 TEST_F(ClockTransaction, MisuseIsRefused) {
-  EXPECT_EQ(transactionAttach(&realFirst, reinterpret_cast<void*>(scaledFirst)),
-            transactionNotOpen);
+  EXPECT_EQ(transactionAttach(&realFirst, reinterpret_cast<void*>(scaledFirst)), transactionNotOpen);
   EXPECT_EQ(transactionCommit(), transactionNotOpen);
   ASSERT_EQ(transactionBegin(), transactionOk);
   EXPECT_EQ(transactionBegin(), transactionAlreadyOpen);
@@ -142,18 +139,17 @@ TEST_F(ClockTransaction, MisuseIsRefused) {
 
   struct Row {
     const char* what;
-    bool attachFirst;                 // attach realFirst in an earlier transaction
-    bool detach;                      // then try a detach (else an attach)
+    bool attachFirst;  // attach realFirst in an earlier transaction
+    bool detach;       // then try a detach (else an attach)
     void* replacement;
     long status;
   };
   const Row rows[] = {
-      {"detach of a variable never attached", false, true,
-       reinterpret_cast<void*>(scaledFirst), transactionNotAttached},
-      {"detach with another replacement", true, true, reinterpret_cast<void*>(scaledSecond),
+      {"detach of a variable never attached", false, true, reinterpret_cast<void*>(scaledFirst),
        transactionNotAttached},
-      {"attach of a target attached already", true, false,
-       reinterpret_cast<void*>(scaledSecond), transactionAlreadyHooked},
+      {"detach with another replacement", true, true, reinterpret_cast<void*>(scaledSecond), transactionNotAttached},
+      {"attach of a target attached already", true, false, reinterpret_cast<void*>(scaledSecond),
+       transactionAlreadyHooked},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -164,8 +160,8 @@ TEST_F(ClockTransaction, MisuseIsRefused) {
     }
     void* target = first;  // a second variable that holds the target, for the attach row
     transactionBegin();
-    const long status = row.detach ? transactionDetach(&realFirst, row.replacement)
-                                   : transactionAttach(&target, row.replacement);
+    const long status =
+        row.detach ? transactionDetach(&realFirst, row.replacement) : transactionAttach(&target, row.replacement);
     EXPECT_EQ(status, row.status) << row.what;
     EXPECT_EQ(transactionCommit(), row.status) << row.what;
     hookUninitialise();

@@ -31,6 +31,5 @@ struct EmittedCode {
 
 // rel32 from the end of a 5-byte instruction at `at` to `to`, as little-endian bytes.
 inline uint32_t rel32(const uint8_t* at, const void* to) {
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(to) -
-                               (reinterpret_cast<uintptr_t>(at) + 5));
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(to) - (reinterpret_cast<uintptr_t>(at) + 5));
 }

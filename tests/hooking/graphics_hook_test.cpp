@@ -34,9 +34,7 @@ class GraphicsHook : public ::testing::Test {
 
 // int swap(void*) { return 1; } with Wine's prologue: mov edi, edi; push ebp; mov ebp, esp;
 // mov eax, 1; pop ebp; ret
-uint8_t* emitSwap(EmittedCode& code) {
-  return code.emit({0x8B, 0xFF, 0x55, 0x8B, 0xEC, 0xB8, 1, 0, 0, 0, 0x5D, 0xC3});
-}
+uint8_t* emitSwap(EmittedCode& code) { return code.emit({0x8B, 0xFF, 0x55, 0x8B, 0xEC, 0xB8, 1, 0, 0, 0, 0x5D, 0xC3}); }
 
 TEST_F(GraphicsHook, BindsSwapBuffersOfOpenGl) {
   uint8_t* swap = emitSwap(code);
@@ -52,20 +50,16 @@ TEST_F(GraphicsHook, BindsSwapBuffersOfOpenGl) {
   EXPECT_EQ(graphicsHookMethod(1), nullptr);  // not exported by the fake
   EXPECT_EQ(graphicsHookMethod(337), nullptr);
 
-  ASSERT_EQ(graphicsHookBind(swapBuffersIndex, &realSwap, reinterpret_cast<void*>(overlaySwap)),
-            graphicsHookOk);
+  ASSERT_EQ(graphicsHookBind(swapBuffersIndex, &realSwap, reinterpret_cast<void*>(overlaySwap)), graphicsHookOk);
   volatile SwapFn call = reinterpret_cast<SwapFn>(swap);
   EXPECT_EQ(call(nullptr), 101) << "bound means enabled";
   EXPECT_EQ(swapsSeen, 1);
   // A second bind of the same entry fails and leaves its place alone.
   void* second = nullptr;
-  EXPECT_EQ(graphicsHookBind(swapBuffersIndex, &second, reinterpret_cast<void*>(overlaySwap)),
-            graphicsHookBindFailed);
+  EXPECT_EQ(graphicsHookBind(swapBuffersIndex, &second, reinterpret_cast<void*>(overlaySwap)), graphicsHookBindFailed);
   EXPECT_EQ(second, nullptr);
-  EXPECT_EQ(graphicsHookBind(1, &second, reinterpret_cast<void*>(overlaySwap)),
-            graphicsHookBadIndex);
-  EXPECT_EQ(graphicsHookBind(-1, &second, reinterpret_cast<void*>(overlaySwap)),
-            graphicsHookBadIndex);
+  EXPECT_EQ(graphicsHookBind(1, &second, reinterpret_cast<void*>(overlaySwap)), graphicsHookBadIndex);
+  EXPECT_EQ(graphicsHookBind(-1, &second, reinterpret_cast<void*>(overlaySwap)), graphicsHookBadIndex);
 
   graphicsHookShutdown();
   EXPECT_EQ(graphicsHookRenderType(), renderTypeNone);

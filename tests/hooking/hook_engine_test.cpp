@@ -46,7 +46,7 @@ static_assert(!CreateTakes<FastFn, AddFn*>, "a trampoline place where the replac
 constexpr std::initializer_list<uint8_t> addCode = {0x8B, 0xFF, 0x55, 0x8B, 0xEC, 0x8B, 0x45,
                                                     0x08, 0x03, 0x45, 0x0C, 0x5D, 0xC3};
 
-void* realAdd = nullptr;  // the trampoline place
+void* realAdd = nullptr;                   // the trampoline place
 std::atomic<int64_t> replacementCalls{0};  // 64 bits: a loaded machine makes billions of calls
 
 int tenfoldAdd(int a, int b) {

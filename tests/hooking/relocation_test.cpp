@@ -17,10 +17,10 @@ constexpr uint32_t trampolineAt = 0x00402000;
 
 struct PrologueRow {
   const char* what;
-  std::vector<uint8_t> bytes;     // the target's first bytes
-  std::vector<uint8_t> lengths;   // every instruction in bytes, in order
-  uint8_t copiedLength;           // bytes moved
-  std::vector<uint8_t> relocated; // the trampoline's code
+  std::vector<uint8_t> bytes;      // the target's first bytes
+  std::vector<uint8_t> lengths;    // every instruction in bytes, in order
+  uint8_t copiedLength;            // bytes moved
+  std::vector<uint8_t> relocated;  // the trampoline's code
 };
 
 // Jumps back from the trampoline end: E9 FB EF FF FF = jmp (end - 0x1005), since the trampoline
@@ -105,8 +105,7 @@ TEST(Relocation, MovesRealProloguesIntoTheTrampoline) {
     size_t offset = 0;
     for (uint8_t length : row.lengths) {
       Instruction instruction;
-      ASSERT_TRUE(decodeInstruction(row.bytes.data() + offset, row.bytes.size() - offset,
-                                    instruction))
+      ASSERT_TRUE(decodeInstruction(row.bytes.data() + offset, row.bytes.size() - offset, instruction))
           << row.what << " at " << offset;
       EXPECT_EQ(instruction.length, length) << row.what << " at " << offset;
       offset += instruction.length;
@@ -114,14 +113,11 @@ TEST(Relocation, MovesRealProloguesIntoTheTrampoline) {
     EXPECT_EQ(offset, row.bytes.size()) << row.what;
 
     Relocation relocation;
-    ASSERT_EQ(relocatePrologue(row.bytes.data(), row.bytes.size(), codeAt, trampolineAt,
-                               relocation),
+    ASSERT_EQ(relocatePrologue(row.bytes.data(), row.bytes.size(), codeAt, trampolineAt, relocation),
               RelocationStatus::Ok)
         << row.what;
     EXPECT_EQ(relocation.copiedLength, row.copiedLength) << row.what;
-    EXPECT_EQ(std::vector<uint8_t>(relocation.code, relocation.code + relocation.size),
-              row.relocated)
-        << row.what;
+    EXPECT_EQ(std::vector<uint8_t>(relocation.code, relocation.code + relocation.size), row.relocated) << row.what;
   }
 }
 
@@ -129,8 +125,7 @@ TEST(Relocation, AimsBranchesFromATrampolineBelowTheTarget) {
   // jz +10h at 0x7B801002 runs at 0x00100002 in the trampoline: the same destination.
   const uint8_t bytes[] = {0x85, 0xC0, 0x74, 0x10, 0x5D};
   Relocation relocation;
-  ASSERT_EQ(relocatePrologue(bytes, sizeof bytes, 0x7B801000, 0x00100000, relocation),
-            RelocationStatus::Ok);
+  ASSERT_EQ(relocatePrologue(bytes, sizeof bytes, 0x7B801000, 0x00100000, relocation), RelocationStatus::Ok);
   int32_t displacement;
   memcpy(&displacement, relocation.code + 4, 4);
   EXPECT_EQ(0x00100008u + static_cast<uint32_t>(displacement), 0x7B801014u);
@@ -149,25 +144,21 @@ TEST(Relocation, RefusesWhatCannotBeMoved) {
       {"ret", {0xC3, 0x90, 0x90, 0x90, 0x90}, RelocationStatus::TooShort},
       {"short jmp first", {0xEB, 0x10, 0x90, 0x90, 0x90}, RelocationStatus::TooShort},
       {"fewer than 5 bytes available", {0x55, 0x8B, 0xEC}, RelocationStatus::UnknownInstruction},
-      {"jz back to the first byte", {0x85, 0xC0, 0x74, 0xFC, 0x90, 0x90},
-       RelocationStatus::BranchIntoCopied},
+      {"jz back to the first byte", {0x85, 0xC0, 0x74, 0xFC, 0x90, 0x90}, RelocationStatus::BranchIntoCopied},
       {"jmp to itself", {0x90, 0x90, 0x90, 0xEB, 0xFE, 0x90}, RelocationStatus::BranchIntoCopied},
-      {"jz forward into the moved bytes", {0x74, 0x01, 0x90, 0x8B, 0xEC, 0x90},
-       RelocationStatus::BranchIntoCopied},
-      {"near jcc back into the moved bytes", {0x90, 0x0F, 0x84, 0xF9, 0xFF, 0xFF, 0xFF},
+      {"jz forward into the moved bytes", {0x74, 0x01, 0x90, 0x8B, 0xEC, 0x90}, RelocationStatus::BranchIntoCopied},
+      {"near jcc back into the moved bytes",
+       {0x90, 0x0F, 0x84, 0xF9, 0xFF, 0xFF, 0xFF},
        RelocationStatus::BranchIntoCopied},
       {"loop", {0xE2, 0x10, 0x90, 0x90, 0x90, 0x90}, RelocationStatus::Unmovable},
       {"jecxz", {0x55, 0xE3, 0x10, 0x90, 0x90, 0x90}, RelocationStatus::Unmovable},
       {"jmp rel16 (66 prefix)", {0x66, 0xE9, 0x10, 0x00, 0x90, 0x90}, RelocationStatus::Unmovable},
-      {"unknown instruction", {0x55, 0xF1, 0x90, 0x90, 0x90, 0x90},
-       RelocationStatus::UnknownInstruction},
+      {"unknown instruction", {0x55, 0xF1, 0x90, 0x90, 0x90, 0x90}, RelocationStatus::UnknownInstruction},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     Relocation relocation;
-    EXPECT_EQ(relocatePrologue(row.bytes.data(), row.bytes.size(), codeAt, trampolineAt,
-                               relocation),
-              row.status)
+    EXPECT_EQ(relocatePrologue(row.bytes.data(), row.bytes.size(), codeAt, trampolineAt, relocation), row.status)
         << row.what;
   }
 }

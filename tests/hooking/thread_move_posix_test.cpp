@@ -63,8 +63,7 @@ TEST(ThreadMove, AThreadStoppedInsideTheOverwrittenBytesGoesOnInTheTrampoline) {
   std::memcpy(stub + 8, &displacement, 4);
 
   ASSERT_EQ(hookInitialise(), HookStatus::Ok);
-  ASSERT_EQ(hookCreate(target, reinterpret_cast<void*>(unusedReplacement), &realTarget),
-            HookStatus::Ok);
+  ASSERT_EQ(hookCreate(target, reinterpret_cast<void*>(unusedReplacement), &realTarget), HookStatus::Ok);
   std::atomic<pid_t> tid{0};
   std::atomic<int> result{0};
   std::thread paused([&] {

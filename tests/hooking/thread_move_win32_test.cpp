@@ -26,15 +26,13 @@ TEST(ThreadMove, AThreadStoppedInsideTheOverwrittenBytesGoesOnInTheTrampoline) {
   uint8_t* target = code.emit({0x31, 0xC0, 0x40, 0x40, 0x40, 0x40, 0xC3});
   //   exit:   50              push eax
   //           FF 15 abs32     call [exitThreadAddress]
-  exitThreadAddress = reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"),
-                                                             "ExitThread"));
+  exitThreadAddress = reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "ExitThread"));
   uint8_t* exitStub = code.emit({0x50, 0xFF, 0x15, 0, 0, 0, 0});
   const uint32_t slot = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&exitThreadAddress));
   std::memcpy(exitStub + 3, &slot, 4);
 
   ASSERT_EQ(hookInitialise(), HookStatus::Ok);
-  ASSERT_EQ(hookCreate(target, reinterpret_cast<void*>(unusedReplacement), &realTarget),
-            HookStatus::Ok);
+  ASSERT_EQ(hookCreate(target, reinterpret_cast<void*>(unusedReplacement), &realTarget), HookStatus::Ok);
 
   // A suspended thread that will run from the first inc with eax = 100 and return into exit.
   HANDLE thread = CreateThread(nullptr, 0, idle, nullptr, CREATE_SUSPENDED, nullptr);
@@ -44,8 +42,8 @@ TEST(ThreadMove, AThreadStoppedInsideTheOverwrittenBytesGoesOnInTheTrampoline) {
   ASSERT_TRUE(GetThreadContext(thread, &registers));
   registers.Esp = (registers.Esp - 64) & ~15u;
   const uint32_t exitAddress = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(exitStub));
-  ASSERT_TRUE(WriteProcessMemory(GetCurrentProcess(), reinterpret_cast<void*>(registers.Esp),
-                                 &exitAddress, 4, nullptr));
+  ASSERT_TRUE(
+      WriteProcessMemory(GetCurrentProcess(), reinterpret_cast<void*>(registers.Esp), &exitAddress, 4, nullptr));
   registers.Eip = static_cast<DWORD>(reinterpret_cast<uintptr_t>(target) + 2);
   registers.Eax = 100;
   ASSERT_TRUE(SetThreadContext(thread, &registers));

@@ -7,10 +7,10 @@
 #include <atomic>
 #include <cstring>
 
-#include "platform/calling.h"
 #include "hooking/clock_transaction.h"
 #include "hooking/graphics_hook.h"
 #include "hooking/hook_engine.h"
+#include "platform/calling.h"
 
 namespace {
 
@@ -128,8 +128,7 @@ TEST(WineGraphics, NothingBoundWithoutOpenGlThenSwapBuffersBoundOnceLoaded) {
 
   unsigned char original[5];
   std::memcpy(original, swap, sizeof original);
-  ASSERT_EQ(graphicsHookBind(swapBuffersIndex, &realSwap, reinterpret_cast<void*>(overlaySwap)),
-            graphicsHookOk);
+  ASSERT_EQ(graphicsHookBind(swapBuffersIndex, &realSwap, reinterpret_cast<void*>(overlaySwap)), graphicsHookOk);
   volatile SwapFn call = reinterpret_cast<SwapFn>(swap);
   call(nullptr);  // no device context: the real function refuses, and the hook still ran
   EXPECT_EQ(swapsSeen, 1);

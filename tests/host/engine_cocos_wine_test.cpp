@@ -2,8 +2,8 @@
 // reports failure; once it is, each call reaches the export of its decorated name with the
 // engine's calling convention (a wrong convention would lose the receiver or the argument), and
 // the frame interval goes to the application, leaving the director's stored one alone.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include "host/engine.h"
 #include "tests/host/fake_cocos_state.h"

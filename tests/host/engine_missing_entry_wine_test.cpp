@@ -1,8 +1,8 @@
 // The engine seam against an engine without the application's entries (fake_cocos_partial.def):
 // the console names each missing entry once, the frame interval cannot be set and says so by
 // its result, and what the engine does have still works.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <string>
 

@@ -7,8 +7,8 @@
 
 #include "core/bot_state.h"
 #include "host/game_functions.h"
-#include "overlay/overlay_state.h"
 #include "overlay/hot_keys.h"
+#include "overlay/overlay_state.h"
 
 namespace {
 

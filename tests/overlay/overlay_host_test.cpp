@@ -163,8 +163,8 @@ TEST_F(OverlayHost, TheWindowsTakeTheirPlacesSizesAndFlags) {
     EXPECT_EQ(window->Size, row.size) << row.name;
     EXPECT_EQ(window->Flags & 0xFF, 43) << row.name;
   }
-  EXPECT_EQ(overlayWindowFlags, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
-                                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse);
+  EXPECT_EQ(overlayWindowFlags, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar |
+                                    ImGuiWindowFlags_NoCollapse);
 }
 
 TEST(RealFrameSeconds, MeasuresRealTimeAndStaysPositive) {

@@ -20,10 +20,10 @@ inline bool operator==(const ImVec2& a, const ImVec2& b) { return a.x == b.x && 
 inline void PrintTo(const ImVec2& v, std::ostream* out) { *out << "(" << v.x << ", " << v.y << ")"; }
 
 struct UiItem {
-  ImGuiID id = 0;            // the library's identity of the item
-  std::string window;        // name of the window it is in
-  std::string label;         // its label as passed to the widget
-  ImRect rect;               // its rectangle on the display
+  ImGuiID id = 0;                  // the library's identity of the item
+  std::string window;              // name of the window it is in
+  std::string label;               // its label as passed to the widget
+  ImRect rect;                     // its rectangle on the display
   ImGuiItemStatusFlags flags = 0;  // status flags of the frame, with Checked for check boxes
 };
 

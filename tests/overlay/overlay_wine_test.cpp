@@ -33,7 +33,7 @@ LRESULT CALLBACK gameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 }
 
 SwapBuffersFn systemSwapBuffers = nullptr;
-std::vector<uint8_t> backBuffer(width * height * 4);  // RGBA rows, bottom row first
+std::vector<uint8_t> backBuffer(width* height * 4);  // RGBA rows, bottom row first
 int DAVA_STDCALL readThenSwap(void* deviceContext) {
   glReadBuffer(GL_BACK);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -65,10 +65,10 @@ void pumpMessages() {
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
 }
 
-const Rgb gameColour{51, 102, 204};     // what the game clears its frame to
-const Rgb windowColour{15, 13, 18};     // the style's window background (0.06, 0.05, 0.07)
-const Rgb titleColour{255, 199, 43};    // "Dava" (1.00, 0.78, 0.17)
-const Rgb subtitleColour{77, 77, 77};   // "Revev Ezez" (0.30, 0.30, 0.30)
+const Rgb gameColour{51, 102, 204};    // what the game clears its frame to
+const Rgb windowColour{15, 13, 18};    // the style's window background (0.06, 0.05, 0.07)
+const Rgb titleColour{255, 199, 43};   // "Dava" (1.00, 0.78, 0.17)
+const Rgb subtitleColour{77, 77, 77};  // "Revev Ezez" (0.30, 0.30, 0.30)
 
 // A game-like frame: cleared, with a quad of the game's own drawn in fixed function.
 void drawGameFrame() {
@@ -97,8 +97,8 @@ class OverlayInAGlWindow : public ::testing::Test {
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = "DavaOverlayTestGame";
     RegisterClassA(&windowClass);
-    window = CreateWindowExA(0, windowClass.lpszClassName, "game", WS_POPUP | WS_VISIBLE, 0, 0, width, height,
-                             nullptr, nullptr, windowClass.hInstance, nullptr);
+    window = CreateWindowExA(0, windowClass.lpszClassName, "game", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr,
+                             nullptr, windowClass.hInstance, nullptr);
     dc = GetDC(window);
     PIXELFORMATDESCRIPTOR format = {};
     format.nSize = sizeof format;
@@ -160,9 +160,8 @@ TEST_F(OverlayInAGlWindow, DrawsTheThreeWindowsOverTheGamesFrame) {
   const struct {
     const char* where;
     int x, y;
-  } inside[] = {{"info, right end", 340, 520},      {"info, left end", 20, 520},
-                {"utilities, right end", 570, 315}, {"utilities, left end", 395, 315},
-                {"hacks, right end", 895, 395},     {"hacks, left end", 620, 395}};
+  } inside[] = {{"info, right end", 340, 520},     {"info, left end", 20, 520},    {"utilities, right end", 570, 315},
+                {"utilities, left end", 395, 315}, {"hacks, right end", 895, 395}, {"hacks, left end", 620, 395}};
   for (const auto& at : inside)
     EXPECT_TRUE(similar(pixel(at.x, at.y), windowColour)) << at.where << " " << show(pixel(at.x, at.y));
   // Between, beside and below the windows: the game's own picture.
@@ -170,7 +169,7 @@ TEST_F(OverlayInAGlWindow, DrawsTheThreeWindowsOverTheGamesFrame) {
     const char* where;
     int x, y;
   } outside[] = {{"gap info-utilities", 372, 300}, {"gap utilities-hacks", 597, 300}, {"right of hacks", 950, 200},
-                 {"below info", 200, 560}, {"below utilities", 480, 360}, {"above the windows", 300, 5}};
+                 {"below info", 200, 560},         {"below utilities", 480, 360},     {"above the windows", 300, 5}};
   for (const auto& at : outside)
     EXPECT_TRUE(similar(pixel(at.x, at.y), gameColour)) << at.where << " " << show(pixel(at.x, at.y));
   EXPECT_TRUE(similar(pixel(970, 582), Rgb{230, 26, 26}, 3)) << show(pixel(970, 582));  // the game's quad
@@ -198,7 +197,8 @@ TEST_F(OverlayInAGlWindow, TheWindowProcedureHandsTheLibrarysMessagesToItAndTheR
   gameMessages.clear();
   // A cursor-shape request over the client area is the library's, also while hidden.
   overlay.visible = false;
-  EXPECT_EQ(overlayWndProc(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)), 1);
+  EXPECT_EQ(overlayWndProc(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
+            1);
   EXPECT_TRUE(gameMessages.empty());
 }
 

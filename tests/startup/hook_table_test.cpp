@@ -22,7 +22,9 @@ void* address(Fn function) {
 // A row takes the handler and the trampoline place only as the hooked function's own type:
 // another signature, or the right one with another calling convention, does not compile.
 template <typename Fn, typename Handler>
-concept RowTakes = requires(Handler handler, Fn* real) { hookRow<Fn>("", 0u, handler, real); };
+concept RowTakes = requires(Handler handler, Fn* real) {
+  hookRow<Fn>("", 0u, handler, real);
+};
 int cdeclOpenLevel(LevelLayer*, LevelInfo*) { return 0; }
 static_assert(RowTakes<OpenLevelFn, decltype(&onOpenLevel)>);
 static_assert(!RowTakes<OpenLevelFn, decltype(&onStepFrame)>, "a handler of another signature");
@@ -38,7 +40,8 @@ TEST(HookPoints, TableListsTheGameBuildsHookPointsInOrder) {
     void** real;
   };
   const Row rows[gameHookPointCount] = {
-      {"CCKeyboardDispatcher::dispatchKeyboardMSG", 0, address(keyboardDispatchHook), reinterpret_cast<void**>(&realDispatchKeyboard)},
+      {"CCKeyboardDispatcher::dispatchKeyboardMSG", 0, address(keyboardDispatchHook),
+       reinterpret_cast<void**>(&realDispatchKeyboard)},
       {"openLevel", 0x1FB780, address(onOpenLevel), reinterpret_cast<void**>(&realOpenLevel)},
       {"pressButton", 0x111500, address(onPressButton), reinterpret_cast<void**>(&realPressButton)},
       {"liftButton", 0x111660, address(onLiftButton), reinterpret_cast<void**>(&realLiftButton)},

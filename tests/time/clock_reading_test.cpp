@@ -2,8 +2,8 @@
 // real 32-bit count, and never backwards or wrapped where the real clock would not wrap.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 
@@ -98,8 +98,8 @@ TEST(HookedCounter, FollowsTheTableAndStopsAtTheTop) {
       {"negative origins", 2.0, -1000, -1000, -900, -800},
       {"a reading before the baseline counts as none elapsed", 2.0, 1000, 5000, 999, 5000},
       {"a huge factor stops at the top", 1e30f, 0, 0, 5, top},
-      {"from the lowest origin a huge factor still stops at the top", 1e30f, 0,
-       std::numeric_limits<int64_t>::min(), 5, top},
+      {"from the lowest origin a huge factor still stops at the top", 1e30f, 0, std::numeric_limits<int64_t>::min(), 5,
+       top},
   };
   for (const Row& row : rows)
     EXPECT_EQ(hookedCounter(counterOrigins(row.factor, row.realOrigin, row.hookedOrigin), row.real), row.expected)

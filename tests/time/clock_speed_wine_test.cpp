@@ -2,8 +2,8 @@
 // QueryPerformanceCounter and GetTickCount run twice as fast as the system time, which is not
 // hooked; 1.0 after that runs them at real speed again from where they stood, never back; 1.0
 // while they still read the real time gives back the real functions' first bytes.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
 

@@ -31,17 +31,17 @@ int DAVA_STDCALL fakeCounterBody(int64_t* count) {
 // 8B FF 55 8B EC  mov edi,edi; push ebp; mov ebp,esp
 // 5D              pop ebp
 // E9 rel32        jmp body (same arguments, same stack)
-#define FAKE_CLOCK(name, body)            \
-  ".globl " name "\n"                     \
-  ".type " name ", @function\n"           \
-  name ":\n"                              \
-  ".byte 0x8B, 0xFF, 0x55, 0x8B, 0xEC\n"  \
-  ".byte 0x5D\n"                          \
+#define FAKE_CLOCK(name, body)           \
+  ".globl " name                         \
+  "\n"                                   \
+  ".type " name ", @function\n" name     \
+  ":\n"                                  \
+  ".byte 0x8B, 0xFF, 0x55, 0x8B, 0xEC\n" \
+  ".byte 0x5D\n"                         \
   "jmp " body "\n"
-asm(".text\n"
-    FAKE_CLOCK("fakeGetTickCount", "fakeTickCountBody")
-    FAKE_CLOCK("fakeGetTickCount64", "fakeTickCount64Body")
-    FAKE_CLOCK("fakeQueryPerformanceCounter", "fakeCounterBody"));
+asm(".text\n" FAKE_CLOCK("fakeGetTickCount", "fakeTickCountBody")
+        FAKE_CLOCK("fakeGetTickCount64", "fakeTickCount64Body")
+            FAKE_CLOCK("fakeQueryPerformanceCounter", "fakeCounterBody"));
 #undef FAKE_CLOCK
 
 void registerFakeKernel() {

@@ -63,12 +63,8 @@ inline bool hasLineStartingWith(const std::string& text, const std::string& star
 
 class ToolTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(folder_.enter("dava-replay"));
-  }
-  void TearDown() override {
-    folder_.leave();
-  }
+  void SetUp() override { ASSERT_TRUE(folder_.enter("dava-replay")); }
+  void TearDown() override { folder_.leave(); }
 
   static void writeFile(const std::string& path, const Bytes& bytes) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -87,7 +83,8 @@ class ToolTest : public ::testing::Test {
   // Names of the files in the folder, to see that nothing half-written was left behind.
   std::vector<std::string> filesInFolder() const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_.folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.folder))
+      names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }

@@ -1,8 +1,8 @@
 // The code patches through the Windows code seam: game code in read-only executable pages is
 // made writable, patched and given its protection back, and the unload gives it its own bytes
 // back; the respawn cell lives on the process heap.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
