@@ -130,9 +130,18 @@ struct Gdr1Reader {
     extraKey = key;
     section = Section::Extra;
   }
+  // Another writer's key is kept as valid UTF-8, the form it is written in again. Two keys
+  // that differ only in their encoding would then be written as one duplicate key: the later
+  // one is left out.
   void finishExtra() {
-    out.info.extraKeys.emplace_back(extraKey, std::string(extraText.GetString(), extraText.GetSize()));
     section = Section::None;
+    std::string name = utf8Text(extraKey);
+    for (const auto& kept : out.info.extraKeys)
+      if (kept.first == name) {
+        note("the key " + inQuotes(name) + " of another writer left out: it appears twice once read as UTF-8");
+        return;
+      }
+    out.info.extraKeys.emplace_back(std::move(name), std::string(extraText.GetString(), extraText.GetSize()));
   }
   void writeExtra(const Scalar& value) {
     switch (value.kind) {

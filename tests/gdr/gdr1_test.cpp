@@ -174,6 +174,22 @@ TEST(Gdr1Test, ReadingIsLenientWithOtherWriters) {
   }
 }
 
+// Another writer's keys are written back as UTF-8: two that differ only in their encoding would
+// come out as one key twice, so the later is left out and the file written reads back.
+TEST(Gdr1Test, KeysOfAnotherWriterThatAreOneInUtf8AreKeptOnce) {
+  for (const GdrFormat format : gdr1Formats) {
+    SCOPED_TRACE(nameOf(format));
+    const GdrReplay gdr = read(bytesOf("{\"k\xC3\xA9\": 1, \"k\xE9\": 2, \"inputs\": []}"), GdrFormat::Json);
+    ASSERT_EQ(gdr.info.extraKeys.size(), 1u);
+    EXPECT_EQ(gdr.info.extraKeys[0].first, "k\xC3\xA9");
+    EXPECT_EQ(gdr.info.extraKeys[0].second, "1");
+    ASSERT_EQ(gdr.notes.size(), 1u);
+    EXPECT_EQ(gdr.notes[0], "the key \"k\xC3\xA9\" of another writer left out: it appears twice once read as UTF-8");
+    const Bytes bytes = written(gdr, format).bytes;
+    EXPECT_NO_THROW(read(bytes, format));
+  }
+}
+
 TEST(Gdr1Test, DuplicateKeysAreRefusedWhereverTheyAre) {
   struct Case {
     const char* name;
