@@ -1,0 +1,503 @@
+#pragma once
+// GDR 1 reading, JSON and MessagePack alike: both formats' readers hand their values to one
+// Gdr1Reader, which puts inputs straight into the Replay, reads the keys it knows and keeps every
+// other top-level key as compact JSON text. Inside the library only.
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "gdr/gdr_inputs.h"
+#include "gdr/gdr_replay.h"
+#include "platform/os_memory.h"
+
+namespace gdr1 {
+
+// Deeper nesting than any replay has is refused before it costs stack or memory.
+constexpr size_t deepestNesting = 512;
+
+[[noreturn]] inline void fail(const std::string& reason) { throw GdrError(reason); }
+
+inline std::string inQuotes(std::string_view key) {
+  std::string quoted(1, '"');
+  quoted.append(key).push_back('"');
+  return quoted;
+}
+
+struct Scalar {
+  enum Kind { Null, Boolean, Integer, Unsigned, Real, Text, Bytes } kind = Null;
+  bool boolean = false;
+  int64_t integer = 0;
+  uint64_t whole = 0;
+  double real = 0;
+  std::string_view text{};  // only valid during the event
+};
+
+inline const char* typeName(Scalar::Kind kind) {
+  switch (kind) {
+    case Scalar::Null: return "null";
+    case Scalar::Boolean: return "true or false";
+    case Scalar::Integer:
+    case Scalar::Unsigned:
+    case Scalar::Real: return "a number";
+    case Scalar::Text: return "a string";
+    case Scalar::Bytes: return "binary data";
+  }
+  return "a value";
+}
+
+// A whole number, also when a writer stored it as a float such as 120.0.
+inline std::optional<int64_t> wholeNumber(const Scalar& value) {
+  if (value.kind == Scalar::Integer) return value.integer;
+  if (value.kind == Scalar::Unsigned && value.whole <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+    return static_cast<int64_t>(value.whole);
+  if (value.kind == Scalar::Real && std::isfinite(value.real) && value.real == std::trunc(value.real) &&
+      std::fabs(value.real) < 9.0e15)
+    return static_cast<int64_t>(value.real);
+  return std::nullopt;
+}
+
+inline std::optional<double> realNumber(const Scalar& value) {
+  if (value.kind == Scalar::Integer) return static_cast<double>(value.integer);
+  if (value.kind == Scalar::Unsigned) return static_cast<double>(value.whole);
+  if (value.kind == Scalar::Real) return value.real;
+  return std::nullopt;
+}
+
+// true/false, or the 1/0 that some writers use.
+inline std::optional<bool> truthValue(const Scalar& value) {
+  if (value.kind == Scalar::Boolean) return value.boolean;
+  if (auto number = wholeNumber(value); number && (*number == 0 || *number == 1)) return *number == 1;
+  return std::nullopt;
+}
+
+inline std::optional<uint32_t> floatBits(const Scalar& value) {
+  const auto number = wholeNumber(value);
+  if (!number || *number < 0 || *number > 0xFFFFFFFF) return std::nullopt;
+  return static_cast<uint32_t>(*number);
+}
+
+enum class Section { None, Bot, Level, Dava, Inputs, Extra };
+
+// The keys of one input that are read; a bit each for telling a duplicate.
+enum InputKey : unsigned { Frame, Button, PlayerTwo, Down, X, XBits, InputKeyCount };
+constexpr const char* inputKeyNames[InputKeyCount] = {"frame", "btn", "2p", "down", "x", "xBits"};
+
+struct Gdr1Reader {
+  Gdr1Reader(GdrReplay& result, size_t limit) : out(result), sizeLimit(limit) {}
+  GdrReplay& out;
+  size_t sizeLimit;  // no list reserves more inputs than the bytes could hold
+
+  size_t depth = 0;       // containers open
+  size_t skippingAt = 0;  // non-zero: inside a value that is not read, closing at this depth
+  Section section = Section::None;
+  std::string key;  // the key the next value belongs to (depth 1 and 2)
+  std::unordered_set<std::string> topKeys, innerKeys;
+  bool sawInputs = false, sawFrameRate = false, sawDava = false;
+
+  // The input being read.
+  size_t index = 0;
+  unsigned inputKeysSeen = 0;
+  int inputKey = -1;  // the InputKey of the next value, -1 for a key that is not read
+  Scalar fields[InputKeyCount];
+  std::vector<std::string> otherInputKeys;
+  size_t inputsWithOtherKeys = 0;
+  std::optional<std::string> positionProblem;  // the first input without a usable x
+
+  // A top-level value of a key Dava does not read, written out as compact JSON as it comes.
+  rapidjson::StringBuffer extraText;
+  rapidjson::Writer<rapidjson::StringBuffer> extra{extraText};
+  std::string extraKey;
+  std::vector<bool> extraIsObject;
+  std::vector<std::unordered_set<std::string>> extraObjectKeys;
+
+  std::string inputPlace() const { return "input " + std::to_string(index); }
+
+  void note(std::string text) { out.notes.push_back(std::move(text)); }
+
+  void startExtra() {
+    extraText.Clear();
+    extra.Reset(extraText);
+    extraKey = key;
+    section = Section::Extra;
+  }
+  // Another writer's key is kept as valid UTF-8, the form it is written in again. Two keys
+  // that differ only in their encoding would then be written as one duplicate key: the later
+  // one is left out.
+  void finishExtra() {
+    section = Section::None;
+    std::string name = utf8Text(extraKey);
+    for (const auto& kept : out.info.extraKeys)
+      if (kept.first == name) {
+        note("the key " + inQuotes(name) + " of another writer left out: it appears twice once read as UTF-8");
+        return;
+      }
+    out.info.extraKeys.emplace_back(std::move(name), std::string(extraText.GetString(), extraText.GetSize()));
+  }
+  void writeExtra(const Scalar& value) {
+    switch (value.kind) {
+      case Scalar::Null: extra.Null(); break;
+      case Scalar::Boolean: extra.Bool(value.boolean); break;
+      case Scalar::Integer: extra.Int64(value.integer); break;
+      case Scalar::Unsigned: extra.Uint64(value.whole); break;
+      case Scalar::Real:
+        if (std::isfinite(value.real))
+          extra.Double(value.real);
+        else
+          extra.Null(), note(inQuotes(extraKey) + " holds a number that is not finite: kept as null");
+        break;
+      case Scalar::Text: extra.String(value.text.data(), static_cast<rapidjson::SizeType>(value.text.size())); break;
+      case Scalar::Bytes:
+        extra.Null();
+        note(inQuotes(extraKey) + " holds binary data: kept as null");
+        break;
+    }
+  }
+
+  void open(bool object, size_t elements) {
+    if (++depth > deepestNesting) fail("values nested deeper than " + std::to_string(deepestNesting) + " levels");
+    if (skippingAt) return;
+    if (section == Section::Extra) {
+      object ? extra.StartObject() : extra.StartArray();
+      extraIsObject.push_back(object);
+      if (object) extraObjectKeys.emplace_back();
+      return;
+    }
+    if (depth == 1) {
+      if (!object) fail("a GDR replay is an object, not a list");
+      return;
+    }
+    if (depth == 2) {
+      if (key == "inputs") {
+        if (object) fail("\"inputs\" must be a list (found an object)");
+        sawInputs = true;
+        section = Section::Inputs;
+        if (elements != static_cast<size_t>(-1))
+          reserveInputs(out.replay, std::min(elements, sizeLimit), osAdviseFreshBlock);
+        return;
+      }
+      const Section known = key == "bot"     ? Section::Bot
+                            : key == "level" ? Section::Level
+                            : key == "dava"  ? Section::Dava
+                                             : Section::None;
+      if (known != Section::None) {
+        if (!object) {
+          note(inQuotes(key) + " is a list, not an object: left out");
+          skippingAt = depth;
+          return;
+        }
+        if (known == Section::Dava) sawDava = true;
+        section = known;
+        innerKeys.clear();
+        return;
+      }
+      if (readsValueOf(key)) {  // kept as another writer's key, it would be written twice
+        const std::string found = object ? "an object" : "a list";
+        if (key == "framerate") fail("\"framerate\" must be a number (found " + found + ")");
+        note(inQuotes(key) + " is " + found + ": left out");
+        skippingAt = depth;
+        return;
+      }
+      startExtra();
+      object ? extra.StartObject() : extra.StartArray();
+      extraIsObject.push_back(object);
+      if (object) extraObjectKeys.emplace_back();
+      return;
+    }
+    if (section == Section::Inputs && depth == 3) {
+      if (!object) fail(inputPlace() + " must be an object (found a list)");
+      inputKeysSeen = 0;
+      otherInputKeys.clear();
+      return;
+    }
+    // A list or object inside bot, level, dava or an input.
+    if (section == Section::Inputs && inputKey >= 0)
+      fail(inputPlace() + ": " + inQuotes(inputKeyNames[inputKey]) + " must be " + expectedOf(inputKey) + " (found " +
+           (object ? "an object" : "a list") + ")");
+    if (section != Section::Inputs) note(innerPlace() + " is " + (object ? "an object" : "a list") + ": left out");
+    skippingAt = depth;
+  }
+
+  void close() {
+    if (skippingAt) {
+      if (depth == skippingAt) skippingAt = 0;
+      --depth;
+      return;
+    }
+    const size_t closing = depth--;
+    if (section == Section::Extra) {
+      const bool object = extraIsObject.back();
+      extraIsObject.pop_back();
+      if (object) {
+        extra.EndObject();
+        extraObjectKeys.pop_back();
+      } else {
+        extra.EndArray();
+      }
+      if (closing == 2) finishExtra();
+      return;
+    }
+    if (section == Section::Inputs && closing == 3) return finishInput();
+    if (closing == 2) section = Section::None;
+  }
+
+  void onKey(std::string_view text) {
+    if (skippingAt) return;
+    if (section == Section::Extra) {
+      if (!extraObjectKeys.back().emplace(text).second)
+        fail("duplicate key " + inQuotes(text) + " inside " + inQuotes(extraKey));
+      extra.Key(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+      return;
+    }
+    if (depth == 1) {
+      if (!topKeys.emplace(text).second) fail("duplicate key " + inQuotes(text));
+      key = text;
+      return;
+    }
+    if (depth == 2) {
+      if (!innerKeys.emplace(text).second) fail("duplicate key " + inQuotes(key + "." + std::string(text)));
+      innerKey = text;
+      return;
+    }
+    // An input's key: told apart by length and first letter before one comparison, as this runs
+    // for every key of millions of inputs.
+    const auto is = [&](InputKey k) { return text == inputKeyNames[k] ? static_cast<int>(k) : -1; };
+    inputKey = -1;
+    switch (text.size()) {
+      case 1: inputKey = is(X); break;
+      case 2: inputKey = is(PlayerTwo); break;
+      case 3: inputKey = is(Button); break;
+      case 4: inputKey = is(Down); break;
+      case 5: inputKey = text[0] == 'f' ? is(Frame) : is(XBits); break;
+    }
+    if (inputKey >= 0) {
+      if (inputKeysSeen & (1u << inputKey)) fail(inputPlace() + ": duplicate key " + inQuotes(text));
+      inputKeysSeen |= 1u << inputKey;
+      return;
+    }
+    if (std::find(otherInputKeys.begin(), otherInputKeys.end(), text) != otherInputKeys.end())
+      fail(inputPlace() + ": duplicate key " + inQuotes(text));
+    otherInputKeys.emplace_back(text);
+  }
+  std::string innerKey;
+
+  std::string innerPlace() const { return inQuotes(key + "." + innerKey); }
+
+  static const char* expectedOf(int inputKey) {
+    switch (inputKey) {
+      case Frame: return "a whole number";
+      case Button: return "a whole number";
+      case X: return "a number";
+      case XBits: return "the 32-bit raw bits of a float";
+      default: return "true or false";
+    }
+  }
+
+  void value(const Scalar& value) {
+    if (skippingAt) return;
+    if (section == Section::Extra) return writeExtra(value);
+    if (depth == 0) fail(std::string("a GDR replay is an object, not ") + typeName(value.kind));
+    if (depth == 1) return topValue(value);
+    if (depth == 2) {
+      if (section == Section::Inputs) fail(inputPlace() + " must be an object (found " + typeName(value.kind) + ")");
+      return innerValue(value);
+    }
+    if (inputKey >= 0) fields[inputKey] = Scalar{value.kind, value.boolean, value.integer, value.whole, value.real};
+  }
+
+  void ignoredValue(const char* expected, const Scalar& value, const std::string& place) {
+    note(place + " must be " + expected + " (found " + typeName(value.kind) + "): left out");
+  }
+  void takeText(std::string& into, const Scalar& value, const std::string& place) {
+    if (value.kind == Scalar::Text)
+      into.assign(value.text);
+    else if (auto number = realNumber(value))
+      into = rapidjsonNumberText(*number);
+    else
+      ignoredValue("a string", value, place);
+  }
+  static std::string rapidjsonNumberText(double number) {
+    rapidjson::StringBuffer text;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+    if (number == std::trunc(number) && std::fabs(number) < 9.0e15)
+      writer.Int64(static_cast<int64_t>(number));
+    else
+      writer.Double(number);
+    return text.GetString();
+  }
+  void takeReal(double& into, const Scalar& value, const std::string& place) {
+    if (auto number = realNumber(value))
+      into = *number;
+    else
+      ignoredValue("a number", value, place);
+  }
+  void takeWhole(int64_t& into, const Scalar& value, const std::string& place) {
+    if (auto number = wholeNumber(value))
+      into = *number;
+    else
+      ignoredValue("a whole number", value, place);
+  }
+  void takeTruth(bool& into, const Scalar& value, const std::string& place) {
+    if (auto truth = truthValue(value))
+      into = *truth;
+    else
+      ignoredValue("true or false", value, place);
+  }
+
+  // The top-level keys whose single values the reader takes (and the writer writes itself).
+  static bool readsValueOf(const std::string& name) {
+    for (const char* known : {"framerate", "author", "description", "duration", "gameVersion", "seed", "coins", "ldm",
+                              "platformer", "version"})
+      if (name == known) return true;
+    return false;
+  }
+
+  void topValue(const Scalar& value) {
+    GdrInfo& info = out.info;
+    const std::string place = inQuotes(key);
+    if (key == "inputs") fail(std::string("\"inputs\" must be a list (found ") + typeName(value.kind) + ")");
+    if (key == "framerate") {
+      const auto rate = realNumber(value);
+      if (!rate) fail(std::string("\"framerate\" must be a number (found ") + typeName(value.kind) + ")");
+      info.frameRate = *rate;
+      sawFrameRate = true;
+    } else if (key == "author")
+      takeText(info.author, value, place);
+    else if (key == "description")
+      takeText(info.description, value, place);
+    else if (key == "duration")
+      takeReal(info.duration, value, place);
+    else if (key == "gameVersion")
+      takeReal(info.gameVersion, value, place);
+    else if (key == "seed")
+      takeWhole(info.seed, value, place);
+    else if (key == "coins")
+      takeWhole(info.coins, value, place);
+    else if (key == "ldm")
+      takeTruth(info.ldm, value, place);
+    else if (key == "platformer")
+      takeTruth(info.platformer, value, place);
+    else if (key == "version") {
+      if (!realNumber(value)) ignoredValue("a number", value, place);  // this is GDR 1, whatever it says
+    } else if (key == "bot" || key == "level" || key == "dava") {
+      note(place + " must be an object (found " + typeName(value.kind) + "): left out");
+    } else {
+      startExtra();
+      writeExtra(value);
+      finishExtra();
+    }
+  }
+
+  void innerValue(const Scalar& value) {
+    GdrInfo& info = out.info;
+    const std::string place = innerPlace();
+    if (section == Section::Bot && innerKey == "name")
+      takeText(info.botName, value, place);
+    else if (section == Section::Bot && innerKey == "version")
+      takeText(info.botVersion, value, place);
+    else if (section == Section::Level && innerKey == "name")
+      takeText(info.levelName, value, place);
+    else if (section == Section::Level && innerKey == "id")
+      takeWhole(info.levelId, value, place);
+    else if (section == Section::Dava)
+      davaValue(value);
+    else
+      note(place + " is not read: left out");
+  }
+
+  void davaValue(const Scalar& value) {
+    GdrExactHeader& exact = davaExact;
+    if (innerKey == "format") {
+      davaPositions = value.kind == Scalar::Text && value.text == "dava";
+    } else if (innerKey == "frameInterval" || innerKey == "speed") {
+      const auto bits = floatBits(value);
+      if (!bits) fail("\"dava." + innerKey + "\" must be the 32-bit raw bits of a float");
+      (innerKey == "speed" ? exact.speedBits : exact.frameIntervalBits) = *bits;
+      davaParts |= innerKey == "speed" ? 2 : 1;
+    } else {
+      note(innerPlace() + " is not read: left out");
+    }
+  }
+  GdrExactHeader davaExact;
+  bool davaPositions = false;
+  unsigned davaParts = 0;
+
+  void finishInput() {
+    const auto place = [this] { return inputPlace(); };  // made only for a message
+    const auto has = [&](InputKey k) { return (inputKeysSeen & (1u << k)) != 0; };
+    if (!has(Frame)) fail(place() + ": no \"frame\"");
+    const auto frame = wholeNumber(fields[Frame]);
+    if (!frame || *frame < std::numeric_limits<int32_t>::min() || *frame > std::numeric_limits<int32_t>::max())
+      fail(place() + ": \"frame\" must be a whole number that fits 32 bits");
+    if (!has(Down)) fail(place() + ": no \"down\"");
+    const auto down = truthValue(fields[Down]);
+    if (!down) fail(place() + ": \"down\" must be true or false (found " + typeName(fields[Down].kind) + ")");
+    const auto playerTwo = has(PlayerTwo) ? truthValue(fields[PlayerTwo]) : std::optional<bool>(false);
+    if (!playerTwo) fail(place() + ": \"2p\" must be true or false (found " + typeName(fields[PlayerTwo].kind) + ")");
+    const auto button = has(Button) ? wholeNumber(fields[Button]) : std::optional<int64_t>(gdrJumpButton);
+    if (!button || *button < 0 || *button > 255) fail(place() + ": \"btn\" must be a whole number from 0 to 255");
+    if (!otherInputKeys.empty()) ++inputsWithOtherKeys;
+    addGdrInput(out, {static_cast<int32_t>(*frame), positionOf(has(X), has(XBits)), static_cast<uint8_t>(*button),
+                      *playerTwo, *down});
+    ++index;
+  }
+
+  // Whether the replay is timed by position is known only once "dava" is read, which may come
+  // after the inputs; so x is read wherever it is and a problem kept for later.
+  float positionOf(bool hasX, bool hasXBits) {
+    const auto place = [this] { return inputPlace(); };
+    if (hasXBits) {
+      if (const auto bits = floatBits(fields[XBits])) return std::bit_cast<float>(*bits);
+      if (!positionProblem) positionProblem = place() + ": \"xBits\" must be the 32-bit raw bits of a float";
+      return 0.0f;
+    }
+    if (hasX) {
+      if (const auto x = realNumber(fields[X])) return static_cast<float>(*x);
+      if (!positionProblem)
+        positionProblem = place() + ": \"x\" must be a number (found " + typeName(fields[X].kind) + ")";
+      return 0.0f;
+    }
+    if (!positionProblem) positionProblem = place() + ": no position \"x\" in a position replay";
+    return 0.0f;
+  }
+
+  void finish() {
+    if (!sawInputs) fail("no \"inputs\" list");
+    if (sawDava) {
+      if (davaParts != 3) fail("\"dava\" must hold both frameInterval and speed");
+      davaExact.positions = davaPositions;
+      out.info.exact = davaExact;
+    }
+    settleHeader(out, sawFrameRate);
+    out.replay.name = out.info.levelName;
+    if (out.replay.positionMode && positionProblem) fail(*positionProblem);
+    if (!out.replay.positionMode) {  // someone else's "x": frames time these inputs
+      for (Input& input : out.replay.inputs) input.xPosition = 0.0f;
+      for (GdrOtherInput& input : out.otherInputs) input.xPosition = 0.0f;
+    }
+    if (inputsWithOtherKeys)
+      note(std::to_string(inputsWithOtherKeys) + " input" + (inputsWithOtherKeys == 1 ? " has" : "s have") +
+           " keys Dava does not read: left out");
+  }
+};
+
+inline Scalar textScalar(const char* data, size_t size) {
+  Scalar value{Scalar::Text};
+  value.text = std::string_view(data, size);
+  return value;
+}
+
+// The document's events, from its first byte on, by the format's library.
+void readJsonEvents(Gdr1Reader& reader, const uint8_t* data, size_t size);
+void readMsgpackEvents(Gdr1Reader& reader, const uint8_t* data, size_t size);
+
+}  // namespace gdr1
