@@ -1,12 +1,16 @@
 #pragma once
 // What every GDR reader must satisfy, whatever the bytes: it reads a replay or throws GdrError,
-// and a replay it reads, written in the same format and read again, is the same replay.
+// and a replay it reads, written in the same format and read again, is the same replay. GDR 1's
+// reading of the common shape gives what reading every value by the library's events gives.
 #include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "gdr/gdr1_reader.h"
 #include "gdr/gdr_codecs.h"
 
 inline void gdrFuzzCheck(bool holds, const char* what) {
@@ -30,6 +34,47 @@ inline bool sameInputs(const GdrReplay& a, const GdrReplay& b) {
       return false;
   }
   return true;
+}
+
+inline bool sameHeader(const std::optional<GdrExactHeader>& a, const std::optional<GdrExactHeader>& b) {
+  return a.has_value() == b.has_value() &&
+         (!a || (a->positions == b->positions && a->frameIntervalBits == b->frameIntervalBits &&
+                 a->speedBits == b->speedBits));
+}
+
+// Everything a reading gives, floats bit for bit.
+inline bool sameReading(const GdrReplay& a, const GdrReplay& b) {
+  const auto bits = [](double value) { return std::bit_cast<uint64_t>(value); };
+  const GdrInfo &x = a.info, &y = b.info;
+  return sameInputs(a, b) && a.replay.name == b.replay.name && a.replay.positionMode == b.replay.positionMode &&
+         std::bit_cast<uint32_t>(a.replay.frameInterval) == std::bit_cast<uint32_t>(b.replay.frameInterval) &&
+         std::bit_cast<uint32_t>(a.replay.speed) == std::bit_cast<uint32_t>(b.replay.speed) &&
+         a.exactHeader == b.exactHeader && a.notes == b.notes && x.author == y.author &&
+         x.description == y.description && bits(x.duration) == bits(y.duration) &&
+         bits(x.gameVersion) == bits(y.gameVersion) && bits(x.frameRate) == bits(y.frameRate) && x.seed == y.seed &&
+         x.coins == y.coins && x.ldm == y.ldm && x.platformer == y.platformer && x.botName == y.botName &&
+         x.botVersion == y.botVersion && x.levelId == y.levelId && x.levelName == y.levelName && x.deaths == y.deaths &&
+         sameHeader(x.exact, y.exact) && x.extraKeys == y.extraKeys && x.extension == y.extension;
+}
+
+// The GDR 1 reading that the common shape takes reads as the events read, or fails as they do.
+inline void checkCommonShapeReading(const uint8_t* data, size_t size, bool json) {
+  GdrReplay common, events;
+  std::string commonError, eventsError;
+  try {
+    common = readGdr1(data, size, json);
+  } catch (const GdrError& error) {
+    commonError = error.what();
+  }
+  try {
+    events = readGdr1Events(data, size, json);
+  } catch (const GdrError& error) {
+    eventsError = error.what();
+  }
+  if (commonError != eventsError)
+    std::fprintf(stderr, "\"%s\" against \"%s\"\n", commonError.c_str(), eventsError.c_str());
+  gdrFuzzCheck(commonError == eventsError, "both readings refuse the same file for the same reason");
+  gdrFuzzCheck(!commonError.empty() || sameReading(common, events), "both readings read the same");
 }
 
 inline void checkGdrReader(const uint8_t* data, size_t size, GdrFormat format) {

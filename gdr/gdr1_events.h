@@ -268,17 +268,7 @@ struct Gdr1Reader {
       innerKey = text;
       return;
     }
-    // An input's key: told apart by length and first letter before one comparison, as this runs
-    // for every key of millions of inputs.
-    const auto is = [&](InputKey k) { return text == inputKeyNames[k] ? static_cast<int>(k) : -1; };
-    inputKey = -1;
-    switch (text.size()) {
-      case 1: inputKey = is(X); break;
-      case 2: inputKey = is(PlayerTwo); break;
-      case 3: inputKey = is(Button); break;
-      case 4: inputKey = is(Down); break;
-      case 5: inputKey = text[0] == 'f' ? is(Frame) : is(XBits); break;
-    }
+    inputKey = inputKeyOf(text);
     if (inputKey >= 0) {
       if (inputKeysSeen & (1u << inputKey)) fail(inputPlace() + ": duplicate key " + inQuotes(text));
       inputKeysSeen |= 1u << inputKey;
@@ -289,6 +279,28 @@ struct Gdr1Reader {
     otherInputKeys.emplace_back(text);
   }
   std::string innerKey;
+
+  // The InputKey of an input's key, -1 for a key that is not read: told apart by length and
+  // first letter before one comparison, as this runs for every key of millions of inputs.
+  static int inputKeyOf(std::string_view text) {
+    const auto is = [&](InputKey k) { return text == inputKeyNames[k] ? static_cast<int>(k) : -1; };
+    switch (text.size()) {
+      case 1: return is(X);
+      case 2: return is(PlayerTwo);
+      case 3: return is(Button);
+      case 4: return is(Down);
+      case 5: return text[0] == 'f' ? is(Frame) : is(XBits);
+    }
+    return -1;
+  }
+
+  // An input that a format's reader took whole, as the events of its keys (each one that is
+  // read, once: `keysSeen` has a bit per InputKey) and their values (in `fields`) would give it.
+  void takeInput(unsigned keysSeen) {
+    inputKeysSeen = keysSeen;
+    otherInputKeys.clear();
+    finishInput();
+  }
 
   std::string innerPlace() const { return inQuotes(key + "." + innerKey); }
 
@@ -499,5 +511,13 @@ inline Scalar textScalar(const char* data, size_t size) {
 // The document's events, from its first byte on, by the format's library.
 void readJsonEvents(Gdr1Reader& reader, const uint8_t* data, size_t size);
 void readMsgpackEvents(Gdr1Reader& reader, const uint8_t* data, size_t size);
+
+// The document as the format's writers make it, read without an event for each value of the
+// inputs: a top-level object whose keys are plain strings and an "inputs" list of objects of the
+// keys Dava reads with scalar values; any other value goes to the format's library alone. False
+// at anything else (the reader is then spent): reading the file with the events again says what
+// is wrong, so both ways of reading agree on every file.
+bool readJsonCommonShape(Gdr1Reader& reader, const uint8_t* data, size_t size);
+bool readMsgpackCommonShape(Gdr1Reader& reader, const uint8_t* data, size_t size);
 
 }  // namespace gdr1

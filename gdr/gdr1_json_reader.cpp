@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <string_view>
 
 #include "gdr/gdr1_events.h"
 
@@ -73,17 +74,143 @@ const char* jsonProblem(rapidjson::ParseErrorCode code) {
   }
 }
 
+// Recursive parsing stays shallow: the reader stops it past deepestNesting levels.
+constexpr unsigned parseFlags = rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseNumbersAsStringsFlag;
+
+size_t byteOrderMarkOf(const uint8_t* data, size_t size) {
+  return size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF ? 3 : 0;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The text of the common shape, read by hand. Each reading function returns false when the
+// next value is not of its kind or the text ends inside it.
+struct Text {
+  const char* data;
+  size_t size;
+  size_t at;
+  rapidjson::Reader parser{};  // for values of another shape
+
+  void skipSpace() {
+    while (at < size && (data[at] == ' ' || data[at] == '\n' || data[at] == '\r' || data[at] == '\t')) ++at;
+  }
+  // The character c after any white space.
+  bool take(char c) {
+    skipSpace();
+    return at < size && data[at] == c && (++at, true);
+  }
+  bool word(std::string_view expected) {
+    if (expected.size() > size - at || std::string_view(data + at, expected.size()) != expected) return false;
+    at += expected.size();
+    return true;
+  }
+  // A string without escapes or control characters: its text as it lies.
+  bool plainString(std::string_view& text) {
+    if (!take('"')) return false;
+    for (const size_t start = at; at < size; ++at) {
+      const auto c = static_cast<unsigned char>(data[at]);
+      if (c == '"') {
+        text = std::string_view(data + start, at++ - start);
+        return true;
+      }
+      if (c == '\\' || c < 0x20) return false;
+    }
+    return false;
+  }
+  // true, false, null or a number short enough that RapidJSON takes it as it stands (up to 18
+  // digits before the point and 17 after it, no exponent), as the events would give it.
+  bool scalar(Scalar& value) {
+    skipSpace();
+    if (at == size) return false;
+    if (data[at] == 't') return word("true") && (value = {Scalar::Boolean, true}, true);
+    if (data[at] == 'f') return word("false") && (value = {Scalar::Boolean, false}, true);
+    if (data[at] == 'n') return word("null") && (value = {Scalar::Null}, true);
+    const size_t start = at;
+    if (data[at] == '-') ++at;
+    const auto digits = [&](size_t most) {
+      const size_t first = at;
+      while (at < size && isDigit(data[at]) && at - first < most) ++at;
+      return at - first;
+    };
+    const size_t whole = digits(18);
+    if (whole == 0 || (whole > 1 && data[at - whole] == '0')) return false;
+    if (at < size && data[at] == '.' && (++at, digits(17) == 0)) return false;
+    if (at < size && (isDigit(data[at]) || data[at] == '.' || data[at] == 'e' || data[at] == 'E')) return false;
+    value = jsonNumber(data + start, at - start);
+    return true;
+  }
+
+  // One value, by RapidJSON's events.
+  bool valueEvents(Gdr1Reader& reader) {
+    rapidjson::MemoryStream stream(data + at, size - at);
+    JsonEvents events{reader};
+    if (parser.Parse<parseFlags>(stream, events).IsError()) return false;
+    at += stream.Tell();
+    return true;
+  }
+};
+
+// An input of the keys Dava reads, each once, with scalar values; false at anything else,
+// with nothing handed to the reader yet.
+bool readPlainInput(Gdr1Reader& reader, Text& in) {
+  if (!in.take('{')) return false;
+  unsigned seen = 0;
+  if (!in.take('}')) {
+    do {
+      std::string_view key;
+      if (!in.plainString(key)) return false;
+      const int known = Gdr1Reader::inputKeyOf(key);
+      if (known < 0 || (seen & (1u << known)) || !in.take(':') || !in.scalar(reader.fields[known])) return false;
+      seen |= 1u << known;
+    } while (in.take(','));
+    if (!in.take('}')) return false;
+  }
+  reader.takeInput(seen);
+  return true;
+}
+
 }  // namespace
 
+bool readJsonCommonShape(Gdr1Reader& reader, const uint8_t* data, size_t size) {
+  Text in{reinterpret_cast<const char*>(data), size, byteOrderMarkOf(data, size)};
+  if (!in.take('{')) return false;
+  reader.open(true, static_cast<size_t>(-1));
+  if (!in.take('}')) {
+    do {
+      std::string_view key;
+      if (!in.plainString(key)) return false;
+      reader.onKey(key);
+      if (!in.take(':')) return false;
+      if (key != "inputs" || !in.take('[')) {
+        if (!in.valueEvents(reader)) return false;
+        continue;
+      }
+      reader.open(false, static_cast<size_t>(-1));
+      if (!in.take(']')) {
+        do {
+          in.skipSpace();
+          const size_t inputAt = in.at;
+          if (readPlainInput(reader, in)) continue;
+          in.at = inputAt;
+          if (!in.valueEvents(reader)) return false;
+        } while (in.take(','));
+        if (!in.take(']')) return false;
+      }
+      reader.close();
+    } while (in.take(','));
+    if (!in.take('}')) return false;
+  }
+  reader.close();
+  in.skipSpace();
+  return in.at == size;
+}
+
 void readJsonEvents(Gdr1Reader& reader, const uint8_t* data, size_t size) {
-  size_t start = 0;
-  if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) start = 3;  // a byte order mark
+  const size_t start = byteOrderMarkOf(data, size);
   rapidjson::MemoryStream stream(reinterpret_cast<const char*>(data) + start, size - start);
   rapidjson::Reader parser;
   JsonEvents events{reader};
-  // Recursive parsing stays shallow: the reader stops it past deepestNesting levels.
-  constexpr unsigned flags = rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseNumbersAsStringsFlag;
-  const rapidjson::ParseResult result = parser.Parse<flags>(stream, events);
+  const rapidjson::ParseResult result = parser.Parse<parseFlags>(stream, events);
   if (result.IsError() && start + result.Offset() >= size && result.Code() != rapidjson::kParseErrorDocumentEmpty)
     fail("not valid JSON: the data ends before the document does, at byte " + std::to_string(size));
   if (result.IsError())

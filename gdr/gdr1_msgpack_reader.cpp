@@ -2,6 +2,9 @@
 #define MSGPACK_NO_BOOST
 #include <msgpack.hpp>
 
+#include <optional>
+#include <string_view>
+
 #include "gdr/gdr1_events.h"
 
 namespace gdr1 {
@@ -56,7 +59,133 @@ struct MsgpackEvents {
   void set_referenced(bool) {}
 };
 
+// The bytes of the common shape, read by hand. Each reading function returns false when the
+// next value is not of its kind or does not fit in what is left.
+struct Bytes {
+  const uint8_t* data;
+  size_t size;
+  size_t at;
+
+  bool has(size_t count) const { return count <= size - at; }
+  uint64_t bigEndian(size_t width) {
+    uint64_t value = 0;
+    for (size_t i = 0; i < width; ++i) value = value << 8 | data[at++];
+    return value;
+  }
+
+  // The count after a header byte: in its low bits in the fix form (fixFirst to fixFirst +
+  // fixMost), else in the 1, 2 or 4 big-endian bytes after the marker of that width (a marker
+  // of 0: the format has no such form).
+  bool count(uint8_t fixFirst, uint8_t fixMost, const uint8_t (&markers)[3], size_t& result) {
+    if (!has(1)) return false;
+    const uint8_t first = data[at++];
+    if (first >= fixFirst && first - fixFirst <= fixMost) return result = first - fixFirst, true;
+    for (size_t form = 0; form < 3; ++form)
+      if (markers[form] && first == markers[form]) {
+        const size_t width = size_t{1} << form;
+        if (!has(width)) return false;
+        result = static_cast<size_t>(bigEndian(width));
+        return true;
+      }
+    return false;
+  }
+  bool map(size_t& entries) { return count(0x80, 15, {0, 0xde, 0xdf}, entries); }
+  bool list(size_t& elements) { return count(0x90, 15, {0, 0xdc, 0xdd}, elements); }
+  bool string(std::string_view& text) {
+    size_t length;
+    if (!count(0xa0, 31, {0xd9, 0xda, 0xdb}, length) || !has(length)) return false;
+    text = std::string_view(reinterpret_cast<const char*>(data) + at, length);
+    at += length;
+    return true;
+  }
+
+  // nil, true, false, an integer or a float, as msgpack-cxx's events hand them over.
+  bool scalar(Scalar& value) {
+    if (!has(1)) return false;
+    const uint8_t first = data[at++];
+    if (first <= 0x7f) return value = {Scalar::Unsigned, false, 0, first}, true;
+    if (first >= 0xe0) return value = {Scalar::Integer, false, static_cast<int8_t>(first)}, true;
+    const auto wide = [&](size_t width) { return has(width) ? std::optional(bigEndian(width)) : std::nullopt; };
+    std::optional<uint64_t> bits;
+    switch (first) {
+      case 0xc0: return value = {Scalar::Null}, true;
+      case 0xc2: return value = {Scalar::Boolean, false}, true;
+      case 0xc3: return value = {Scalar::Boolean, true}, true;
+      case 0xcc:
+      case 0xcd:
+      case 0xce:
+      case 0xcf:
+        if (!(bits = wide(size_t{1} << (first - 0xcc)))) return false;
+        return value = {Scalar::Unsigned, false, 0, *bits}, true;
+      case 0xd0: return (bits = wide(1)) && (value = {Scalar::Integer, false, static_cast<int8_t>(*bits)}, true);
+      case 0xd1: return (bits = wide(2)) && (value = {Scalar::Integer, false, static_cast<int16_t>(*bits)}, true);
+      case 0xd2: return (bits = wide(4)) && (value = {Scalar::Integer, false, static_cast<int32_t>(*bits)}, true);
+      case 0xd3: return (bits = wide(8)) && (value = {Scalar::Integer, false, static_cast<int64_t>(*bits)}, true);
+      case 0xca:
+        if (!(bits = wide(4))) return false;
+        return value = {Scalar::Real, false, 0, 0, std::bit_cast<float>(static_cast<uint32_t>(*bits))}, true;
+      case 0xcb:
+        if (!(bits = wide(8))) return false;
+        return value = {Scalar::Real, false, 0, 0, std::bit_cast<double>(*bits)}, true;
+    }
+    return false;
+  }
+};
+
+// One value, by msgpack-cxx's events.
+bool readValueEvents(Gdr1Reader& reader, Bytes& in) {
+  MsgpackEvents events{reader};
+  const auto result = msgpack::detail::parse_imp(reinterpret_cast<const char*>(in.data), in.size, in.at, events);
+  return !events.cutShort && (result == msgpack::PARSE_SUCCESS || result == msgpack::PARSE_EXTRA_BYTES);
+}
+
+// An input of the keys Dava reads, each once, with scalar values; false at anything else,
+// with nothing handed to the reader yet.
+bool readPlainInput(Gdr1Reader& reader, Bytes& in) {
+  size_t keys;
+  if (!in.map(keys)) return false;
+  unsigned seen = 0;
+  for (size_t i = 0; i < keys; ++i) {
+    std::string_view key;
+    if (!in.string(key)) return false;
+    const int known = Gdr1Reader::inputKeyOf(key);
+    if (known < 0 || (seen & (1u << known)) || !in.scalar(reader.fields[known])) return false;
+    seen |= 1u << known;
+  }
+  reader.takeInput(seen);
+  return true;
+}
+
 }  // namespace
+
+bool readMsgpackCommonShape(Gdr1Reader& reader, const uint8_t* data, size_t size) {
+  Bytes in{data, size, 0};
+  size_t entries;
+  if (!in.map(entries)) return false;
+  reader.open(true, entries);
+  for (size_t entry = 0; entry < entries; ++entry) {
+    std::string_view key;
+    if (!in.string(key)) return false;
+    reader.onKey(key);
+    size_t inputs;
+    const size_t valueAt = in.at;
+    if (key == "inputs" && in.list(inputs)) {
+      reader.open(false, inputs);
+      for (size_t i = 0; i < inputs; ++i) {
+        const size_t inputAt = in.at;
+        if (readPlainInput(reader, in)) continue;
+        in.at = inputAt;
+        if (!readValueEvents(reader, in)) return false;
+      }
+      reader.close();
+      continue;
+    }
+    in.at = valueAt;
+    if (!readValueEvents(reader, in)) return false;
+  }
+  reader.close();
+  return in.at == size;
+}
 
 void readMsgpackEvents(Gdr1Reader& reader, const uint8_t* data, size_t size) {
   MsgpackEvents events{reader};

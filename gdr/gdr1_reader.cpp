@@ -5,9 +5,35 @@
 
 using namespace gdr1;
 
-GdrReplay readGdr1(const uint8_t* data, size_t size, bool json) {
-  GdrReplay result;
+namespace {
+
+// Whether the common shape read the whole document into `result`.
+bool readCommonShape(GdrReplay& result, const uint8_t* data, size_t size, bool json) {
   Gdr1Reader reader{result, size / 8};  // an input takes more than 8 bytes
+  try {
+    if (!(json ? readJsonCommonShape(reader, data, size) : readMsgpackCommonShape(reader, data, size)) ||
+        reader.depth != 0)
+      return false;
+  } catch (const GdrError&) {
+    return false;  // said again, and in its place, by the events
+  }
+  reader.finish();
+  return true;
+}
+
+}  // namespace
+
+GdrReplay readGdr1(const uint8_t* data, size_t size, bool json) {
+  {
+    GdrReplay result;
+    if (readCommonShape(result, data, size, json)) return result;
+  }
+  return readGdr1Events(data, size, json);
+}
+
+GdrReplay readGdr1Events(const uint8_t* data, size_t size, bool json) {
+  GdrReplay result;
+  Gdr1Reader reader{result, size / 8};
   if (json)
     readJsonEvents(reader, data, size);
   else

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "fuzz/fuzz_gdr_check.h"
+#include "gdr/gdr1_reader.h"
 #include "tests/gdr/gdr_test_support.h"
 
 namespace {
@@ -289,6 +291,155 @@ TEST(Gdr1Test, JsonToMessagePackAndBackKeepsTheReplay) {
   EXPECT_EQ(again["inputs"], Json::parse(R"([{"frame": 1, "btn": 2, "2p": false, "down": true},
                                              {"frame": 2, "btn": 1, "2p": true, "down": true},
                                              {"frame": 3, "btn": 3, "2p": false, "down": false}])"));
+}
+
+// The reading of the common shape (the top-level object and the inputs by hand) must give what
+// reading every value by the library's events gives, for files of that shape and for every file
+// that leaves it anywhere: the same replay, or the same refusal.
+TEST(Gdr1Test, TheCommonShapeReadsAsTheEventsRead) {
+  const auto expectSameReading = [](const Bytes& bytes, GdrFormat format) {
+    const bool json = format == GdrFormat::Json;
+    std::string commonError, eventsError;
+    GdrReplay common, events;
+    try {
+      common = readGdr1(bytes.data(), bytes.size(), json);
+    } catch (const GdrError& error) {
+      commonError = error.what();
+    }
+    try {
+      events = readGdr1Events(bytes.data(), bytes.size(), json);
+    } catch (const GdrError& error) {
+      eventsError = error.what();
+    }
+    EXPECT_EQ(commonError, eventsError);
+    if (commonError.empty() && eventsError.empty()) {
+      EXPECT_TRUE(sameReading(common, events));
+    }
+  };
+  Replay positions = frameReplay({makeInput(0, true, true, 1.5f), makeInput(0, false, false, 30.25f)});
+  positions.positionMode = true;
+  const Bytes davaFrames =
+      written(gdrFromReplay(frameReplay({makeInput(3, true, true), makeInput(9, false, false)})), GdrFormat::Json)
+          .bytes;
+  const Bytes davaPositions = written(gdrFromReplay(positions), GdrFormat::Json).bytes;
+  struct Case {
+    const char* name;
+    std::string json;
+  };
+  const Case cases[] = {
+      {"Dava's frame replay", std::string(davaFrames.begin(), davaFrames.end())},
+      {"Dava's position replay", std::string(davaPositions.begin(), davaPositions.end())},
+      {"another writer's keys and buttons",
+       R"({"author": "a", "seed": -3, "ldm": 1, "future": {"k": [true, null, 1.5, "s"]}, "framerate": 120,
+           "inputs": [{"frame": 1, "btn": 2, "down": true}, {"down": false, "2p": true, "frame": 2}]})"},
+      {"white space everywhere",
+       " \r\n{ \"inputs\" :\t[ { \"frame\" : 1 , \"down\" : true } , {\"frame\":2,"
+       "\"down\":false}\n] , \"framerate\" : 60 }\n"},
+      {"empty object and list", R"({"inputs": [], "bot": {}})"},
+      {"an escape in a key", R"({"in\u0070uts": [{"frame": 1, "down": true}]})"},
+      {"an escape in an input's key", R"({"inputs": [{"fr\u0061me": 1, "down": true}]})"},
+      {"numbers of every form",
+       R"({"inputs": [{"frame": 1e2, "down": true}, {"frame": 120.0, "down": 0}, {"frame": -0, "down": true},
+                      {"frame": 2147483647, "down": true}, {"frame": -2147483648, "down": false}]})"},
+      {"a frame with a fraction", R"({"inputs": [{"frame": 1.5, "down": true}]})"},
+      {"a frame past 32 bits", R"({"inputs": [{"frame": 123456789012345678, "down": true}]})"},
+      {"a frame of 19 digits", R"({"inputs": [{"frame": 1234567890123456789, "down": true}]})"},
+      {"a frame of 21 digits", R"({"inputs": [{"frame": 123456789012345678901, "down": true}]})"},
+      {"x of 17 and 18 decimals",
+       R"({"dava": {"format": "dava", "frameInterval": 1015580809, "speed": 1065353216},
+           "inputs": [{"frame": 0, "x": 1.12345678901234567, "down": true},
+                      {"frame": 0, "x": 2.123456789012345678, "down": false}]})"},
+      {"a leading zero", R"({"inputs": [{"frame": 01, "down": true}]})"},
+      {"a sign alone", R"({"inputs": [{"frame": -, "down": true}]})"},
+      {"a point without digits", R"({"inputs": [{"frame": 1., "down": true}]})"},
+      {"a word cut short", R"({"inputs": [{"frame": 1, "down": tru}]})"},
+      {"a word run on", R"({"inputs": [{"frame": 1, "down": truex}]})"},
+      {"null for down", R"({"inputs": [{"frame": 1, "down": null}]})"},
+      {"text for down", R"({"inputs": [{"frame": 1, "down": "yes"}]})"},
+      {"a list for frame", R"({"inputs": [{"frame": [1], "down": true}]})"},
+      {"an unknown key of an input", R"({"inputs": [{"frame": 1, "down": true, "q": {"r": 1}}]})"},
+      {"a key twice in an input", R"({"inputs": [{"frame": 1, "down": true, "down": false}]})"},
+      {"a key twice at the top", R"({"inputs": [], "inputs": []})"},
+      {"an input without frame", R"({"inputs": [{"down": true}]})"},
+      {"an empty input", R"({"inputs": [{}]})"},
+      {"an input that is a list", R"({"inputs": [[1, true]]})"},
+      {"an input that is a number", R"({"inputs": [1]})"},
+      {"inputs that are an object", R"({"inputs": {"frame": 1}})"},
+      {"inputs that are a number", R"({"inputs": 3})"},
+      {"no inputs", R"({"framerate": 60})"},
+      {"a list at the top", R"([{"inputs": []}])"},
+      {"a comma after the last input", R"({"inputs": [{"frame": 1, "down": true},]})"},
+      {"a comma after the last key", R"({"inputs": [],})"},
+      {"a comma after an input's last key", R"({"inputs": [{"frame": 1, "down": true,}]})"},
+      {"a colon missing", R"({"inputs" []})"},
+      {"a control character in a key", "{\"in\tputs\": []}"},
+      {"a NUL in a key", std::string("{\"in\0puts\": []}", 15)},
+      {"a byte order mark", "\xEF\xBB\xBF{\"inputs\": [{\"frame\": 1, \"down\": true}]}"},
+      {"data after the document", R"({"inputs": []} 1)"},
+      {"bytes that are not UTF-8 in a key", "{\"k\xE9\": 1, \"inputs\": []}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectSameReading(bytesOf(c.json), GdrFormat::Json);
+    try {
+      expectSameReading(msgpackOf(c.json.c_str()), GdrFormat::Msgpack);
+    } catch (const Json::exception&) {
+      // not JSON: there is no MessagePack form of it
+    }
+  }
+  // MessagePack's own forms, byte by byte: the longer headers, signed integers that are not
+  // negative, floats, binary data, a key that is not a string, the end inside an input.
+  const Bytes inputsKey = {0xA6, 'i', 'n', 'p', 'u', 't', 's'};
+  const auto document = [&](std::initializer_list<uint8_t> inputs) {
+    Bytes bytes = {0xDE, 0x00, 0x01};  // a map of 1 in the 16-bit form
+    bytes.insert(bytes.end(), inputsKey.begin(), inputsKey.end());
+    bytes.insert(bytes.end(), inputs);
+    return bytes;
+  };
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } msgpackCases[] = {
+      {"a list of 1 in the 32-bit form, keys in str8",
+       document(
+           {0xDD, 0, 0, 0, 1, 0x82, 0xD9, 5, 'f', 'r', 'a', 'm', 'e', 0xD0, 7, 0xD9, 4, 'd', 'o', 'w', 'n', 0xC3})},
+      {"every integer form for frame",
+       document({0x95, 0x82, 0xA5, 'f', 'r', 'a',  'm',  'e',  0xCC, 200,  0xA4, 'd', 'o', 'w',  'n',  0xC3,
+                 0x82, 0xA5, 'f',  'r', 'a', 'm',  'e',  0xCD, 1,    0,    0xA4, 'd', 'o', 'w',  'n',  0xC3,
+                 0x82, 0xA5, 'f',  'r', 'a', 'm',  'e',  0xD1, 0xFF, 0x00, 0xA4, 'd', 'o', 'w',  'n',  0xC3,
+                 0x82, 0xA5, 'f',  'r', 'a', 'm',  'e',  0xD3, 0,    0,    0,    0,   0,   0,    0,    5,
+                 0xA4, 'd',  'o',  'w', 'n', 0xC3, 0x82, 0xA5, 'f',  'r',  'a',  'm', 'e', 0xCF, 0x80, 0,
+                 0,    0,    0,    0,   0,   0,    0xA4, 'd',  'o',  'w',  'n',  0xC3})},
+      {"float frames", document({0x92, 0x82, 0xA5, 'f', 'r',  'a',  'm',  'e',  0xCA, 0x42, 0xF0, 0,   0,    0xA4,
+                                 'd',  'o',  'w',  'n', 0xC2, 0x82, 0xA5, 'f',  'r',  'a',  'm',  'e', 0xCB, 0x40,
+                                 0x5E, 0,    0,    0,   0,    0,    0,    0xA4, 'd',  'o',  'w',  'n', 0xC2})},
+      {"binary data for down",
+       document({0x91, 0x82, 0xA5, 'f', 'r', 'a', 'm', 'e', 1, 0xA4, 'd', 'o', 'w', 'n', 0xC4, 1, 0})},
+      {"a key that is a number", document({0x91, 0x82, 0xA5, 'f', 'r', 'a', 'm', 'e', 1, 0x07, 0xC3})},
+      {"a key in binary form",
+       document({0x91, 0x82, 0xA5, 'f', 'r', 'a', 'm', 'e', 1, 0xC4, 4, 'd', 'o', 'w', 'n', 0xC3})},
+      {"the end inside an input's key", document({0x91, 0x82, 0xA5, 'f', 'r', 'a'})},
+      {"the end inside a value", document({0x91, 0x82, 0xA5, 'f', 'r', 'a', 'm', 'e', 0xCD, 1})},
+      {"fewer inputs than the list says",
+       document({0x92, 0x82, 0xA5, 'f', 'r', 'a', 'm', 'e', 1, 0xA4, 'd', 'o', 'w', 'n', 0xC3})},
+      {"a byte that begins no value",
+       document({0x91, 0x82, 0xA5, 'f', 'r', 'a', 'm', 'e', 0xC1, 0xA4, 'd', 'o', 'w', 'n', 0xC3})},
+  };
+  for (const auto& c : msgpackCases) {
+    SCOPED_TRACE(c.name);
+    expectSameReading(c.bytes, GdrFormat::Msgpack);
+  }
+  // Dava's own files cut at every length.
+  for (const GdrFormat format : gdr1Formats) {
+    SCOPED_TRACE(nameOf(format));
+    for (const Replay& replay : {frameReplay({makeInput(3, true, true), makeInput(9, false, false)}), positions}) {
+      const Bytes whole = written(gdrFromReplay(replay), format).bytes;
+      for (size_t length = 0; length <= whole.size(); ++length) {
+        SCOPED_TRACE(length);
+        expectSameReading(Bytes(whole.begin(), whole.begin() + static_cast<long>(length)), format);
+      }
+    }
+  }
 }
 
 }  // namespace
