@@ -1,7 +1,8 @@
 #pragma once
 // What every GDR reader must satisfy, whatever the bytes: it reads a replay or throws GdrError,
 // and a replay it reads, written in the same format and read again, is the same replay. GDR 1's
-// reading of the common shape gives what reading every value by the library's events gives.
+// reading of the common shape gives what reading every value by the library's events gives, and
+// GDR 2's merge of plain inputs what its general merge gives.
 #include <algorithm>
 #include <bit>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "gdr/gdr1_reader.h"
+#include "gdr/gdr2_layout.h"
 #include "gdr/gdr_codecs.h"
 
 inline void gdrFuzzCheck(bool holds, const char* what) {
@@ -75,6 +77,24 @@ inline void checkCommonShapeReading(const uint8_t* data, size_t size, bool json)
     std::fprintf(stderr, "\"%s\" against \"%s\"\n", commonError.c_str(), eventsError.c_str());
   gdrFuzzCheck(commonError == eventsError, "both readings refuse the same file for the same reason");
   gdrFuzzCheck(!commonError.empty() || sameReading(common, events), "both readings read the same");
+}
+
+// GDR 2's plain inputs read as the general merge reads them, or fail as it does.
+inline void checkPlainRunsReading(const uint8_t* data, size_t size) {
+  GdrReplay plain, general;
+  std::string plainError, generalError;
+  try {
+    plain = readGdr2(data, size, true);
+  } catch (const GdrError& error) {
+    plainError = error.what();
+  }
+  try {
+    general = readGdr2(data, size, false);
+  } catch (const GdrError& error) {
+    generalError = error.what();
+  }
+  gdrFuzzCheck(plainError == generalError, "both merges refuse the same file for the same reason");
+  gdrFuzzCheck(!plainError.empty() || sameReading(plain, general), "both merges read the same");
 }
 
 inline void checkGdrReader(const uint8_t* data, size_t size, GdrFormat format) {

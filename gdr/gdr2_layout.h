@@ -12,5 +12,7 @@ constexpr uint64_t gdr2LongestString = 65535;
 constexpr const char* gdr2DavaMagic = "dava";
 constexpr size_t gdr2DavaExtensionSize = 13;
 
-GdrReplay readGdr2(const uint8_t* data, size_t size);
+// Plain inputs of jump alone (the common case) are merged by a path of their own first, unless
+// plainRunsFirst is false: the tests check both paths against each other.
+GdrReplay readGdr2(const uint8_t* data, size_t size, bool plainRunsFirst = true);
 void writeGdr2(const GdrReplay& gdr, ByteSink sink, GdrWarnings& warnings);

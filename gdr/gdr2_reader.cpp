@@ -126,6 +126,56 @@ struct RunReader {
   }
 };
 
+// Player one's and player two's runs of plain inputs of jump alone (no input tag, not
+// platformer), the common case, merged by frame straight into the Replay. It decodes what the
+// general merge below decodes, without its per-input choices, and returns false, at the input
+// where it stopped, at anything that the general merge would refuse or read otherwise (a varint
+// of over 5 bytes, a frame past 32 bits, the data ending inside a value): that one then reads
+// the runs again and says what is wrong.
+struct PlainRun {
+  const uint8_t* at;
+  const uint8_t* end;
+  size_t left;  // SIZE_MAX: until the data ends
+  bool playerTwo;
+  uint64_t frame = 0;
+  bool has = false;  // the next input is held in frame and down
+  bool down = false;
+
+  bool next() {
+    if (left == 0 || (left == static_cast<size_t>(-1) && at == end)) return !(has = false);
+    uint64_t value = 0;
+    for (unsigned shift = 0;; shift += 7) {
+      if (at == end || shift > 28) return false;
+      const uint8_t byte = *at++;
+      value |= static_cast<uint64_t>(byte & 0x7F) << shift;
+      if (!(byte & 0x80)) break;
+    }
+    frame += value >> 1;
+    if (frame > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return false;
+    down = (value & 1) != 0;
+    if (left != static_cast<size_t>(-1)) --left;
+    return has = true;
+  }
+};
+
+bool mergePlainRuns(GdrReplay& gdr, PlainRun one, PlainRun two, size_t& count) {
+  std::vector<Input>& inputs = gdr.replay.inputs;
+  const Input blank = makeInput(0, false, false);
+  if (!one.next() || !two.next()) return false;
+  for (; one.has || two.has; ++count) {
+    PlainRun& taken = !one.has || (two.has && two.frame < one.frame) ? two : one;
+    if (inputs.size() == inputs.capacity())  // the file said it holds fewer inputs: grown as addGdrInput grows
+      reserveInputs(gdr.replay, inputs.empty() ? 1 : 2 * inputs.size(), osAdviseFreshBlock);
+    Input input = blank;
+    input.frame = static_cast<int32_t>(taken.frame);
+    input.pressed = taken.down;
+    input.playerFlag = !taken.playerTwo;
+    inputs.push_back(input);
+    if (!taken.next()) return false;
+  }
+  return true;
+}
+
 bool isDavaExtension(std::string_view block) {
   return block.size() == gdr2DavaExtensionSize && block.substr(0, 4) == gdr2DavaMagic;
 }
@@ -139,9 +189,15 @@ GdrExactHeader davaExtension(std::string_view block) {
   return {block[4] == 'd', word(5), word(9)};
 }
 
+void noteTheCount(GdrReplay& gdr, size_t count, uint64_t declared) {
+  if (count != declared)
+    gdr.notes.push_back("the file says it holds " + std::to_string(declared) + " inputs but holds " +
+                        std::to_string(count));
+}
+
 }  // namespace
 
-GdrReplay readGdr2(const uint8_t* data, size_t size) {
+GdrReplay readGdr2(const uint8_t* data, size_t size, bool plainRunsFirst) {
   GdrReplay gdr;
   GdrInfo& info = gdr.info;
   Cursor cursor{data, size};
@@ -208,8 +264,18 @@ GdrReplay readGdr2(const uint8_t* data, size_t size) {
   one.cursor.offset = inputsAt;
 
   reserveInputs(gdr.replay, static_cast<size_t>(std::min<uint64_t>(declared, size - inputsAt)), osAdviseFreshBlock);
-  // The merge holds each run's next input; a run's next is read once the held one is taken.
   size_t count = 0;
+  if (plainRunsFirst && tag.empty() && !info.platformer) {
+    const uint8_t* twoAt = data + two.cursor.offset;
+    if (mergePlainRuns(gdr, {data + inputsAt, twoAt, p1, false}, {twoAt, data + size, static_cast<size_t>(-1), true},
+                       count)) {
+      noteTheCount(gdr, count, declared);
+      return gdr;
+    }
+    gdr.replay.inputs.clear();
+    count = 0;
+  }
+  // The merge holds each run's next input; a run's next is read once the held one is taken.
   const auto merge = [&](auto key) {
     GdrInput heldOne{}, heldTwo{};
     bool hasOne = one.more();
@@ -230,9 +296,7 @@ GdrReplay readGdr2(const uint8_t* data, size_t size) {
     merge([](const GdrInput& input) { return input.xPosition; });
   else
     merge([](const GdrInput& input) { return input.frame; });
-  if (count != declared)
-    gdr.notes.push_back("the file says it holds " + std::to_string(declared) + " inputs but holds " +
-                        std::to_string(count));
+  noteTheCount(gdr, count, declared);
   if (const size_t blocks = one.foreignBlocks + two.foreignBlocks)
     gdr.notes.push_back(std::to_string(blocks) + " inputs' extension blocks (input tag \"" + tag + "\") left out");
   return gdr;

@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "fuzz/fuzz_gdr_check.h"
+#include "gdr/gdr2_layout.h"
 #include "tests/gdr/gdr_test_support.h"
 
 namespace {
@@ -294,6 +296,58 @@ TEST(Gdr2Test, WhatTheOtherVersionCannotHoldIsSaid) {
   const GdrReplay fromGdr1 = read(bytesOf(R"({"inputs": [], "theirs": 1, "more": {}})"), GdrFormat::Json);
   EXPECT_EQ(written(fromGdr1, GdrFormat::Gdr2).warnings,
             (GdrWarnings{"2 keys of another writer left out (\"theirs\", \"more\"): GDR 2 has no place for them"}));
+}
+
+// Plain inputs of jump alone have a merge of their own; it must read every file as the general
+// merge does: the same replay, or the same refusal.
+TEST(Gdr2Test, ThePlainInputsMergeReadsAsTheGeneralMerge) {
+  constexpr size_t countsAt = 40, playerOneAt = 42;  // in plainFile: 4 inputs, 2 of player one; their inputs
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"two players", plainFile},
+      {"the same frame for both players", plainWith(playerOneAt, 4, {0x19, 0x00, 0x19, 0x01})},
+      {"a delta of five bytes", plainWith(playerOneAt, 1, {0xFE, 0xFF, 0xFF, 0xFF, 0x0F})},
+      {"a delta of six bytes", plainWith(playerOneAt, 1, {0x80, 0x80, 0x80, 0x80, 0x80, 0x00})},
+      {"the last frame 32 bits hold", plainWith(playerOneAt, 2, {0xFE, 0xFF, 0xFF, 0xFF, 0x0F, 0x00})},
+      {"a frame past 32 bits", plainWith(playerOneAt, 2, {0xFE, 0xFF, 0xFF, 0xFF, 0x0F, 0x02})},
+      {"a varint of 11 bytes",
+       plainWith(playerOneAt + 2, 1, {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01})},
+      {"all of player one", plainWith(countsAt, 2, {0x04, 0x04})},
+      {"all of player two", plainWith(countsAt, 2, {0x04, 0x00})},
+      {"more of player one than there is", plainWith(countsAt, 2, {0x04, 0x05})},
+      {"fewer inputs counted than there are", plainWith(countsAt, 1, {0x01})},
+      {"more inputs counted than there are", plainWith(countsAt, 1, {0x7F})},
+      {"no inputs", Bytes(plainFile.begin(), plainFile.begin() + countsAt)},
+      {"the data ending inside a varint", plainWith(plainFile.size() - 1, 1, {0x80})},
+  };
+  const auto expectSameReading = [](const Bytes& bytes) {
+    GdrReplay plain, general;
+    std::string plainError, generalError;
+    try {
+      plain = readGdr2(bytes.data(), bytes.size(), true);
+    } catch (const GdrError& error) {
+      plainError = error.what();
+    }
+    try {
+      general = readGdr2(bytes.data(), bytes.size(), false);
+    } catch (const GdrError& error) {
+      generalError = error.what();
+    }
+    EXPECT_EQ(plainError, generalError);
+    if (plainError.empty() && generalError.empty()) {
+      EXPECT_TRUE(sameReading(plain, general));
+    }
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectSameReading(c.bytes);
+  }
+  for (size_t length = 0; length <= plainFile.size(); ++length) {
+    SCOPED_TRACE(length);
+    expectSameReading(Bytes(plainFile.begin(), plainFile.begin() + static_cast<long>(length)));
+  }
 }
 
 }  // namespace
