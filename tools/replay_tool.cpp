@@ -100,6 +100,8 @@ int runReplayTool(const std::vector<std::string>& arguments, std::ostream& out, 
       "dava-replay"};
   app.footer(conversionRules);
   app.require_subcommand(1, 1);
+  // A path from the root ("/replays/x.qfr") is a path on Windows too, not an option.
+  app.allow_windows_style_options(false);
   app.set_version_flag("--version", std::string("dava-replay ") + DAVA_VERSION);
   app.failure_message([](const CLI::App*, const CLI::Error& error) {
     return "dava-replay: error: " + oneLine(error.what()) + " (see --help)\n";

@@ -31,9 +31,12 @@ awk '
       ($2 == "two" ? "true" : "false"), ($1 == "press" ? "true" : "false")
     if (n == 1) printf ",\n  {\"frame\": %d, \"btn\": 2, \"2p\": false, \"down\": true}", frame + 1 }
   END { print "\n]}" }' "$here/clear_level.txt" > "replays/clear gj.gdr.json"
+# The second by paths from the root ("/..."), which must be taken as paths, not as options.
+folder=""
 for form in "gm.gdr" "g2.gdr2"; do
-  "$repo/scripts/wine-run" "$tool" convert "replays/clear gj.gdr.json" "replays/clear $form" >convert.txt 2>&1 ||
-    fail "dava-replay could not make clear $form: $(cat convert.txt)"
+  "$repo/scripts/wine-run" "$tool" convert "${folder}replays/clear gj.gdr.json" "${folder}replays/clear $form" \
+    >convert.txt 2>&1 || fail "dava-replay could not make clear $form: $(cat convert.txt)"
+  folder="$PWD/"
 done
 
 # Imports NAME through the overlay, selects Playback and plays the level to its end.
