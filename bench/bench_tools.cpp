@@ -5,7 +5,8 @@
 //   file functions. Goal: at most 5x.
 //   Memory: the same conversions run by the built program, its peak resident memory over that
 //   of a run that converts nothing. Goal: at most twice the larger file plus 16 bytes per input.
-//   10^7 inputs: .qfr to each GDR form and back, by the built program: exit status, time, memory.
+//   10^7 inputs: .qfr to each GDR form and back, by the built program, native and (when scripts/bench
+//   hands it over) the Windows build under Wine: exit status, time, memory against the same goal.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -109,9 +111,14 @@ ProgramRun spawnAndWait(char** argv) {
   return run;
 }
 
-ProgramRun runProgram(const std::vector<std::string>& arguments) {
+// How the program is started: the native build, or the Windows build through a Wine launcher.
+using Program = std::vector<std::string>;
+const Program nativeProgram{DAVA_REPLAY_PROGRAM};
+
+ProgramRun runProgram(const std::vector<std::string>& arguments, const Program& program = nativeProgram) {
   const std::string report = folder->file("peak.txt");
-  std::vector<std::string> words{"/proc/self/exe", "--peak-of", report, DAVA_REPLAY_PROGRAM};
+  std::vector<std::string> words{"/proc/self/exe", "--peak-of", report};
+  words.insert(words.end(), program.begin(), program.end());
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
@@ -154,26 +161,49 @@ void printTimes(const MedianReporter& reporter) {
     }
 }
 
-void printTenMillion() {
+// Every conversion of 10^7 inputs there and back, by the program of one build: it must finish
+// with the same inputs, within the memory goal (its peak, all of it, against 2 x the larger file
+// + 16 bytes per input).
+void printTenMillion(const char* build, const Program& program) {
   constexpr int32_t count = 10'000'000;
   const std::string qfr = folder->file("ten.qfr");
-  writeReplay(qfr, count);
-  std::printf("10^7 inputs, by the built program (exit status, time, peak memory):\n");
+  if (!std::filesystem::exists(qfr)) writeReplay(qfr, count);
+  std::printf("10^7 inputs, by the %s build of the program (exit status, time, peak memory):\n", build);
   for (const char* format : {"gdr.json", "gdr", "gdr2"}) {
     const std::string there = folder->file(std::string("ten.") + format), back = folder->file("back.qfr");
     for (const auto& [in, out] : {std::pair{qfr, there}, std::pair{there, back}}) {
-      const ProgramRun run = runProgram({"convert", in, out});
-      std::printf("  %-12s -> %-12s exit %d, %6.2f s, %7.1f MB peak, output %7.1f MB\n",
-                  std::filesystem::path(in).filename().c_str(), std::filesystem::path(out).filename().c_str(),
-                  run.status, run.seconds, static_cast<double>(run.peakKilobytes) / 1024,
-                  run.status == 0 ? megabytes(std::filesystem::file_size(out)) : 0.0);
+      const ProgramRun run = runProgram({"convert", in, out}, program);
+      const std::string from = std::filesystem::path(in).filename().string();
+      const std::string to = std::filesystem::path(out).filename().string();
+      std::printf("  %-12s -> %-12s exit %d, %6.2f s, output %7.1f MB\n", from.c_str(), to.c_str(), run.status,
+                  run.seconds, run.status == 0 ? megabytes(std::filesystem::file_size(out)) : 0.0);
+      const double larger =
+          run.status == 0
+              ? static_cast<double>(std::max(std::filesystem::file_size(in), std::filesystem::file_size(out)))
+              : 0.0;
+      const std::string figure = std::string("  peak memory of ") + build + " convert " + from + " -> " + to;
+      reportFigure(figure.c_str(), run.status == 0 ? static_cast<double>(run.peakKilobytes) * 1024 / 1e6 : std::nan(""),
+                   " MB", Goal::AtMost, std::round((2 * larger + 16.0 * count) / 1e5) / 10);
     }
     const bool same = std::filesystem::exists(back) && readWholeFile(back) == readWholeFile(qfr);
-    const std::string figure = std::string("10^7 inputs .qfr -> .") + format + " -> .qfr, inputs changed";
+    const std::string figure =
+        std::string("10^7 inputs .qfr -> .") + format + " -> .qfr by the " + build + " build, inputs changed";
     reportFigure(figure.c_str(), same ? 0 : 1, "", Goal::AtMost, 0);
     std::filesystem::remove(there);
     std::filesystem::remove(back);
   }
+}
+
+// The Windows build under Wine, when scripts/bench hands over the program and the launcher.
+void printTenMillionOnWindows() {
+  const char* program = std::getenv("DAVA_REPLAY_WINDOWS_PROGRAM");
+  const char* launcher = std::getenv("DAVA_WINE_RUN");
+  if (!program || !launcher) {
+    std::printf(
+        "10^7 inputs by the Windows build: not measured (DAVA_REPLAY_WINDOWS_PROGRAM and DAVA_WINE_RUN unset)\n");
+    return;
+  }
+  printTenMillion("Windows", {launcher, program});
 }
 
 }  // namespace
@@ -204,6 +234,7 @@ int main(int argc, char** argv) {
   runInterleaved(argc, argv, reporter, 3);
   printTimes(reporter);
   printMemory(count);
-  printTenMillion();
+  printTenMillion("native", nativeProgram);
+  printTenMillionOnWindows();
   return 0;
 }
