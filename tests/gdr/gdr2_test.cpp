@@ -284,6 +284,41 @@ TEST(Gdr2Test, EachPlayerIsWrittenInFrameOrderAndTheWriterSaysWhatItChanged) {
   }
 }
 
+// Every replay of up to 5 inputs at frames 0 to 2, each player's in frame order: the writer
+// warns of another order exactly when reading gives the inputs back in an order other than
+// theirs.
+TEST(Gdr2Test, TheWriterWarnsOfAnotherOrderExactlyWhenReadingGivesOne) {
+  const std::string warning =
+      "the two players' inputs will read back in another order: GDR 2 keeps each player's inputs apart, and they are "
+      "merged by frame";
+  for (size_t length = 0; length <= 5; ++length) {
+    size_t combinations = 1;
+    for (size_t i = 0; i < length; ++i) combinations *= 6;
+    for (size_t code = 0; code < combinations; ++code) {
+      std::vector<Input> inputs;
+      int32_t last[2] = {0, 0};
+      bool inFrameOrder = true;
+      for (size_t i = 0, rest = code; i < length; ++i, rest /= 6) {
+        const int32_t frame = static_cast<int32_t>(rest % 3);
+        const bool playerOne = rest / 3 % 2 == 0;
+        inFrameOrder = inFrameOrder && frame >= last[playerOne];
+        last[playerOne] = frame;
+        inputs.push_back(makeInput(frame, i % 2 == 0, playerOne));
+      }
+      if (!inFrameOrder) continue;
+      const Written out = written(gdrFromReplay(frameReplay(inputs)), GdrFormat::Gdr2);
+      const Replay back = read(out.bytes, GdrFormat::Gdr2).replay;
+      ASSERT_EQ(back.inputs.size(), inputs.size());
+      bool sameOrder = true;
+      for (size_t i = 0; i < inputs.size(); ++i)
+        sameOrder = sameOrder && back.inputs[i].frame == inputs[i].frame &&
+                    back.inputs[i].playerFlag == inputs[i].playerFlag && back.inputs[i].pressed == inputs[i].pressed;
+      EXPECT_EQ(out.warnings, sameOrder ? GdrWarnings{} : GdrWarnings{warning})
+          << "inputs " << length << ", code " << code;
+    }
+  }
+}
+
 // What only one GDR version can hold is left out of the other, with a warning.
 TEST(Gdr2Test, WhatTheOtherVersionCannotHoldIsSaid) {
   GdrReplay fromGdr2 = read(plainFile, GdrFormat::Gdr2);
