@@ -61,30 +61,42 @@ std::string davaExtension(const GdrExactHeader& exact) {
   return block;
 }
 
+// allJump: every input is a jump input (none of otherInputs), so none makes the file platformer.
 template <typename InputAt>
-void writeWith(const GdrReplay& gdr, size_t count, InputAt inputAt, SinkBuffer& buffer, GdrWarnings& warnings) {
+void writeWith(const GdrReplay& gdr, size_t count, bool allJump, InputAt inputAt, SinkBuffer& buffer,
+               GdrWarnings& warnings) {
   const GdrInfo& info = gdr.info;
   const bool positions = gdr.replay.positionMode;
   bool platformer = info.platformer;
-  for (size_t i = 0; i < count && !platformer; ++i) platformer = inputAt(i).button != gdrJumpButton;
+  for (size_t i = 0; i < count && !platformer && !allJump; ++i) platformer = inputAt(i).button != gdrJumpButton;
 
   // What GDR 2 cannot carry is left out.
   size_t negative = 0, badButtons = 0;
   const auto kept = [&](const GdrInput& input) {
     return input.frame >= 0 && (platformer ? input.button >= 1 && input.button <= 3 : input.button == gdrJumpButton);
   };
+  // One pass, from the last input back, so that each player's next input is at hand: it counts
+  // each player's inputs and those out of frame order, and tells whether reading, which merges
+  // the two players by frame (x for positions) and takes player one first at a tie, gives back
+  // the order of the inputs as they are.
   size_t keptCount[2] = {0, 0}, outOfOrder[2] = {0, 0};
-  int32_t last[2] = {0, 0};
-  for (size_t i = 0; i < count; ++i) {
+  bool hasNext[2] = {false, false}, mergeKeepsOrder = true;
+  int32_t nextFrame[2] = {0, 0};
+  double nextKey[2] = {0, 0};
+  for (size_t i = count; i-- > 0;) {
     const GdrInput input = inputAt(i);
     if (input.frame < 0)
       ++negative;
     else if (!kept(input))
       ++badButtons;
     if (!kept(input)) continue;
-    const int player = input.playerTwo;
-    if (input.frame < last[player]) ++outOfOrder[player];
-    last[player] = input.frame;
+    const int player = input.playerTwo, other = 1 - player;
+    if (hasNext[player] && nextFrame[player] < input.frame) ++outOfOrder[player];
+    const double key = positions ? static_cast<double>(input.xPosition) : input.frame;
+    if (hasNext[other] && (player == 0 ? nextKey[other] < key : !(key < nextKey[other]))) mergeKeepsOrder = false;
+    hasNext[player] = true;
+    nextFrame[player] = input.frame;
+    nextKey[player] = key;
     ++keptCount[player];
   }
   if (negative)
@@ -120,33 +132,11 @@ void writeWith(const GdrReplay& gdr, size_t count, InputAt inputAt, SinkBuffer& 
       if (const GdrInput input = inputAt(i); kept(input) && input.playerTwo == (player == 1)) visit(input);
   };
 
-  // Reading merges the two players by frame (x for positions), player one first at a tie:
-  // when that does not give the order written here, say so.
-  if (!outOfOrder[0] && !outOfOrder[1] && keptCount[0] && keptCount[1]) {
-    const auto key = [&](const GdrInput& input) {
-      return positions ? static_cast<double>(input.xPosition) : input.frame;
-    };
-    size_t next[2] = {0, 0};
-    const auto advance = [&](int player) {
-      while (next[player] < count && !(kept(inputAt(next[player])) && inputAt(next[player]).playerTwo == (player == 1)))
-        ++next[player];
-    };
-    advance(0), advance(1);
-    for (size_t i = 0; i < count; ++i) {
-      const GdrInput input = inputAt(i);
-      if (!kept(input)) continue;
-      const bool mergeTakesTwo = next[0] >= count || (next[1] < count && key(inputAt(next[1])) < key(inputAt(next[0])));
-      if (mergeTakesTwo != input.playerTwo) {
-        warnings.push_back(
-            std::string("the two players' inputs will read back in another order: GDR 2 keeps each player's "
-                        "inputs apart, and they are merged by ") +
-            (positions ? "x position" : "frame"));
-        break;
-      }
-      ++next[input.playerTwo];
-      advance(input.playerTwo);
-    }
-  }
+  if (!outOfOrder[0] && !outOfOrder[1] && keptCount[0] && keptCount[1] && !mergeKeepsOrder)
+    warnings.push_back(
+        std::string("the two players' inputs will read back in another order: GDR 2 keeps each player's inputs "
+                    "apart, and they are merged by ") +
+        (positions ? "x position" : "frame"));
 
   Gdr2Out out{buffer};
   buffer.write("GDR", 3);
@@ -204,13 +194,13 @@ void writeGdr2(const GdrReplay& gdr, ByteSink sink, GdrWarnings& warnings) {
   if (gdr.otherInputs.empty()) {
     const std::vector<Input>& inputs = gdr.replay.inputs;
     writeWith(
-        gdr, inputs.size(), [&](size_t i) { return gdrInputOf(inputs[i]); }, *buffer, warnings);
+        gdr, inputs.size(), true, [&](size_t i) { return gdrInputOf(inputs[i]); }, *buffer, warnings);
   } else {
     std::vector<GdrInput> inputs;
     inputs.reserve(gdr.replay.inputs.size() + gdr.otherInputs.size());
     forEachGdrInput(gdr, [&](const GdrInput& input) { inputs.push_back(input); });
     writeWith(
-        gdr, inputs.size(), [&](size_t i) { return inputs[i]; }, *buffer, warnings);
+        gdr, inputs.size(), false, [&](size_t i) { return inputs[i]; }, *buffer, warnings);
   }
   buffer->flush();
 }
