@@ -126,17 +126,29 @@ struct Text {
     if (data[at] == 'f') return word("false") && (value = {Scalar::Boolean, false}, true);
     if (data[at] == 'n') return word("null") && (value = {Scalar::Null}, true);
     const size_t start = at;
-    if (data[at] == '-') ++at;
+    const bool negative = data[at] == '-';
+    if (negative) ++at;
     const auto digits = [&](size_t most) {
       const size_t first = at;
       while (at < size && isDigit(data[at]) && at - first < most) ++at;
       return at - first;
     };
+    const size_t first = at;
     const size_t whole = digits(18);
-    if (whole == 0 || (whole > 1 && data[at - whole] == '0')) return false;
-    if (at < size && data[at] == '.' && (++at, digits(17) == 0)) return false;
+    if (whole == 0 || (whole > 1 && data[first] == '0')) return false;
+    const bool fraction = at < size && data[at] == '.';
+    if (fraction && (++at, digits(17) == 0)) return false;
     if (at < size && (isDigit(data[at]) || data[at] == '.' || data[at] == 'e' || data[at] == 'E')) return false;
-    value = jsonNumber(data + start, at - start);
+    if (fraction) {
+      value = jsonNumber(data + start, at - start);
+      return true;
+    }
+    // As jsonNumber takes a whole number, without its search and conversion: the most common
+    // value of a replay by far.
+    uint64_t number = 0;
+    for (size_t i = first; i < first + whole; ++i) number = number * 10 + static_cast<unsigned>(data[i] - '0');
+    value = negative ? Scalar{Scalar::Integer, false, -static_cast<int64_t>(number)}
+                     : Scalar{Scalar::Unsigned, false, 0, number};
     return true;
   }
 
