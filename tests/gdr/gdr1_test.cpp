@@ -341,6 +341,8 @@ TEST(Gdr1Test, TheCommonShapeReadsAsTheEventsRead) {
       {"numbers of every form",
        R"({"inputs": [{"frame": 1e2, "down": true}, {"frame": 120.0, "down": 0}, {"frame": -0, "down": true},
                       {"frame": 2147483647, "down": true}, {"frame": -2147483648, "down": false}]})"},
+      // Apart from the others: a file that the common shape cannot take is read by the events alone.
+      {"a negative frame", R"({"inputs": [{"frame": -5, "down": true}]})"},
       {"a frame with a fraction", R"({"inputs": [{"frame": 1.5, "down": true}]})"},
       {"a frame past 32 bits", R"({"inputs": [{"frame": 123456789012345678, "down": true}]})"},
       {"a frame of 19 digits", R"({"inputs": [{"frame": 1234567890123456789, "down": true}]})"},
@@ -404,12 +406,15 @@ TEST(Gdr1Test, TheCommonShapeReadsAsTheEventsRead) {
        document(
            {0xDD, 0, 0, 0, 1, 0x82, 0xD9, 5, 'f', 'r', 'a', 'm', 'e', 0xD0, 7, 0xD9, 4, 'd', 'o', 'w', 'n', 0xC3})},
       {"every integer form for frame",
-       document({0x95, 0x82, 0xA5, 'f', 'r', 'a',  'm',  'e',  0xCC, 200,  0xA4, 'd', 'o', 'w',  'n',  0xC3,
-                 0x82, 0xA5, 'f',  'r', 'a', 'm',  'e',  0xCD, 1,    0,    0xA4, 'd', 'o', 'w',  'n',  0xC3,
-                 0x82, 0xA5, 'f',  'r', 'a', 'm',  'e',  0xD1, 0xFF, 0x00, 0xA4, 'd', 'o', 'w',  'n',  0xC3,
-                 0x82, 0xA5, 'f',  'r', 'a', 'm',  'e',  0xD3, 0,    0,    0,    0,   0,   0,    0,    5,
-                 0xA4, 'd',  'o',  'w', 'n', 0xC3, 0x82, 0xA5, 'f',  'r',  'a',  'm', 'e', 0xCF, 0x80, 0,
-                 0,    0,    0,    0,   0,   0,    0xA4, 'd',  'o',  'w',  'n',  0xC3})},
+       document({0x94,                                                                                    // 4 inputs:
+                 0x82, 0xA5, 'f', 'r', 'a', 'm', 'e', 0xCC, 200,  0xA4, 'd',  'o', 'w', 'n', 0xC3,        // uint8 200
+                 0x82, 0xA5, 'f', 'r', 'a', 'm', 'e', 0xCD, 1,    0,    0xA4, 'd', 'o', 'w', 'n',  0xC3,  // uint16 256
+                 0x82, 0xA5, 'f', 'r', 'a', 'm', 'e', 0xD1, 0xFF, 0x00, 0xA4, 'd', 'o', 'w', 'n',  0xC3,  // int16 -256
+                 0x82, 0xA5, 'f', 'r', 'a', 'm', 'e', 0xD3, 0,    0,    0,    0,   0,   0,   0,    5,
+                 0xA4, 'd',  'o', 'w', 'n', 0xC3})},  // int64 5
+      // On its own: in a file the common shape cannot take whole, every input is read by the events.
+      {"a frame in 64 bits past 32", document({0x91, 0x82, 0xA5, 'f', 'r', 'a',  'm', 'e', 0xCF, 0x80, 0,   0,
+                                               0,    0,    0,    0,   0,   0xA4, 'd', 'o', 'w',  'n',  0xC3})},
       {"float frames", document({0x92, 0x82, 0xA5, 'f', 'r',  'a',  'm',  'e',  0xCA, 0x42, 0xF0, 0,   0,    0xA4,
                                  'd',  'o',  'w',  'n', 0xC2, 0x82, 0xA5, 'f',  'r',  'a',  'm',  'e', 0xCB, 0x40,
                                  0x5E, 0,    0,    0,   0,    0,    0,    0xA4, 'd',  'o',  'w',  'n', 0xC2})},
