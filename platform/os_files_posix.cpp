@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 
+#include "platform/os_file_reading.h"
 #include "platform/os_files.h"
 #include "platform/os_files_native.h"
 
@@ -63,30 +64,16 @@ bool osReadFile(const char* path, std::vector<uint8_t>& bytes) {
   const int fd = open(posixPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat info;
-  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
-            static_cast<unsigned long long>(info.st_size) <= bytes.max_size();
-  if (ok) {
-    try {
-      bytes.resize(static_cast<size_t>(info.st_size));
-    } catch (const std::bad_alloc&) {
-      ok = false;
-    }
-  }
-  size_t done = 0;
-  while (ok && done < bytes.size()) {
-    const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) ok = false;
-    if (got <= 0) break;  // the file shrank meanwhile: keep what it still held
-    done += static_cast<size_t>(got);
-  }
+  const bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
+                  readFileOfSize(static_cast<unsigned long long>(info.st_size), bytes, [&](uint8_t* into, size_t most) {
+                    ssize_t got;
+                    do got = read(fd, into, most);
+                    while (got < 0 && errno == EINTR);
+                    return static_cast<long long>(got);
+                  });
   close(fd);
-  if (!ok) {
-    bytes.clear();
-    return false;
-  }
-  bytes.resize(done);
-  return true;
+  if (!ok) bytes.clear();
+  return ok;
 }
 
 bool osReplaceFileFrom(const char* path, OsByteSource source, void* context, std::string* why) {

@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "platform/os_file_reading.h"
 #include "platform/os_files.h"
 #include "platform/windows_file_names.h"
 
@@ -133,32 +134,16 @@ bool osReadFile(const char* path, std::vector<uint8_t>& bytes) {
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER size{};
-  bool ok = isDiskFile(file) && GetFileSizeEx(file, &size) && size.QuadPart >= 0 &&
-            static_cast<unsigned long long>(size.QuadPart) <= bytes.max_size();
-  if (ok) {
-    try {
-      bytes.resize(static_cast<size_t>(size.QuadPart));
-    } catch (const std::bad_alloc&) {
-      ok = false;
-    }
-  }
-  size_t done = 0;
-  while (ok && done < bytes.size()) {
-    const size_t left = bytes.size() - done;
-    DWORD got = 0;
-    if (!ReadFile(file, bytes.data() + done, left < chunkSize ? static_cast<DWORD>(left) : chunkSize, &got, nullptr)) {
-      ok = false;
-    }
-    if (got == 0) break;  // the file shrank meanwhile: keep what it still held
-    done += got;
-  }
+  const bool ok =
+      isDiskFile(file) && GetFileSizeEx(file, &size) && size.QuadPart >= 0 &&
+      readFileOfSize(static_cast<unsigned long long>(size.QuadPart), bytes, [&](uint8_t* into, size_t most) {
+        DWORD got = 0;
+        if (!ReadFile(file, into, most < chunkSize ? static_cast<DWORD>(most) : chunkSize, &got, nullptr)) return -1LL;
+        return static_cast<long long>(got);
+      });
   CloseHandle(file);
-  if (!ok) {
-    bytes.clear();
-    return false;
-  }
-  bytes.resize(done);
-  return true;
+  if (!ok) bytes.clear();
+  return ok;
 }
 
 bool osReplaceFileFrom(const char* path, OsByteSource source, void* context, std::string* why) {
