@@ -3,6 +3,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   checkGdrReader(data, size, GdrFormat::Gdr2);
-  checkPlainRunsReading(data, size);
+  gdrFuzzCheck(plainRunsReadAsTheGeneralMerge(data, size), "plain inputs read as the general merge");
   return 0;
 }

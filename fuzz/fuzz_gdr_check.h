@@ -59,42 +59,41 @@ inline bool sameReading(const GdrReplay& a, const GdrReplay& b) {
          sameHeader(x.exact, y.exact) && x.extraKeys == y.extraKeys && x.extension == y.extension;
 }
 
-// The GDR 1 reading that the common shape takes reads as the events read, or fails as they do.
-inline void checkCommonShapeReading(const uint8_t* data, size_t size, bool json) {
-  GdrReplay common, events;
-  std::string commonError, eventsError;
+// What one way of reading makes of a file: the replay, or the reason it refuses the file.
+struct Reading {
+  GdrReplay gdr;
+  std::string refusal;
+};
+
+template <typename Read>
+Reading readingBy(Read&& read) {
+  Reading reading;
   try {
-    common = readGdr1(data, size, json);
+    reading.gdr = read();
   } catch (const GdrError& error) {
-    commonError = error.what();
+    reading.refusal = error.what();
   }
-  try {
-    events = readGdr1Events(data, size, json);
-  } catch (const GdrError& error) {
-    eventsError = error.what();
-  }
-  if (commonError != eventsError)
-    std::fprintf(stderr, "\"%s\" against \"%s\"\n", commonError.c_str(), eventsError.c_str());
-  gdrFuzzCheck(commonError == eventsError, "both readings refuse the same file for the same reason");
-  gdrFuzzCheck(!commonError.empty() || sameReading(common, events), "both readings read the same");
+  return reading;
 }
 
-// GDR 2's plain inputs read as the general merge reads them, or fail as it does.
-inline void checkPlainRunsReading(const uint8_t* data, size_t size) {
-  GdrReplay plain, general;
-  std::string plainError, generalError;
-  try {
-    plain = readGdr2(data, size, true);
-  } catch (const GdrError& error) {
-    plainError = error.what();
-  }
-  try {
-    general = readGdr2(data, size, false);
-  } catch (const GdrError& error) {
-    generalError = error.what();
-  }
-  gdrFuzzCheck(plainError == generalError, "both merges refuse the same file for the same reason");
-  gdrFuzzCheck(!plainError.empty() || sameReading(plain, general), "both merges read the same");
+// Both read the same replay, or both refuse the file for the same reason.
+inline bool sameOutcome(const Reading& a, const Reading& b) {
+  return a.refusal == b.refusal && (!a.refusal.empty() || sameReading(a.gdr, b.gdr));
+}
+
+// GDR 1's reading of the common shape against reading every value by the events.
+inline bool commonShapeReadsAsTheEvents(const uint8_t* data, size_t size, bool json) {
+  const Reading common = readingBy([&] { return readGdr1(data, size, json); });
+  const Reading events = readingBy([&] { return readGdr1Events(data, size, json); });
+  if (common.refusal != events.refusal)
+    std::fprintf(stderr, "\"%s\" against \"%s\"\n", common.refusal.c_str(), events.refusal.c_str());
+  return sameOutcome(common, events);
+}
+
+// GDR 2's merge of plain inputs against its general merge.
+inline bool plainRunsReadAsTheGeneralMerge(const uint8_t* data, size_t size) {
+  return sameOutcome(readingBy([&] { return readGdr2(data, size, true); }),
+                     readingBy([&] { return readGdr2(data, size, false); }));
 }
 
 inline void checkGdrReader(const uint8_t* data, size_t size, GdrFormat format) {

@@ -4,6 +4,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   checkGdrReader(data, size, GdrFormat::Json);
-  checkCommonShapeReading(data, size, true);
+  gdrFuzzCheck(commonShapeReadsAsTheEvents(data, size, true), "the common shape reads as the events");
   return 0;
 }

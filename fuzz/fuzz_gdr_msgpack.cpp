@@ -4,6 +4,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   checkGdrReader(data, size, GdrFormat::Msgpack);
-  checkCommonShapeReading(data, size, false);
+  gdrFuzzCheck(commonShapeReadsAsTheEvents(data, size, false), "the common shape reads as the events");
   return 0;
 }

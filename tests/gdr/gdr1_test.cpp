@@ -298,23 +298,7 @@ TEST(Gdr1Test, JsonToMessagePackAndBackKeepsTheReplay) {
 // that leaves it anywhere: the same replay, or the same refusal.
 TEST(Gdr1Test, TheCommonShapeReadsAsTheEventsRead) {
   const auto expectSameReading = [](const Bytes& bytes, GdrFormat format) {
-    const bool json = format == GdrFormat::Json;
-    std::string commonError, eventsError;
-    GdrReplay common, events;
-    try {
-      common = readGdr1(bytes.data(), bytes.size(), json);
-    } catch (const GdrError& error) {
-      commonError = error.what();
-    }
-    try {
-      events = readGdr1Events(bytes.data(), bytes.size(), json);
-    } catch (const GdrError& error) {
-      eventsError = error.what();
-    }
-    EXPECT_EQ(commonError, eventsError);
-    if (commonError.empty() && eventsError.empty()) {
-      EXPECT_TRUE(sameReading(common, events));
-    }
+    EXPECT_TRUE(commonShapeReadsAsTheEvents(bytes.data(), bytes.size(), format == GdrFormat::Json));
   };
   Replay positions = frameReplay({makeInput(0, true, true, 1.5f), makeInput(0, false, false, 30.25f)});
   positions.positionMode = true;

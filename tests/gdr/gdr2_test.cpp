@@ -358,22 +358,7 @@ TEST(Gdr2Test, ThePlainInputsMergeReadsAsTheGeneralMerge) {
       {"the data ending inside a varint", plainWith(plainFile.size() - 1, 1, {0x80})},
   };
   const auto expectSameReading = [](const Bytes& bytes) {
-    GdrReplay plain, general;
-    std::string plainError, generalError;
-    try {
-      plain = readGdr2(bytes.data(), bytes.size(), true);
-    } catch (const GdrError& error) {
-      plainError = error.what();
-    }
-    try {
-      general = readGdr2(bytes.data(), bytes.size(), false);
-    } catch (const GdrError& error) {
-      generalError = error.what();
-    }
-    EXPECT_EQ(plainError, generalError);
-    if (plainError.empty() && generalError.empty()) {
-      EXPECT_TRUE(sameReading(plain, general));
-    }
+    EXPECT_TRUE(plainRunsReadAsTheGeneralMerge(bytes.data(), bytes.size()));
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
