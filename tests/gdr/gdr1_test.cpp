@@ -375,11 +375,11 @@ TEST(Gdr1Test, TheCommonShapeReadsAsTheEventsRead) {
   }
   // MessagePack's own forms, byte by byte: the longer headers, signed integers that are not
   // negative, floats, binary data, a key that is not a string, the end inside an input.
-  const Bytes inputsKey = {0xA6, 'i', 'n', 'p', 'u', 't', 's'};
-  const auto document = [&](std::initializer_list<uint8_t> inputs) {
-    Bytes bytes = {0xDE, 0x00, 0x01};  // a map of 1 in the 16-bit form
-    bytes.insert(bytes.end(), inputsKey.begin(), inputsKey.end());
-    bytes.insert(bytes.end(), inputs);
+  const auto document = [](std::initializer_list<uint8_t> inputs) {
+    Bytes bytes = {0xDE, 0x00, 0x01,                       // a map of 1 in the 16-bit form
+                   0xA6, 'i',  'n',  'p', 'u', 't', 's'};  // "inputs":
+    bytes.reserve(bytes.size() + inputs.size());
+    for (const uint8_t byte : inputs) bytes.push_back(byte);
     return bytes;
   };
   const struct {
