@@ -104,8 +104,9 @@ void removeHook(void* target) {
 HookStatus switchHooks(const HookSwitch* switches, size_t count) {
   if (count == 0) return HookStatus::Ok;
   HookStatus status = HookStatus::Ok;
-  // From here to the thaw nothing may allocate: a held thread may own the heap's lock.
-  osFreezeOtherThreads();
+  // From here to the thaw nothing may allocate: a held thread may own the heap's lock. A jump
+  // written under a thread that still runs could be executed half-written.
+  if (osFreezeOtherThreads() < 0) return HookStatus::ThreadsNotHeld;
   for (size_t i = 0; i < count && status == HookStatus::Ok; ++i) {
     Hook* hook = findHook(switches[i].target);
     if (!hook) {
@@ -132,6 +133,21 @@ HookStatus switchHooks(const HookSwitch* switches, size_t count) {
   }
   osThawThreads();
   return status;
+}
+
+const char* hookStatusText(HookStatus status) {
+  switch (status) {
+    case HookStatus::Ok: return "done";
+    case HookStatus::NotInitialised: return "the hook engine is not started";
+    case HookStatus::AlreadyCreated: return "the function is hooked already";
+    case HookStatus::NotCreated: return "the function has no hook";
+    case HookStatus::CannotRelocate: return "its first instructions cannot be moved";
+    case HookStatus::NoMemory: return "no executable memory near it";
+    case HookStatus::MemoryProtect: return "its code could not be made writable";
+    case HookStatus::BadArgument: return "no function there";
+    case HookStatus::ThreadsNotHeld: return "another thread could not be held still";
+  }
+  return "unknown";
 }
 
 HookStatus hookInitialise() {

@@ -14,7 +14,11 @@ enum class HookStatus : int {
   NoMemory,        // no executable memory within reach of the target
   MemoryProtect,   // the target's bytes could not be made writable
   BadArgument,     // a null target, replacement or trampoline place, or a target not in code
+  ThreadsNotHeld,  // another thread could not be held still, so no code was written
 };
+
+// What went wrong, in a few words for a console line.
+const char* hookStatusText(HookStatus status);
 
 // May be called again; it only marks the engine ready.
 HookStatus hookInitialise();

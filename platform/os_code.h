@@ -28,8 +28,9 @@ void* osFindSymbol(void* module, const char* name);
 void* osCurrentThread();
 
 // Holds every other thread of the process still until osThawThreads, and returns how many are
-// held. Between the two calls the caller must not allocate memory or take a lock that a held
-// thread might own. One freeze at a time (the hook engine's lock sees to it).
+// held; -1 when a thread that still runs could not be held in time, and then none is held (no
+// osThawThreads needed). Between the two calls the caller must not allocate memory or take a
+// lock that a held thread might own. One freeze at a time (the hook engine's lock sees to it).
 int osFreezeOtherThreads();
 // For every held thread: its instruction pointer becomes move(ip, context).
 void osMoveFrozenThreads(uintptr_t (*move)(uintptr_t ip, void* context), void* context);

@@ -214,9 +214,15 @@ int osFreezeOtherThreads() {
   const long long deadline = monotonicNanoseconds() + freezeWaitNanoseconds;
   int heldNow = 0;
   for (int i = 0; i < count; ++i) {
-    if (heldThreads[i].tid.load() == 0) continue;
+    const pid_t tid = heldThreads[i].tid.load();
+    if (tid == 0) continue;
     while (heldThreads[i].state.load() != parked && monotonicNanoseconds() < deadline) sched_yield();
-    if (heldThreads[i].state.load() == parked) ++heldNow;
+    if (heldThreads[i].state.load() == parked) {
+      ++heldNow;
+    } else if (syscall(SYS_tgkill, process, tid, 0) == 0) {  // still there, and not held (it blocks the signal)
+      osThawThreads();
+      return -1;
+    }
   }
   return heldNow;
 }

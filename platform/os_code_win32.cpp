@@ -80,6 +80,26 @@ void* osFindSymbol(void* module, const char* name) {
 
 void* osCurrentThread() { return GetCurrentThread(); }
 
+namespace {
+
+// SuspendThread only asks; the registers can be read once the thread has stopped (the read waits
+// for it). A thread whose registers cannot be read is not known to be held: it is asked again,
+// for up to freezeWaitMs, and then the freeze fails. A thread that ended meanwhile is held too.
+constexpr DWORD freezeWaitMs = 2000;
+
+bool hasStopped(HANDLE thread) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    CONTEXT registers;
+    registers.ContextFlags = CONTEXT_CONTROL;
+    if (GetThreadContext(thread, &registers) || WaitForSingleObject(thread, 0) == WAIT_OBJECT_0) return true;
+    if (GetTickCount() - start > freezeWaitMs) return false;
+    Sleep(1);
+  }
+}
+
+}  // namespace
+
 int osFreezeOtherThreads() {
   // Listing allocates: done, and the handle list reserved, before any thread is held. Nothing
   // is freed until the thaw either.
@@ -97,17 +117,18 @@ int osFreezeOtherThreads() {
   frozenThreads.clear();
   frozenThreads.reserve(ids.size());
   for (DWORD id : ids) {
-    HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, id);
-    if (!thread) continue;
+    HANDLE thread =
+        OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_SET_CONTEXT | SYNCHRONIZE, FALSE, id);
+    if (!thread) continue;  // gone since the listing
     if (SuspendThread(thread) == static_cast<DWORD>(-1)) {
       CloseHandle(thread);
       continue;
     }
-    // SuspendThread only asks; reading the registers waits until the thread has stopped.
-    CONTEXT registers;
-    registers.ContextFlags = CONTEXT_CONTROL;
-    GetThreadContext(thread, &registers);
     frozenThreads.push_back(thread);
+    if (!hasStopped(thread)) {
+      osThawThreads();
+      return -1;
+    }
   }
   return static_cast<int>(frozenThreads.size());
 }

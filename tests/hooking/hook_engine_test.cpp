@@ -11,7 +11,10 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <pthread.h>
 #include <sys/mman.h>
+
+#include <csignal>
 #endif
 
 #include "tests/hooking/emitted_code.h"
@@ -321,5 +324,30 @@ TEST_F(HookEngine, AnotherThreadCallingTheTargetSeesOnlyWholeResults) {
   EXPECT_GT(calls, 0);
   EXPECT_GT(replacementCalls, 0);
 }
+
+#ifndef _WIN32
+// A thread that cannot be held still (here: it blocks the signal that holds threads) could run
+// into a jump half written: nothing is written then, and the engine says why.
+TEST_F(HookEngine, NothingIsWrittenWhileAThreadCannotBeHeld) {
+  uint8_t* add = code.emit(addCode);
+  ASSERT_EQ(hookCreate(add, reinterpret_cast<void*>(tenfoldAdd), &realAdd), HookStatus::Ok);
+  std::atomic<bool> blocking{false}, stop{false};
+  std::thread unheld([&] {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    blocking = true;
+    while (!stop) std::this_thread::yield();
+  });
+  while (!blocking) std::this_thread::yield();
+  EXPECT_EQ(hookEnable(add), HookStatus::ThreadsNotHeld);
+  EXPECT_EQ(std::vector<uint8_t>(add, add + 13), std::vector<uint8_t>(addCode));
+  stop = true;
+  unheld.join();
+  EXPECT_EQ(hookEnable(add), HookStatus::Ok);
+  volatile AddFn call = reinterpret_cast<AddFn>(add);
+  EXPECT_EQ(call(2, 3), 50);
+}
+#endif
 
 }  // namespace
