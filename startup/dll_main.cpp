@@ -14,7 +14,7 @@
 //      trampolines stay (trampoline_memory.h): a thread that called out of one returns into it,
 //      and from there into the game's code.
 // What the bot made that a thread may still use stays valid: respawnCell lives in memory that
-// is not the library's, and so do the trampolines. If step 2 or 3 cannot
+// is not the library's, and so do the trampolines. If step 2, 3 or 4 cannot
 // finish, the library stays loaded with its hooks disabled: nothing leads into it, and nothing
 // is freed under a running thread.
 #include <windows.h>
@@ -122,7 +122,8 @@ extern "C" __declspec(dllexport) DWORD WINAPI davaUnload(void*) {
   // Stays marked as unloading: what is left of the library is kept, and a later request would
   // find nothing more to do.
   if (!waitUntilNoThreadInCode()) return 2;
-  hookUninitialise();
+  const HookStatus cleared = hookUninitialise();
+  if (cleared != HookStatus::Ok && cleared != HookStatus::NotInitialised) return 4;  // a jump into the library stays
   FreeLibraryAndExitThread(library.module, 0);
 }
 

@@ -65,13 +65,19 @@ unsigned long DAVA_STDCALL startupThread(void*) {
   if (startup.stopRequested) return 1;
   createHooks(afterOverlayHookPoints, afterOverlayHookPointCount);
   installAudioHook();
-  hookEnableAll();
+  if (const HookStatus status = hookEnableAll(); status != HookStatus::Ok)
+    consoleLine("the game's functions could not all be hooked (%s): the bot may not record or play",
+                hookStatusText(status));
   startup.hooksEnabled = true;
   return 1;
 }
 
 bool detachFromGame() {
-  hookDisableAll();
+  // While a jump into the library may still be written, the library must stay loaded.
+  if (const HookStatus status = hookDisableAll(); status != HookStatus::Ok && status != HookStatus::NotInitialised) {
+    consoleLine("the bot stays in the game: its hooks could not be taken out (%s)", hookStatusText(status));
+    return false;
+  }
   // No frame reaches a render from now on: its writer must not wait for one.
   renderAbandon("the bot was taken out of the game");
   removeClockHooks();
