@@ -36,7 +36,6 @@ std::string locateEncoder(const char* name);
 bool renderEnsureFolder(const char* path);              // true when it exists afterwards
 bool renderMoveOver(const char* from, const char* to);  // replaces `to` in one step
 void renderRemoveFile(const char* path);                // a missing file is no error
-std::string renderLastLogLine(const char* path);        // the encoder's last message, or empty
 
 // The frame path's access to the game's picture: the size of the drawable behind a device
 // context (its window's client area), and OpenGL entry points by name (core and extension

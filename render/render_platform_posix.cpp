@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <thread>
 
 #include "render/render_platform.h"
@@ -145,16 +144,6 @@ bool renderEnsureFolder(const char* path) {
 bool renderMoveOver(const char* from, const char* to) { return std::rename(from, to) == 0; }
 
 void renderRemoveFile(const char* path) { unlink(path); }
-
-std::string renderLastLogLine(const char* path) {
-  std::ifstream log(path);
-  std::string line, last;
-  while (std::getline(log, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) last = line;
-  }
-  return last;
-}
 
 // Natively the frame path draws into whatever OpenGL library the program links (the benchmark's
 // off-screen one): its functions come from the process, and the drawable is the viewport.

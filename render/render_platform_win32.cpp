@@ -310,16 +310,6 @@ bool renderMoveOver(const char* from, const char* to) {
 
 void renderRemoveFile(const char* path) { DeleteFileA(path); }
 
-std::string renderLastLogLine(const char* path) {
-  std::ifstream log(path);
-  std::string line, last;
-  while (std::getline(log, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) last = line;
-  }
-  return last;
-}
-
 bool renderDrawableSize(void* deviceContext, int& width, int& height) {
   RECT client{};
   const HWND window = WindowFromDC(static_cast<HDC>(deviceContext));

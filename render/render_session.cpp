@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "render/encoder_command.h"
@@ -35,8 +36,19 @@ void say(const std::string& text) {
   std::fflush(stdout);
 }
 
+// The encoder's last message (its log's last line that is not empty), or empty.
+std::string lastLogLine(const std::string& path) {
+  std::ifstream log(path);
+  std::string line, last;
+  while (std::getline(log, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) last = line;
+  }
+  return last;
+}
+
 std::string withLogLine(const std::string& reason) {
-  const std::string line = renderLastLogLine(render.paths.log.c_str());
+  const std::string line = lastLogLine(render.paths.log);
   return line.empty() ? reason : reason + " (" + line + ")";
 }
 
