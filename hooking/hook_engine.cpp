@@ -101,12 +101,50 @@ void removeHook(void* target) {
     }
 }
 
+namespace {
+
+// A held thread inside the bytes that a jump will overwrite (past their first byte) would have to
+// be moved into the trampoline by writing its registers. Such a thread is nearly always passing
+// through: it is let go for a moment, up to this many times, so that the jumps go in without a
+// write to any thread's registers; only a thread that stays there (held by someone else) is moved.
+constexpr int passThroughTries = 20;
+
+struct JumpSite {
+  uintptr_t target;
+  bool threadInside;
+};
+
+uintptr_t noteThreadInside(uintptr_t ip, void* context) {
+  JumpSite& site = *static_cast<JumpSite*>(context);
+  if (ip > site.target && ip < site.target + hookJumpSize) site.threadInside = true;
+  return ip;  // unchanged: nothing is written
+}
+
+// Runs while the threads are held: allocates nothing.
+bool aThreadInsideAJumpToWrite(const HookSwitch* switches, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const Hook* hook = findHook(switches[i].target);
+    if (!hook || !switches[i].enable || hook->enabled) continue;
+    JumpSite site{address(hook->target), false};
+    osMoveFrozenThreads(noteThreadInside, &site);
+    if (site.threadInside) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 HookStatus switchHooks(const HookSwitch* switches, size_t count) {
   if (count == 0) return HookStatus::Ok;
   HookStatus status = HookStatus::Ok;
   // From here to the thaw nothing may allocate: a held thread may own the heap's lock. A jump
   // written under a thread that still runs could be executed half-written.
   if (osFreezeOtherThreads() < 0) return HookStatus::ThreadsNotHeld;
+  for (int tries = 1; tries < passThroughTries && aThreadInsideAJumpToWrite(switches, count); ++tries) {
+    osThawThreads();
+    osPause();
+    if (osFreezeOtherThreads() < 0) return HookStatus::ThreadsNotHeld;
+  }
   for (size_t i = 0; i < count && status == HookStatus::Ok; ++i) {
     Hook* hook = findHook(switches[i].target);
     if (!hook) {

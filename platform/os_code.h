@@ -32,6 +32,9 @@ void* osCurrentThread();
 // osThawThreads needed). Between the two calls the caller must not allocate memory or take a
 // lock that a held thread might own. One freeze at a time (the hook engine's lock sees to it).
 int osFreezeOtherThreads();
+
+// Lets the other threads run for about a millisecond.
+void osPause();
 // For every held thread: its instruction pointer becomes move(ip, context).
 void osMoveFrozenThreads(uintptr_t (*move)(uintptr_t ip, void* context), void* context);
 void osThawThreads();

@@ -189,6 +189,11 @@ void* osFindSymbol(void* module, const char* name) {
 
 void* osCurrentThread() { return reinterpret_cast<void*>(pthread_self()); }
 
+void osPause() {
+  const timespec millisecond{0, 1000000};
+  nanosleep(&millisecond, nullptr);
+}
+
 int osFreezeOtherThreads() {
   installParkHandler();
   // Listing the threads allocates (opendir): done before any thread is held.

@@ -100,6 +100,8 @@ bool hasStopped(HANDLE thread) {
 
 }  // namespace
 
+void osPause() { Sleep(1); }
+
 int osFreezeOtherThreads() {
   // Listing allocates: done, and the handle list reserved, before any thread is held. Nothing
   // is freed until the thaw either.

@@ -1,6 +1,8 @@
-// A thread stopped inside the bytes that the hook's jump overwrites is moved to the same
-// instruction in the trampoline. The thread blocks in pause(2), entered straight with int 0x80
-// from emitted code, so the kernel reports exactly where it stands (/proc/.../syscall).
+// A thread stopped inside the bytes that the hook's jump overwrites is let go until it has left
+// them, and only then is the jump written: no thread's registers are written. The thread blocks
+// in pause(2), entered straight with int 0x80 from emitted code, so the kernel reports exactly
+// where it stands (/proc/.../syscall). (A thread that stays inside, held by someone else, is
+// moved into the trampoline: thread_move_win32_test.cpp.)
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -47,7 +49,7 @@ bool waitPausedAt(pid_t tid, uintptr_t ip) {
 void* realTarget = nullptr;
 int unusedReplacement() { return 0; }
 
-TEST(ThreadMove, AThreadStoppedInsideTheOverwrittenBytesGoesOnInTheTrampoline) {
+TEST(ThreadMove, AThreadStoppedInsideTheOverwrittenBytesPassesThemBeforeTheJumpIsWritten) {
   EmittedCode code;
   //   target: CD 80  int 0x80      pause (eax = 29); the freeze's signal ends it with -EINTR
   //           92     xchg eax, edx eax = 29 again
@@ -72,23 +74,25 @@ TEST(ThreadMove, AThreadStoppedInsideTheOverwrittenBytesGoesOnInTheTrampoline) {
     result = call();
   });
   while (tid == 0) std::this_thread::yield();
-  const uintptr_t trampoline = reinterpret_cast<uintptr_t>(realTarget);
   // A thread left blocked cannot be joined: on failure it is let go, and dies with the process.
   if (!waitPausedAt(tid, reinterpret_cast<uintptr_t>(target) + 2)) {
     paused.detach();
     FAIL() << "the thread never blocked in the target";
   }
 
-  // Enabling stops the thread right after the first int 0x80, inside the jump's bytes: it must
-  // go on at the trampoline's copy of the xchg and block in the trampoline's int 0x80.
+  // Enabling stops the thread right after the first int 0x80, inside the jump's bytes. Let go,
+  // it runs the xchg and blocks in the second int 0x80, past them; the freeze that then finds it
+  // there writes the jump, and its signal ends that pause: the thread returns through the
+  // target's own ret.
   ASSERT_EQ(hookEnable(target), HookStatus::Ok);
-  if (!waitPausedAt(tid, trampoline + 5)) {
+  EXPECT_EQ(target[0], 0xE9) << "the jump is written";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (result == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (result == 0) {
     paused.detach();
-    FAIL() << "the thread was not moved into the trampoline";
+    FAIL() << "the thread did not go on in the target's own code";
   }
-
-  // Disabling stops it on the trampoline's jump back; it returns through the target's ret.
-  ASSERT_EQ(hookDisableAll(), HookStatus::Ok);
   paused.join();
   EXPECT_EQ(result, -4);  // -EINTR
   EXPECT_EQ(hookUninitialise(), HookStatus::Ok);
