@@ -46,8 +46,11 @@ class RenderUnderWine : public ::testing::Test {
 TEST_F(RenderUnderWine, TheEncoderSucceedsOrTheRenderSaysWhyAndLeavesNoFile) {
   const WineCase cases[] = {
       {"the default command", defaultEncoderCommand, 64, 32, true, "wrote replays/renders/run.mp4: 150 frames"},
+      // Small frames are usually all written before the encoder goes, and the render reports its
+      // exit code; on a loaded machine the writer may see it go first ("exited early"). Either
+      // way the encoder's own reason is given.
       {"the encoder exits early", rawInput("-c:v nosuchcodec \"{output}\""), 64, 32, true,
-       "failed: the encoder exited with code 1 (Unknown encoder 'nosuchcodec')"},
+       "(Unknown encoder 'nosuchcodec')"},
       // Frames larger than the socket's buffers: the writer sees the encoder go while it writes.
       {"the encoder exits early while frames are written", rawInput("-c:v nosuchcodec \"{output}\""), 1280, 720, true,
        "failed: the encoder exited early"},
