@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The release as a player gets it:
-#   1. scripts/package, run in two fresh build folders, writes the same zip byte for byte, and
-#      prints its SHA-256;
+#   1. scripts/package, run in two copies of the sources in different folders, each building its
+#      own audio libraries, writes the same zip byte for byte, prints its SHA-256, and no binary
+#      holds a path of the folders it was built in;
 #   2. the zip holds the three binaries, each with the project version in its version
 #      resource, and the README, licence and notices;
 #   3. unzipped next to the stand-in game, in a fresh Wine prefix: the injector from the zip
@@ -18,26 +19,51 @@ root=$2
 version=$3
 name=dava-$version-win32
 
+# Two copies of the source tree (what git tracks, as it stands), at paths of different lengths
+# and names, each set up on its own: its own audio libraries built from the same sources, its
+# own build folder. A path of either that reached a binary would differ between the zips.
 mkdir -p "$root"
-for build in a b; do
-  rm -rf "$root/build-$build"
-  bash "$repo/scripts/package" "$root/build-$build" >"$root/package-$build.txt" 2>&1 || {
-    cat "$root/package-$build.txt" >&2
-    echo "FAIL (package): scripts/package failed in build-$build" >&2
+copies=("$root/clone-a/dava" "$root/elsewhere/copy-number-b/src")
+for i in 0 1; do
+  copy=${copies[i]}
+  rm -rf "$copy"
+  mkdir -p "$copy/build/_deps/windows-audio"
+  git -C "$repo" ls-files -z | (cd "$repo" && tar --null -T - -cf -) | tar -xf - -C "$copy"
+  # The sources that scripts/setup would fetch again; the libraries are built anew from them.
+  cp -a "$repo/build/_deps/imgui" "$copy/build/_deps/"
+  cp -a "$repo/build/_deps/windows-audio/src" "$copy/build/_deps/windows-audio/"
+  (cd "$copy" && bash scripts/package) >"$root/package-$i.txt" 2>&1 || {
+    cat "$root/package-$i.txt" >&2
+    echo "FAIL (package): scripts/package failed in $copy" >&2
     exit 1
   }
 done
-zip=$root/build-a/$name.zip
+zip=${copies[0]}/build/package/$name.zip
+other_zip=${copies[1]}/build/package/$name.zip
+staged=${copies[0]}/build/package/$name
+
+# No binary holds a path of the folders it was built in, as bytes or as UTF-16.
+for i in 0 1; do
+  for binary in "${copies[i]}/build/package/$name"/*.{dll,exe}; do
+    for form in -a -el; do
+      if strings "$form" "$binary" | grep -qF -e "$root" -e "${copies[i]}"; then
+        echo "FAIL (package): $(basename "$binary") holds a build path:" >&2
+        strings "$form" "$binary" | grep -F -e "$root" -e "${copies[i]}" | head -n 3 >&2
+        exit 1
+      fi
+    done
+  done
+done
 
 # A fresh prefix: nothing from earlier runs or other tests.
 rm -rf "$root/wineprefix" "$root/wineprefix.lock"
-source "$here/lib.sh" package "$standin_dir" "$root/build-a/$name/dava.dll" "$root"
+source "$here/lib.sh" package "$standin_dir" "$staged/dava.dll" "$root"
 rm -f dava.dll dava-inject.exe  # the game folder keeps only the game; the bot comes from the zip
 
 [ -f "$zip" ] || fail "no $zip"
-cmp "$zip" "$root/build-b/$name.zip" || fail "two builds of one commit gave different zips"
+cmp "$zip" "$other_zip" || fail "two copies of one commit in different folders gave different zips"
 sha=$(sha256sum "$zip" | cut -d ' ' -f 1)
-grep -qxF "package: sha256 $sha" "$root/package-a.txt" || fail "scripts/package did not print the SHA-256 $sha"
+grep -qxF "package: sha256 $sha" "$root/package-0.txt" || fail "scripts/package did not print the SHA-256 $sha"
 
 unzip -q "$zip"
 bot=$name
