@@ -46,9 +46,11 @@ staged=${copies[0]}/build/package/$name
 for i in 0 1; do
   for binary in "${copies[i]}/build/package/$name"/*.{dll,exe}; do
     for form in -a -el; do
-      if strings "$form" "$binary" | grep -qF -e "$root" -e "${copies[i]}"; then
-        echo "FAIL (package): $(basename "$binary") holds a build path:" >&2
-        strings "$form" "$binary" | grep -F -e "$root" -e "${copies[i]}" | head -n 3 >&2
+      # Read whole (no grep -q, which would end strings early and fail the pipe instead).
+      found=$(strings "$form" "$binary" | grep -F -e "$root" -e "${copies[i]}" || true)
+      if [ -n "$found" ]; then
+        echo "FAIL (package): $(basename "$binary") holds $(wc -l <<<"$found") build paths, e.g.:" >&2
+        head -n 3 <<<"$found" >&2
         exit 1
       fi
     done
