@@ -11,6 +11,7 @@
 
 #include "platform/os_file_reading.h"
 #include "platform/os_files.h"
+#include "platform/wide_text.h"
 #include "platform/windows_file_names.h"
 
 namespace {
@@ -22,41 +23,6 @@ constexpr int temporaryAttempts = 100;  // names tried for the temporary file
 // Only files on a disk: a name such as "CON" or "COM1" opens a device, where a read would wait
 // for the keyboard or a port.
 bool isDiskFile(HANDLE file) { return GetFileType(file) == FILE_TYPE_DISK; }
-
-// UTF-16 of valid UTF-8; false for anything else.
-bool toWide(const std::string& text, std::wstring& wide) {
-  wide.clear();
-  if (text.empty()) return true;
-  const int size =
-      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  if (size <= 0) return false;
-  wide.resize(static_cast<size_t>(size));
-  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), wide.data(),
-                             size) == size;
-}
-
-std::string toUtf8(const wchar_t* wide) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return {};
-  std::string text(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), size, nullptr, nullptr);
-  text.resize(static_cast<size_t>(size - 1));
-  return text;
-}
-
-// The system's words for an error code, without the closing full stop and line break.
-std::string systemMessage(DWORD error) {
-  wchar_t* text = nullptr;
-  const DWORD length =
-      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string message = length ? toUtf8(text) : std::string();
-  if (text) LocalFree(text);
-  while (!message.empty() &&
-         (message.back() == '\n' || message.back() == '\r' || message.back() == '.' || message.back() == ' '))
-    message.pop_back();
-  return message.empty() ? "Windows error " + std::to_string(error) : message;
-}
 
 bool fail(std::string* why, const std::string& reason) {
   if (why) *why = reason;
