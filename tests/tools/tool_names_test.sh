@@ -110,10 +110,11 @@ done
 
 # On a terminal (script(1) gives the program one): the same error line, shown letter for letter.
 # Wine's console shows a letter beyond 16 bits (the emoji) as two replacement characters
-# whatever a program writes, so the name on the terminal has none.
-on_terminal="$folder/нет ラン é.qfr"
+# whatever a program writes, so the path on the terminal has none.
+on_terminal="ラン/Téléchargements/нет ラン é Ж.qfr"
 script -qec "$runner '$program' info '$on_terminal'" /dev/null </dev/null >terminal.txt || true
-# The console draws spaces as cursor moves and wraps lines: compared without either.
+# The console draws spaces as cursor moves, wraps lines and redraws a line from its start:
+# compared without spaces and line ends.
 shown=$(perl -pe 's/\e\[(\d*)C/" " x ($1 || 1)/ge' terminal.txt | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' | tr -d '\r\n ')
 expected="dava-replay: error: $on_terminal: "
 [[ "$shown" == *"${expected// /}"* ]] || fail "the terminal showed: $shown"
