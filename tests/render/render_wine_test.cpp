@@ -116,6 +116,11 @@ TEST_F(RenderUnderWine, RendersIntoFoldersAndNamesOutsideTheCodePage) {
        rawInput("-c:v nosuchcodec \"{output}\""),
        "(Unknown encoder 'nosuchcodec')",
        {replayName + ".log"}},
+      {"the encoder lies in such a folder too",
+       "\"" DAVA_LINKED_ENCODER "\" -nostdin -y -loglevel error -f rawvideo -pix_fmt bgra -video_size {input_size} "
+       "-framerate {rate} -i - \"{output}\"",
+       ".mp4: 30 frames",
+       {replayName + ".log", replayName + ".mp4"}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
