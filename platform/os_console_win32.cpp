@@ -2,6 +2,7 @@
 // code page (the C runtime would hand it each byte on its own, as a letter of the code page).
 #include <windows.h>
 
+#include <cstring>
 #include <iostream>
 #include <streambuf>
 #include <string>
@@ -13,49 +14,54 @@ namespace {
 
 // Length of the UTF-8 sequence that `lead` begins; 1 for a byte that begins none.
 size_t sequenceLength(unsigned char lead) {
-  return lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead <= 0xDF ? 2 : 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 1;
 }
 
-// Writes through at once, holding back only a sequence cut at the end of a write until the
-// next one completes it. Nothing else is kept, so lines on standard output and standard error
-// reach the console in the order they were written.
+// Gathers the text and hands the console what it holds on each flush (std::cerr flushes after
+// every write and flushes std::cout first, so lines keep their order), but for a sequence cut at
+// the end, which waits for its rest.
 class ConsoleBuffer : public std::streambuf {
  public:
-  explicit ConsoleBuffer(HANDLE console) : console_(console) {}
+  explicit ConsoleBuffer(HANDLE console) : console_(console) { setp(buffer_, buffer_ + sizeof buffer_); }
 
  protected:
   int_type overflow(int_type c) override {
+    if (!writeOut()) return traits_type::eof();
     if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    const char one = traits_type::to_char_type(c);
-    return put(&one, 1) ? c : traits_type::eof();
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+    return c;
   }
-  std::streamsize xsputn(const char* text, std::streamsize count) override {
-    return put(text, static_cast<size_t>(count)) ? count : 0;
-  }
+  int sync() override { return writeOut() ? 0 : -1; }
 
  private:
-  bool put(const char* text, size_t count) {
-    pending_.append(text, count);
+  bool writeOut() {
+    const auto held = static_cast<size_t>(pptr() - pbase());
     // The start of the last sequence, when it is not whole yet.
-    size_t whole = pending_.size();
-    for (size_t back = 1; back <= 3 && back <= pending_.size(); ++back) {
-      const auto byte = static_cast<unsigned char>(pending_[pending_.size() - back]);
+    size_t whole = held;
+    for (size_t back = 1; back <= 3 && back <= held; ++back) {
+      const auto byte = static_cast<unsigned char>(buffer_[held - back]);
       if ((byte & 0xC0) == 0x80) continue;  // a continuation byte
-      if (sequenceLength(byte) > back) whole = pending_.size() - back;
+      if (sequenceLength(byte) > back) whole = held - back;
       break;
     }
-    const std::wstring wide = toWideReplacing(std::string_view(pending_).substr(0, whole));
-    pending_.erase(0, whole);
+    const std::wstring wide = toWideReplacing(std::string_view(buffer_, whole));
+    bool ok = true;
     DWORD written = 0;
-    for (size_t at = 0; at < wide.size(); at += written)
-      if (!WriteConsoleW(console_, wide.data() + at, static_cast<DWORD>(wide.size() - at), &written, nullptr) ||
-          written == 0)
-        return false;
-    return true;
+    for (size_t at = 0; ok && at < wide.size(); at += written)
+      ok = WriteConsoleW(console_, wide.data() + at, static_cast<DWORD>(wide.size() - at), &written, nullptr) &&
+           written > 0;
+    std::memmove(buffer_, buffer_ + whole, held - whole);
+    setp(buffer_, buffer_ + sizeof buffer_);
+    pbump(static_cast<int>(held - whole));
+    return ok;
   }
 
-  HANDLE console_;       // the console's output handle
-  std::string pending_;  // the start of a sequence whose rest has not been written yet
+  HANDLE console_;     // the console's output handle
+  char buffer_[4096];  // text not handed over yet
 };
 
 bool isConsole(HANDLE handle) {
