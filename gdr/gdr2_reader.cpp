@@ -209,7 +209,8 @@ GdrReplay readGdr2(const uint8_t* data, size_t size, bool plainRunsFirst) {
   info.author = cursor.string("the author");
   info.description = cursor.string("the description");
   info.duration = std::bit_cast<float>(static_cast<uint32_t>(cursor.bigEndian(4, "the duration")));
-  info.gameVersion = static_cast<double>(static_cast<int64_t>(cursor.varint("the game version"))) / 1000.0;
+  info.gameVersion =
+      static_cast<double>(static_cast<int64_t>(cursor.varint("the game version"))) / gdr2GameVersionScale;
   info.frameRate = std::bit_cast<double>(cursor.bigEndian(8, "the frame rate"));
   info.seed = static_cast<int64_t>(cursor.varint("the seed"));
   info.coins = static_cast<int64_t>(cursor.varint("the coins"));

@@ -145,7 +145,9 @@ void writeWith(const GdrReplay& gdr, size_t count, bool allJump, InputAt inputAt
   out.string(info.author, "author");
   out.string(info.description, "description");
   out.bigEndian(std::bit_cast<uint32_t>(static_cast<float>(info.duration)), 4);
-  out.varint(std::isfinite(info.gameVersion) ? static_cast<uint64_t>(std::llround(info.gameVersion * 1000)) : 0);
+  out.varint(std::isfinite(info.gameVersion)
+                 ? static_cast<uint64_t>(std::llround(info.gameVersion * gdr2GameVersionScale))
+                 : 0);
   out.bigEndian(std::bit_cast<uint64_t>(info.frameRate), 8);
   out.varint(static_cast<uint64_t>(info.seed));
   out.varint(static_cast<uint64_t>(info.coins));

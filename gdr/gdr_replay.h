@@ -22,7 +22,7 @@ constexpr int gdrJumpButton = 1;
 constexpr double gdrDefaultFrameRate = 240.0;  // when a file gives none
 constexpr const char* gdrBotName = "Dava";
 constexpr const char* gdrBotVersion = "1";
-// The game build whose function offsets the bot knows: GDR 1 writes it as 2.113, GDR 2 as 2113.
+// The game build whose function offsets the bot knows: GDR 1 writes it as 2.113, GDR 2 as 21130.
 constexpr double gdrGameVersion = 2.113;
 // GDR 2's input tag under which each input carries player one's x position (4 bytes, big-endian
 // IEEE bits): the position replays of the bot.
@@ -50,7 +50,7 @@ struct GdrExactHeader {
 struct GdrInfo {
   std::string author, description;
   double duration = 0;                     // seconds
-  double gameVersion = 0;                  // GDR 1's number (2.113); GDR 2 keeps it times 1000
+  double gameVersion = 0;                  // GDR 1's number (2.113); GDR 2 keeps it times 10000
   double frameRate = gdrDefaultFrameRate;  // ticks per second as the file says it
   int64_t seed = 0;
   int64_t coins = 0;

@@ -17,7 +17,7 @@ const Bytes plainFile = {
     0x02, 'm',  'e',                                 // author "me"
     0x00,                                            // description ""
     0x3F, 0x80, 0x00, 0x00,                          // duration 1.0 (float, big-endian)
-    0xC1, 0x10,                                      // game version 2113
+    0xBA, 0xAC, 0x01,                                // game version 22074 (2.2074, times 10000)
     0x40, 0x4E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // frame rate 60.0 (double, big-endian)
     0x05,                                            // seed 5
     0x00,                                            // coins 0
@@ -94,7 +94,7 @@ TEST(Gdr2Test, ReadsEveryFieldAndMergesThePlayersByFrame) {
   EXPECT_EQ(info.author, "me");
   EXPECT_EQ(info.description, "");
   EXPECT_EQ(info.duration, 1.0);
-  EXPECT_EQ(info.gameVersion, 2.113);
+  EXPECT_EQ(info.gameVersion, 2.2074);
   EXPECT_EQ(info.frameRate, 60.0);
   EXPECT_EQ(info.seed, 5);
   EXPECT_EQ(info.coins, 0);
@@ -112,6 +112,34 @@ TEST(Gdr2Test, ReadsEveryFieldAndMergesThePlayersByFrame) {
   EXPECT_TRUE(gdr.notes.empty());
   // Player one is the game's playerFlag true.
   expectInputs(gdr.replay, {{10, true, true}, {12, true, false}, {15, false, true}, {76, false, false}});
+}
+
+// GDR 2 keeps the game version times 10000 (22074 for 2.2074), GDR 1 the number itself.
+TEST(Gdr2Test, TheGameVersionIsKeptTimes10000) {
+  struct Case {
+    const char* name;
+    double version;
+    Bytes varint;
+    const char* json;  // as GDR 1 JSON writes it
+  };
+  const Case cases[] = {
+      {"the game build the bot knows", 2.113, {0x8A, 0xA5, 0x01}, "2.113"},  // 21130
+      {"a later build", 2.2074, {0xBA, 0xAC, 0x01}, "2.2074"},               // 22074
+      {"none", 0, {0x00}, "0"},
+  };
+  constexpr size_t versionAt = 13;  // after magic to duration, as in plainFile
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GdrReplay gdr = read(plainFile, GdrFormat::Gdr2);
+    gdr.info.gameVersion = c.version;
+    const Bytes out = written(gdr, GdrFormat::Gdr2).bytes;
+    EXPECT_EQ(Bytes(out.begin() + versionAt, out.begin() + versionAt + static_cast<long>(c.varint.size())), c.varint);
+    const GdrReplay back = read(out, GdrFormat::Gdr2);
+    EXPECT_EQ(back.info.gameVersion, c.version);
+    const Bytes json = written(back, GdrFormat::Json).bytes;
+    EXPECT_NE(std::string(json.begin(), json.end()).find(std::string("\"gameVersion\": ") + c.json + ",\n"),
+              std::string::npos);
+  }
 }
 
 TEST(Gdr2Test, WritingWhatWasReadGivesTheSameBytes) {
@@ -176,7 +204,7 @@ TEST(Gdr2Test, VarintsAtTheirEdges) {
       {"minus one: ten bytes", -1, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}},
       {"the smallest signed", INT64_MIN, {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01}},
   };
-  constexpr size_t seedAt = 23;  // after magic to frame rate, as in plainFile
+  constexpr size_t seedAt = 24;  // after magic to frame rate, as in plainFile
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     GdrReplay gdr = read(plainFile, GdrFormat::Gdr2);
@@ -210,16 +238,16 @@ TEST(Gdr2Test, BrokenFilesAreRefusedWithTheOffset) {
   const Case cases[] = {
       {"another magic", plainWith(0, 3, bytesOf("GDX")), "not a GDR 2 file: it does not begin with \"GDR\""},
       {"version 1", plainWith(3, 1, {0x01}), "GDR version 1; this reader knows version 2"},
-      {"a varint of 11 bytes", plainWith(23, 1, elevenBytes), "the seed at byte 23 is a varint longer than 10 bytes"},
-      {"a varint past 64 bits", plainWith(23, 1, overflow), "the seed at byte 23 does not fit 64 bits"},
+      {"a varint of 11 bytes", plainWith(24, 1, elevenBytes), "the seed at byte 24 is a varint longer than 10 bytes"},
+      {"a varint past 64 bits", plainWith(24, 1, overflow), "the seed at byte 24 does not fit 64 bits"},
       {"a string past the end", plainWith(5, 3, {0x7F, 'm'}),
-       "the author at byte 6: its length 127 runs past the end of the data (46 bytes)"},
+       "the author at byte 6: its length 127 runs past the end of the data (47 bytes)"},
       {"a string too long", plainWith(5, 3, longString),
        "the author at byte 5 is 65536 bytes long; a string holds at most 65535"},
-      {"an extension past the end", plainWith(36, 1, {0x40}),
-       "the extension block at byte 37: its length 64 runs past the end of the data (47 bytes)"},
-      {"more of player one than there is", plainWith(41, 1, {0x05}), "the data ends inside input 4, at byte 47"},
-      {"a frame past 32 bits", plainWith(42, 1, {0xFE, 0xFF, 0xFF, 0xFF, 0x1F}),
+      {"an extension past the end", plainWith(37, 1, {0x40}),
+       "the extension block at byte 38: its length 64 runs past the end of the data (48 bytes)"},
+      {"more of player one than there is", plainWith(42, 1, {0x05}), "the data ends inside input 4, at byte 48"},
+      {"a frame past 32 bits", plainWith(43, 1, {0xFE, 0xFF, 0xFF, 0xFF, 0x1F}),
        "input 0: its frame does not fit 32 bits"},
   };
   for (const Case& c : cases) {
@@ -231,15 +259,15 @@ TEST(Gdr2Test, BrokenFilesAreRefusedWithTheOffset) {
 // Readers read inputs until the data ends: a cut file reads only when the cut falls right after
 // one of player two's inputs, and then says it holds fewer inputs than it counts.
 TEST(Gdr2Test, AFileCutAtAnyLengthIsRefusedOrReadsFewerInputs) {
-  constexpr size_t playerTwoAt = 44, secondOfPlayerTwoAt = 45;  // where its inputs begin
+  constexpr size_t playerTwoAt = 45, secondOfPlayerTwoAt = 46;  // where its inputs begin
   for (size_t length = 0; length < plainFile.size(); ++length) {
     SCOPED_TRACE(length);
     const Bytes cut(plainFile.begin(), plainFile.begin() + static_cast<long>(length));
     if (length == playerTwoAt || length == secondOfPlayerTwoAt) {
       const GdrReplay gdr = read(cut, GdrFormat::Gdr2);
-      EXPECT_EQ(gdr.replay.inputs.size(), length - 42);
+      EXPECT_EQ(gdr.replay.inputs.size(), length - 43);
       ASSERT_EQ(gdr.notes.size(), 1u);
-      EXPECT_EQ(gdr.notes[0], "the file says it holds 4 inputs but holds " + std::to_string(length - 42));
+      EXPECT_EQ(gdr.notes[0], "the file says it holds 4 inputs but holds " + std::to_string(length - 43));
       continue;
     }
     const std::string error = readError(cut, GdrFormat::Gdr2);
@@ -336,7 +364,7 @@ TEST(Gdr2Test, WhatTheOtherVersionCannotHoldIsSaid) {
 // Plain inputs of jump alone have a merge of their own; it must read every file as the general
 // merge does: the same replay, or the same refusal.
 TEST(Gdr2Test, ThePlainInputsMergeReadsAsTheGeneralMerge) {
-  constexpr size_t countsAt = 40, playerOneAt = 42;  // in plainFile: 4 inputs, 2 of player one; their inputs
+  constexpr size_t countsAt = 41, playerOneAt = 43;  // in plainFile: 4 inputs, 2 of player one; their inputs
   const struct {
     const char* name;
     Bytes bytes;
