@@ -102,7 +102,7 @@ struct Gdr1Reader {
   Section section = Section::None;
   std::string key;  // the key the next value belongs to (depth 1 and 2)
   std::unordered_set<std::string> topKeys, innerKeys;
-  bool sawInputs = false, sawFrameRate = false, sawDava = false;
+  bool sawFrameRate = false, sawDava = false;
 
   // The input being read.
   size_t index = 0;
@@ -179,7 +179,6 @@ struct Gdr1Reader {
     if (depth == 2) {
       if (key == "inputs") {
         if (object) fail("\"inputs\" must be a list (found an object)");
-        sawInputs = true;
         section = Section::Inputs;
         if (elements != static_cast<size_t>(-1))
           reserveInputs(out.replay, std::min(elements, sizeLimit), osAdviseFreshBlock);
@@ -482,8 +481,8 @@ struct Gdr1Reader {
     return 0.0f;
   }
 
+  // A file without "inputs" is an empty replay: other writers leave the key out when there are none.
   void finish() {
-    if (!sawInputs) fail("no \"inputs\" list");
     if (sawDava) {
       if (davaParts != 3) fail("\"dava\" must hold both frameInterval and speed");
       davaExact.positions = davaPositions;

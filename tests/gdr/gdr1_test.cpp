@@ -149,6 +149,8 @@ TEST(Gdr1Test, ReadingIsLenientWithOtherWriters) {
   };
   const Case cases[] = {
       {"inputs alone", R"({"inputs": [{"frame": 1, "down": true}]})", 1, ""},
+      {"no inputs list, as other writers leave it out of an empty replay", R"({"author": "a", "framerate": 60})", 0,
+       ""},
       {"1 and 0 for true and false", R"({"ldm": 1, "inputs": [{"frame": 1, "down": 1, "2p": 0}]})", 1, ""},
       {"a frame written as a float", R"({"inputs": [{"frame": 120.0, "down": false}]})", 1, ""},
       {"a bot version as a number", R"({"bot": {"name": "b", "version": 2}, "inputs": []})", 0, ""},

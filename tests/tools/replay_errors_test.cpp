@@ -44,7 +44,6 @@ TEST_F(ErrorTest, MalformedFilesAreRefusedWithOneLineAndLeaveTheOutputAlone) {
       {"deep.gdr", deepMsgpack, "values nested deeper than 512 levels"},
       {"list.gdr", msgpackOf("[1, 2]"), "a GDR replay is an object, not a list"},
       {"number.gdr.json", text("42"), "a GDR replay is an object, not a number"},
-      {"noinputs.gdr.json", text(R"({"author": "a"})"), "no \"inputs\" list"},
       {"inputsobject.gdr.json", text(R"({"inputs": {}})"), "\"inputs\" must be a list (found an object)"},
       {"inputnumber.gdr.json", text(R"({"inputs": [3]})"), "input 0 must be an object (found a number)"},
       {"noframe.gdr.json", text(R"({"inputs": [{"frame": 1, "down": true}, {"down": true}]})"),
