@@ -112,6 +112,8 @@ struct Gdr1Reader {
   std::vector<std::string> otherInputKeys;
   size_t inputsWithOtherKeys = 0;
   std::optional<std::string> positionProblem;  // the first input without a usable x
+  size_t buttonsOutOfRange = 0;
+  std::string firstButtonOutOfRange;
 
   // A top-level value of a key Dava does not read, written out as compact JSON as it comes.
   rapidjson::StringBuffer extraText;
@@ -455,7 +457,12 @@ struct Gdr1Reader {
     const auto playerTwo = has(PlayerTwo) ? truthValue(fields[PlayerTwo]) : std::optional<bool>(false);
     if (!playerTwo) fail(place() + ": \"2p\" must be true or false (found " + typeName(fields[PlayerTwo].kind) + ")");
     const auto button = has(Button) ? wholeNumber(fields[Button]) : std::optional<int64_t>(gdrJumpButton);
-    if (!button || *button < 0 || *button > 255) fail(place() + ": \"btn\" must be a whole number from 0 to 255");
+    if (!button) fail(place() + ": \"btn\" must be a whole number");
+    if (*button < 0 || *button > 255) {  // no button Dava knows of: left out, as other buttons are
+      if (!buttonsOutOfRange++) firstButtonOutOfRange = place() + ", \"btn\" " + std::to_string(*button);
+      ++index;
+      return;
+    }
     if (!otherInputKeys.empty()) ++inputsWithOtherKeys;
     addGdrInput(out, {static_cast<int32_t>(*frame), positionOf(has(X), has(XBits)), static_cast<uint8_t>(*button),
                       *playerTwo, *down});
@@ -495,6 +502,9 @@ struct Gdr1Reader {
       for (Input& input : out.replay.inputs) input.xPosition = 0.0f;
       for (GdrOtherInput& input : out.otherInputs) input.xPosition = 0.0f;
     }
+    if (buttonsOutOfRange)
+      note(std::to_string(buttonsOutOfRange) + " input" + (buttonsOutOfRange == 1 ? "" : "s") +
+           " of buttons outside 0 to 255 left out (first: " + firstButtonOutOfRange + ")");
     if (inputsWithOtherKeys)
       note(std::to_string(inputsWithOtherKeys) + " input" + (inputsWithOtherKeys == 1 ? " has" : "s have") +
            " keys Dava does not read: left out");
