@@ -33,8 +33,10 @@ inline std::string inQuotes(std::string_view key) {
   return quoted;
 }
 
+// A single value as a format's reader hands it over; List and Object stand for a container where
+// an input's key is read as a single value.
 struct Scalar {
-  enum Kind { Null, Boolean, Integer, Unsigned, Real, Text, Bytes } kind = Null;
+  enum Kind { Null, Boolean, Integer, Unsigned, Real, Text, Bytes, List, Object } kind = Null;
   bool boolean = false;
   int64_t integer = 0;
   uint64_t whole = 0;
@@ -51,6 +53,8 @@ inline const char* typeName(Scalar::Kind kind) {
     case Scalar::Real: return "a number";
     case Scalar::Text: return "a string";
     case Scalar::Bytes: return "binary data";
+    case Scalar::List: return "a list";
+    case Scalar::Object: return "an object";
   }
   return "a value";
 }
@@ -162,6 +166,8 @@ struct Gdr1Reader {
         extra.Null();
         note(inQuotes(extraKey) + " holds binary data: kept as null");
         break;
+      case Scalar::List:
+      case Scalar::Object: break;  // containers come as open and close
     }
   }
 
@@ -220,10 +226,14 @@ struct Gdr1Reader {
       otherInputKeys.clear();
       return;
     }
-    // A list or object inside bot, level, dava or an input.
-    if (section == Section::Inputs && inputKey >= 0)
+    // A list or object inside bot, level, dava or an input. A position that is not a number is
+    // kept as such, whatever it is: it matters only once the replay turns out to be timed by x.
+    const Scalar container{object ? Scalar::Object : Scalar::List};
+    if (section == Section::Inputs && (inputKey == X || inputKey == XBits))
+      fields[inputKey] = container;
+    else if (section == Section::Inputs && inputKey >= 0)
       fail(inputPlace() + ": " + inQuotes(inputKeyNames[inputKey]) + " must be " + expectedOf(inputKey) + " (found " +
-           (object ? "an object" : "a list") + ")");
+           typeName(container.kind) + ")");
     if (section != Section::Inputs) note(innerPlace() + " is " + (object ? "an object" : "a list") + ": left out");
     skippingAt = depth;
   }

@@ -182,6 +182,35 @@ TEST(Gdr1Test, ReadingIsLenientWithOtherWriters) {
   }
 }
 
+// An "x" or "xBits" that is not a number is the same whatever it holds: of no matter in a frame
+// replay, a refusal in a position replay.
+TEST(Gdr1Test, APositionThatIsNotANumberIsTreatedAlikeWhateverItHolds) {
+  struct Kind {
+    const char* value;
+    const char* found;
+  };
+  const Kind kinds[] = {{"[1]", "a list"},
+                        {"{\"a\": 1}", "an object"},
+                        {"\"1\"", "a string"},
+                        {"null", "null"},
+                        {"true", "true or false"}};
+  const std::string positions = R"("dava": {"format": "dava", "frameInterval": 1015580809, "speed": 1065353216}, )";
+  for (const Kind& kind : kinds) {
+    for (const std::string key : {"x", "xBits"}) {
+      SCOPED_TRACE(key + " " + kind.value);
+      const std::string inputs = R"("inputs": [{"frame": 0, "down": true, ")" + key + "\": " + kind.value + "}]";
+      const std::string refusal = key == "x" ? std::string("input 0: \"x\" must be a number (found ") + kind.found + ")"
+                                             : "input 0: \"xBits\" must be the 32-bit raw bits of a float";
+      for (const GdrFormat format : gdr1Formats) {
+        EXPECT_EQ(read(encoded(("{" + inputs + "}").c_str(), format), format).replay.inputs.size(), 1u)
+            << nameOf(format);
+        EXPECT_EQ(readError(encoded(("{" + positions + inputs + "}").c_str(), format), format), refusal)
+            << nameOf(format);
+      }
+    }
+  }
+}
+
 // Another writer's keys are written back as UTF-8: two that differ only in their encoding would
 // come out as one key twice, so the later is left out and the file written reads back.
 TEST(Gdr1Test, KeysOfAnotherWriterThatAreOneInUtf8AreKeptOnce) {
@@ -352,6 +381,11 @@ TEST(Gdr1Test, TheCommonShapeReadsAsTheEventsRead) {
       {"text for a button", R"({"inputs": [{"frame": 1, "btn": "jump", "down": true}]})"},
       {"text for down", R"({"inputs": [{"frame": 1, "down": "yes"}]})"},
       {"a list for frame", R"({"inputs": [{"frame": [1], "down": true}]})"},
+      {"a list and an object for x",
+       R"({"inputs": [{"frame": 1, "down": true, "x": [1]}, {"frame": 2, "down": true, "x": {}}]})"},
+      {"a list for x in a position replay",
+       R"({"dava": {"format": "dava", "frameInterval": 1015580809, "speed": 1065353216},
+           "inputs": [{"frame": 0, "down": true, "x": [1.5]}]})"},
       {"an unknown key of an input", R"({"inputs": [{"frame": 1, "down": true, "q": {"r": 1}}]})"},
       {"a key twice in an input", R"({"inputs": [{"frame": 1, "down": true, "down": false}]})"},
       {"a key twice at the top", R"({"inputs": [], "inputs": []})"},
