@@ -32,7 +32,7 @@ inline bool sameInputs(const GdrReplay& a, const GdrReplay& b) {
   for (size_t i = 0; i < a.otherInputs.size(); ++i) {
     const GdrOtherInput &x = a.otherInputs[i], &y = b.otherInputs[i];
     if (x.before != y.before || x.frame != y.frame || x.button != y.button || x.playerTwo != y.playerTwo ||
-        x.down != y.down)
+        x.down != y.down || std::bit_cast<uint32_t>(x.xPosition) != std::bit_cast<uint32_t>(y.xPosition))
       return false;
   }
   return true;

@@ -474,28 +474,31 @@ struct Gdr1Reader {
       return;
     }
     if (!otherInputKeys.empty()) ++inputsWithOtherKeys;
-    addGdrInput(out, {static_cast<int32_t>(*frame), positionOf(has(X), has(XBits)), static_cast<uint8_t>(*button),
+    addGdrInput(out, {static_cast<int32_t>(*frame), positionBitsOf(has(X), has(XBits)), static_cast<uint8_t>(*button),
                       *playerTwo, *down});
     ++index;
   }
 
   // Whether the replay is timed by position is known only once "dava" is read, which may come
   // after the inputs; so x is read wherever it is and a problem kept for later.
-  float positionOf(bool hasX, bool hasXBits) {
+  uint32_t positionBitsOf(bool hasX, bool hasXBits) {
     const auto place = [this] { return inputPlace(); };
     if (hasXBits) {
-      if (const auto bits = floatBits(fields[XBits])) return std::bit_cast<float>(*bits);
+      if (const auto bits = floatBits(fields[XBits])) return *bits;
       if (!positionProblem) positionProblem = place() + ": \"xBits\" must be the 32-bit raw bits of a float";
-      return 0.0f;
+      return 0;
     }
     if (hasX) {
-      if (const auto x = realNumber(fields[X])) return static_cast<float>(*x);
+      if (const auto x = realNumber(fields[X])) {
+        const float position = static_cast<float>(*x);
+        return bitsOfFloat(position);
+      }
       if (!positionProblem)
         positionProblem = place() + ": \"x\" must be a number (found " + typeName(fields[X].kind) + ")";
-      return 0.0f;
+      return 0;
     }
     if (!positionProblem) positionProblem = place() + ": no position \"x\" in a position replay";
-    return 0.0f;
+    return 0;
   }
 
   // A file without "inputs" is an empty replay: other writers leave the key out when there are none.

@@ -102,9 +102,8 @@ struct RunReader {
     if (delta > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) - frame)
       fail(place.str() + ": its frame does not fit 32 bits");
     frame += delta;
-    GdrInput input{static_cast<int32_t>(frame), 0.0f,
-                   static_cast<uint8_t>(platformer ? (value >> 1 & 3) : gdrJumpButton), index >= playerTwoFrom,
-                   (value & 1) != 0};
+    GdrInput input{static_cast<int32_t>(frame), 0, static_cast<uint8_t>(platformer ? (value >> 1 & 3) : gdrJumpButton),
+                   index >= playerTwoFrom, (value & 1) != 0};
     if (tagged) {
       const size_t start = cursor.offset;
       const std::string_view block =
@@ -115,7 +114,7 @@ struct RunReader {
                std::to_string(block.size()) + ")");
         uint32_t bits = 0;
         for (const char c : block) bits = bits << 8 | static_cast<unsigned char>(c);
-        input.xPosition = std::bit_cast<float>(bits);
+        input.xBits = bits;
       } else if (!block.empty()) {
         ++foreignBlocks;
       }
@@ -294,7 +293,11 @@ GdrReplay readGdr2(const uint8_t* data, size_t size, bool plainRunsFirst) {
     }
   };
   if (positions)
-    merge([](const GdrInput& input) { return input.xPosition; });
+    merge([](const GdrInput& input) {
+      float x;
+      setFloatFromBits(x, input.xBits);
+      return x;
+    });
   else
     merge([](const GdrInput& input) { return input.frame; });
   noteTheCount(gdr, count, declared);

@@ -92,7 +92,9 @@ void writeWith(const GdrReplay& gdr, size_t count, bool allJump, InputAt inputAt
     if (!kept(input)) continue;
     const int player = input.playerTwo, other = 1 - player;
     if (hasNext[player] && nextFrame[player] < input.frame) ++outOfOrder[player];
-    const double key = positions ? static_cast<double>(input.xPosition) : input.frame;
+    float x;
+    setFloatFromBits(x, input.xBits);
+    const double key = positions ? static_cast<double>(x) : input.frame;
     if (hasNext[other] && (player == 0 ? nextKey[other] < key : !(key < nextKey[other]))) mergeKeepsOrder = false;
     hasNext[player] = true;
     nextFrame[player] = input.frame;
@@ -183,7 +185,7 @@ void writeWith(const GdrReplay& gdr, size_t count, bool allJump, InputAt inputAt
       out.varint(platformer ? delta << 3 | uint64_t{input.button} << 1 | input.down : delta << 1 | input.down);
       if (positions) {
         out.varint(4);
-        out.bigEndian(std::bit_cast<uint32_t>(input.xPosition), 4);
+        out.bigEndian(input.xBits, 4);
       }
     });
   }

@@ -10,18 +10,19 @@
 
 struct GdrInput {
   int32_t frame;
-  float xPosition;
+  uint32_t xBits;  // the x position's bits
   uint8_t button;
   bool playerTwo;
   bool down;
 };
 
 inline GdrInput gdrInputOf(const Input& input) {
-  return {input.frame, input.xPosition, static_cast<uint8_t>(gdrJumpButton), !input.playerFlag, input.pressed};
+  return {input.frame, bitsOfFloat(input.xPosition), static_cast<uint8_t>(gdrJumpButton), !input.playerFlag,
+          input.pressed};
 }
 
 inline GdrInput gdrInputOf(const GdrOtherInput& input) {
-  return {input.frame, input.xPosition, input.button, input.playerTwo, input.down};
+  return {input.frame, bitsOfFloat(input.xPosition), input.button, input.playerTwo, input.down};
 }
 
 // Calls visit(const GdrInput&) for every input in order.
@@ -43,11 +44,13 @@ inline void addGdrInput(GdrReplay& gdr, const GdrInput& input) {
     // system is advised on the new room before it is filled.
     if (const size_t count = gdr.replay.inputs.size(); count == gdr.replay.inputs.capacity())
       reserveInputs(gdr.replay, count == 0 ? 1 : 2 * count, osAdviseFreshBlock);
-    gdr.replay.inputs.push_back(makeInput(input.frame, input.down, !input.playerTwo, input.xPosition));
+    gdr.replay.inputs.push_back(makeInput(input.frame, input.down, !input.playerTwo));
+    setFloatFromBits(gdr.replay.inputs.back().xPosition, input.xBits);
     return;
   }
-  gdr.otherInputs.push_back({static_cast<uint32_t>(gdr.replay.inputs.size()), input.frame, input.xPosition,
-                             input.button, input.playerTwo, input.down});
+  gdr.otherInputs.push_back(
+      {static_cast<uint32_t>(gdr.replay.inputs.size()), input.frame, 0.0f, input.button, input.playerTwo, input.down});
+  setFloatFromBits(gdr.otherInputs.back().xPosition, input.xBits);
 }
 
 // Buffers a writer's bytes and hands them to the sink in pieces of about 64 KiB.

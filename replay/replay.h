@@ -2,6 +2,7 @@
 // The in-memory replay: an ordered list of presses and releases with the time step they were
 // made under.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,16 @@ struct Input {
   bool playerFlag;   // the game's player selector, as the game passed it
 };
 static_assert(sizeof(Input) <= 16, "inputs must stay small: replays hold millions of them");
+
+// A float's bits and back, through memory. A float that a function returns comes back in an x87
+// register on 32-bit x86, and loading a signalling NaN there quietens it: floats that must keep
+// their bits travel as bits.
+inline uint32_t bitsOfFloat(const float& value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, 4);
+  return bits;
+}
+inline void setFloatFromBits(float& value, uint32_t bits) { std::memcpy(&value, &bits, 4); }
 
 // A zero-filled Input with reserved = 1 and the given values.
 Input makeInput(int32_t frame, bool pressed, bool playerFlag, float xPosition = 0.0f);

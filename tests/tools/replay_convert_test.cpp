@@ -161,6 +161,21 @@ TEST_F(ConvertTest, PositionReplayKeepsItsPositionsThroughGdr) {
   EXPECT_EQ(readFile("back2.dava"), bytes);
 }
 
+// Every x as its bits: negative zero, NaNs signalling and quiet with their payloads, infinity.
+TEST_F(ConvertTest, PositionReplayThroughEachGdrFormatComesBackByteIdentical) {
+  Bytes bytes = header(1.0f / 60, 1.0f);
+  for (const uint32_t bits : {0x80000000u, 0x7F800001u, 0xFFA00123u, 0x7FC00001u, 0xFF800000u, 0x00000001u})
+    record(bytes, static_cast<int32_t>(bits), '1', '1');
+  writeFile("odd.dava", bytes);
+  for (const char* gdr : {"odd.gdr.json", "odd.gdr", "odd.gdr2"}) {
+    SCOPED_TRACE(gdr);
+    ASSERT_EQ(runTool({"convert", "odd.dava", gdr}).status, 0);
+    const ToolRun back = runTool({"convert", gdr, "back.dava"});
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(readFile("back.dava"), bytes);
+  }
+}
+
 TEST_F(ConvertTest, TimingsTheTargetCannotHoldAreRefusedAndNothingIsWritten) {
   Bytes positions = header(1.0f / 60, 1);
   positionRecord(positions, 5.0f, '1', '1');
