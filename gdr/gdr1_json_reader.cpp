@@ -175,7 +175,7 @@ bool readPlainInput(Gdr1Reader& reader, Text& in) {
     do {
       std::string_view key;
       if (!in.plainString(key)) return false;
-      const int known = Gdr1Reader::inputKeyOf(key);
+      const int known = reader.inputKeyOf(key);
       if (known < 0 || (seen & (1u << known)) || !in.take(':') || !in.scalar(reader.fields[known])) return false;
       seen |= 1u << known;
     } while (in.take(','));

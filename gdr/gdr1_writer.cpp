@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "gdr/gdr1_writer.h"
@@ -48,7 +49,29 @@ void warnAboutLosses(const GdrReplay& gdr, GdrWarnings& warnings) {
                        " bytes) left out: GDR 1 has no place for it");
   if (!gdr.info.deaths.empty())
     warnings.push_back(std::to_string(gdr.info.deaths.size()) + " deaths left out: GDR 1 has no place for them");
+  if (!gdr.info.inputTag.empty())
+    warnings.push_back(gdrInputExtrasLoss(gdr.inputExtras, gdr.info.inputTag, "GDR 1 has no place for them"));
 }
+
+// Another writer's keys of the inputs (a GDR 1 file's), taken input by input in their order.
+struct InputExtras {
+  const std::vector<GdrInputExtra>& extras;
+  bool written;  // GDR 1's own: no input tag of GDR 2
+  size_t next = 0, input = 0;
+
+  // The next input's keys as the text of a JSON object, or nullptr.
+  const std::string* take() {
+    const std::string* found = nullptr;
+    if (written && next < extras.size() && extras[next].input == input) found = &extras[next++].data;
+    ++input;
+    return found;
+  }
+};
+
+// The members of an object's JSON text, for writing among others.
+std::string_view membersOf(const std::string& object) { return std::string_view(object).substr(1, object.size() - 2); }
+
+constexpr unsigned jsonTextFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
 
 struct JsonOut {
   SinkBuffer& out;
@@ -128,6 +151,7 @@ void writeJson(const GdrReplay& gdr, SinkBuffer& buffer) {
   json.number(info.frameRate);
   json.raw(",\n  \"inputs\": [");
   bool first = true;
+  InputExtras extras{gdr.inputExtras, info.inputTag.empty()};
   forEachGdrInput(gdr, [&](const GdrInput& input) {
     json.raw(first ? "\n    {\"frame\": " : ",\n    {\"frame\": ");
     first = false;
@@ -144,6 +168,10 @@ void writeJson(const GdrReplay& gdr, SinkBuffer& buffer) {
         json.raw(", \"xBits\": ");
         json.whole(input.xBits);
       }
+    }
+    if (const std::string* extra = extras.take()) {
+      json.raw(", ");
+      json.raw(membersOf(*extra));
     }
     buffer.put('}');
   });
@@ -262,6 +290,7 @@ void writeMsgpack(const GdrReplay& gdr, SinkBuffer& buffer) {
       end += size;
     }
   };
+  InputExtras extras{gdr.inputExtras, info.inputTag.empty()};
   forEachGdrInput(gdr, [&](const GdrInput& input) {
     char bytes[48];  // the longest input, with "xBits", takes 39
     InputRecord record{bytes};
@@ -270,7 +299,10 @@ void writeMsgpack(const GdrReplay& gdr, SinkBuffer& buffer) {
       inputPacker.pack_str(static_cast<uint32_t>(text.size()));
       inputPacker.pack_str_body(text.data(), static_cast<uint32_t>(text.size()));
     };
-    inputPacker.pack_map(positions ? 5 : 4);
+    const std::string* extra = extras.take();
+    std::optional<rapidjson::Document> members;  // made for each input that has them: its memory goes with it
+    if (extra) members.emplace().Parse<jsonTextFlags>(extra->data(), extra->size());
+    inputPacker.pack_map((positions ? 5 : 4) + (extra ? members->MemberCount() : 0));
     key("frame");
     inputPacker.pack_int32(input.frame);
     key("btn");
@@ -289,6 +321,12 @@ void writeMsgpack(const GdrReplay& gdr, SinkBuffer& buffer) {
       }
     }
     buffer.write(bytes, static_cast<size_t>(record.end - bytes));
+    if (!extra) return;
+    const rapidjson::Value& object = *members;
+    for (auto member = object.MemberBegin(); member != object.MemberEnd(); ++member) {
+      packJsonValue(packer, buffer, member->name);
+      packJsonValue(packer, buffer, member->value);
+    }
   });
   if (const auto& exact = info.exact) {
     packKey(packer, "dava");
@@ -303,7 +341,7 @@ void writeMsgpack(const GdrReplay& gdr, SinkBuffer& buffer) {
   for (const auto& [key, value] : info.extraKeys) {
     packKey(packer, key);
     rapidjson::Document parsed;
-    parsed.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag>(value.data(), value.size());
+    parsed.Parse<jsonTextFlags>(value.data(), value.size());
     packJsonValue(packer, buffer, parsed);
   }
 }

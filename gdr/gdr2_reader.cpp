@@ -90,7 +90,7 @@ struct RunReader {
   size_t playerTwoFrom;  // the number of player two's first input
   bool platformer, tagged, positions;
   uint64_t frame = 0;
-  size_t foreignBlocks = 0;
+  std::string_view block{};  // the extension block of the input read last, under another writer's tag
 
   bool more() const { return left != 0 && !(left == static_cast<size_t>(-1) && cursor.atEnd()); }
 
@@ -106,17 +106,17 @@ struct RunReader {
                    index >= playerTwoFrom, (value & 1) != 0};
     if (tagged) {
       const size_t start = cursor.offset;
-      const std::string_view block =
+      const std::string_view bytes =
           cursor.bytes(cursor.varint({"the extension length of input", index}), {"the extension of input", index});
       if (positions) {
-        if (block.size() != 4)
+        if (bytes.size() != 4)
           fail(place.str() + " " + at(start) + ": its x position must be 4 bytes (found " +
-               std::to_string(block.size()) + ")");
+               std::to_string(bytes.size()) + ")");
         uint32_t bits = 0;
-        for (const char c : block) bits = bits << 8 | static_cast<unsigned char>(c);
+        for (const char c : bytes) bits = bits << 8 | static_cast<unsigned char>(c);
         input.xBits = bits;
-      } else if (!block.empty()) {
-        ++foreignBlocks;
+      } else {
+        block = bytes;
       }
     }
     ++index;
@@ -224,6 +224,7 @@ GdrReplay readGdr2(const uint8_t* data, size_t size, bool plainRunsFirst) {
     info.exact = davaExtension(extension);
   else
     info.extension.assign(extension.begin(), extension.end());
+  if (tag != gdrPositionTag) info.inputTag = tag;
 
   const size_t deathsAt = cursor.offset;
   const uint64_t deathCount = cursor.varint("the death count");
@@ -283,11 +284,12 @@ GdrReplay readGdr2(const uint8_t* data, size_t size, bool plainRunsFirst) {
     bool hasTwo = two.more();
     if (hasTwo) heldTwo = two.next();
     for (; hasOne || hasTwo; ++count) {
+      // A run's block is that of the input it holds until its next is read.
       if (!hasOne || (hasTwo && key(heldTwo) < key(heldOne))) {
-        addGdrInput(gdr, heldTwo);
+        addGdrInput(gdr, heldTwo, two.block);
         if ((hasTwo = two.more())) heldTwo = two.next();
       } else {
-        addGdrInput(gdr, heldOne);
+        addGdrInput(gdr, heldOne, one.block);
         if ((hasOne = one.more())) heldOne = one.next();
       }
     }
@@ -301,7 +303,5 @@ GdrReplay readGdr2(const uint8_t* data, size_t size, bool plainRunsFirst) {
   else
     merge([](const GdrInput& input) { return input.frame; });
   noteTheCount(gdr, count, declared);
-  if (const size_t blocks = one.foreignBlocks + two.foreignBlocks)
-    gdr.notes.push_back(std::to_string(blocks) + " inputs' extension blocks (input tag \"" + tag + "\") left out");
   return gdr;
 }

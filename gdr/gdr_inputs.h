@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "gdr/gdr_replay.h"
 #include "platform/os_memory.h"
@@ -37,8 +38,11 @@ void forEachGdrInput(const GdrReplay& gdr, Visit&& visit) {
   }
 }
 
-// Adds one input read from a file: a jump input to the Replay, any other to otherInputs.
-inline void addGdrInput(GdrReplay& gdr, const GdrInput& input) {
+// Adds one input read from a file: a jump input to the Replay, any other to otherInputs; and
+// another writer's data in it, if any, to inputExtras.
+inline void addGdrInput(GdrReplay& gdr, const GdrInput& input, std::string_view extra = {}) {
+  if (!extra.empty())
+    gdr.inputExtras.push_back({gdr.replay.inputs.size() + gdr.otherInputs.size(), std::string(extra)});
   if (input.button == gdrJumpButton) {
     // Grown as push_back grows it (doubling, from 1), but through reserveInputs, so that the
     // system is advised on the new room before it is filled.

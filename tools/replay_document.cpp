@@ -59,6 +59,7 @@ void loadGdr(ReplayDocument& document, const std::vector<uint8_t>& bytes) {
     document.replay = std::move(read.replay);
     document.gdr = std::move(read.info);
     document.otherInputs = std::move(read.otherInputs);
+    document.inputExtras = std::move(read.inputExtras);
     document.notes = std::move(read.notes);
     document.exactHeader = read.exactHeader;
   } catch (const GdrError& error) {
@@ -102,6 +103,7 @@ void writeGdrOf(ReplayDocument& document, const std::string& outPath, ReplayForm
   if (isGdr(document.format)) {
     gdr.replay = std::move(document.replay);
     gdr.otherInputs = std::move(document.otherInputs);
+    gdr.inputExtras = std::move(document.inputExtras);
     gdr.info = document.gdr;
     gdr.exactHeader = document.exactHeader;
   } else {
@@ -112,7 +114,9 @@ void writeGdrOf(ReplayDocument& document, const std::string& outPath, ReplayForm
     GdrReplay& gdr;
     ~PutBack() {
       document.replay = std::move(gdr.replay);
-      if (isGdr(document.format)) document.otherInputs = std::move(gdr.otherInputs);
+      if (!isGdr(document.format)) return;
+      document.otherInputs = std::move(gdr.otherInputs);
+      document.inputExtras = std::move(gdr.inputExtras);
     }
   } putBack{document, gdr};
   writeFileThrough(outPath, [&](ByteSink sink) { writeGdr(gdr, gdrFormatOf(format), sink, warnings); });
@@ -152,6 +156,10 @@ void writeReplayAs(ReplayDocument& document, const std::string& outPath, ReplayF
   if (!document.otherInputs.empty())
     warnings.push_back(document.path + ": " + plural(document.otherInputs.size(), "input") +
                        " of buttons other than jump left out (the bot has only jump)");
+  if (!document.inputExtras.empty())
+    warnings.push_back(
+        document.path + ": " +
+        gdrInputExtrasLoss(document.inputExtras, document.gdr.inputTag, "the bot's files have no place for them"));
   if (replay.inputs.empty()) warnings.push_back("no inputs: the bot loads nothing from a file holding only the header");
   const bool positions = format == ReplayFormat::PositionReplay;
   if (!positions && replay.positionMode)

@@ -1,7 +1,8 @@
 #pragma once
 // A replay file of any format as dava-replay sees it: the bot's Replay, plus what was found in
 // the bytes on the way (for `info`) and, for GDR files, the file's other fields and the inputs
-// of buttons other than jump (so that GDR to GDR conversion keeps them).
+// of buttons other than jump and another writer's data in inputs (so that GDR to GDR conversion
+// keeps them).
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -23,6 +24,7 @@ struct ReplayDocument {
   // GDR files:
   GdrInfo gdr;                             // the fields besides the inputs
   std::vector<GdrOtherInput> otherInputs;  // inputs of buttons other than jump
+  std::vector<GdrInputExtra> inputExtras;  // another writer's data in inputs
   std::vector<std::string> notes;          // what reading left out or could not take as it was
   bool exactHeader = false;                // header floats from Dava's own extension
 };

@@ -39,6 +39,9 @@ constexpr const char* conversionRules =
     "  back to .dava. It has no frames for a .qfr until the bot has played it.\n"
     "GDR 2 holds each player's inputs in frame order: out-of-order inputs are written sorted,\n"
     "  with a warning. Buttons other than jump are left out of .qfr and .dava, with a warning.\n"
+    "Other writers' data (keys Dava does not read, GDR 2 extension blocks, each input's own keys\n"
+    "  or block) goes from GDR to GDR where the target has a place for it; what is left out is\n"
+    "  named in a warning.\n"
     "Output files are written whole or not at all.";
 
 std::string oneLine(std::string text) {

@@ -37,6 +37,21 @@ const Bytes plainFile = {
     0x80, 0x01,                                      //   64 later (frame 76), up: 128 in two bytes
 };
 
+// Another writer's input tag, under which each input has an extension block of its own.
+const Bytes taggedFile = {
+    'G',  'D',  'R',  0x02,                          // magic, version 2
+    0x05, 'o',  't',  'h',  'e',  'r',               // input tag "other"
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,        // author, description, duration 0, game version 0
+    0x40, 0x4E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // frame rate 60.0
+    0x00, 0x00, 0x00, 0x00,                          // seed, coins, ldm, platformer
+    0x00, 0x00, 0x00, 0x00,                          // bot name, bot version, level id, level name
+    0x00, 0x00,                                      // no extension, no deaths
+    0x03, 0x02,                                      // 3 inputs, 2 of player one
+    0x15, 0x02, 0xAA, 0xBB,                          // player one: frame 10, down; a block of 2 bytes
+    0x0A, 0x00,                                      //   frame 15, up; an empty block
+    0x19, 0x03, 0x01, 0x02, 0x03,                    // player two: frame 12, down; a block of 3 bytes
+};
+
 // Platformer inputs, whose buttons are left (2) and right (3) as well as jump (1).
 const Bytes platformerFile = {
     'G',  'D',  'R',  0x02, 0x00,                    // magic, version 2, input tag ""
@@ -143,8 +158,10 @@ TEST(Gdr2Test, TheGameVersionIsKeptTimes10000) {
 }
 
 TEST(Gdr2Test, WritingWhatWasReadGivesTheSameBytes) {
-  for (const auto& [name, file] :
-       {std::pair{"plain", plainFile}, {"platformer", platformerFile}, {"positions", positionFile}}) {
+  for (const auto& [name, file] : {std::pair{"plain", plainFile},
+                                   {"platformer", platformerFile},
+                                   {"positions", positionFile},
+                                   {"another writer's input tag", taggedFile}}) {
     SCOPED_TRACE(name);
     const Written out = written(read(file, GdrFormat::Gdr2), GdrFormat::Gdr2);
     EXPECT_EQ(out.bytes, file);
@@ -356,9 +373,30 @@ TEST(Gdr2Test, WhatTheOtherVersionCannotHoldIsSaid) {
                          "2 deaths left out: GDR 1 has no place for them"}));
   const Written back = written(fromGdr2, GdrFormat::Gdr2);
   EXPECT_EQ(read(back.bytes, GdrFormat::Gdr2).info.extension, (Bytes{1, 2, 3}));
-  const GdrReplay fromGdr1 = read(bytesOf(R"({"inputs": [], "theirs": 1, "more": {}})"), GdrFormat::Json);
+  const GdrReplay fromGdr1 = read(bytesOf(R"({"theirs": 1, "more": {}, "inputs": [
+      {"frame": 1, "down": true, "a": 1}, {"frame": 2, "down": false}, {"frame": 3, "down": true, "b": [], "a": 2}]})"),
+                                  GdrFormat::Json);
   EXPECT_EQ(written(fromGdr1, GdrFormat::Gdr2).warnings,
-            (GdrWarnings{"2 keys of another writer left out (\"theirs\", \"more\"): GDR 2 has no place for them"}));
+            (GdrWarnings{"2 keys of another writer left out (\"theirs\", \"more\"): GDR 2 has no place for them",
+                         "2 inputs' keys of another writer (\"a\", \"b\") left out: GDR 2 has no place for them"}));
+}
+
+// Another writer's input tag and its inputs' blocks stay with their inputs, which are merged by
+// frame; GDR 1 has no place for them, and says so.
+TEST(Gdr2Test, AnotherWritersInputBlocksStayWithTheirInputs) {
+  const GdrReplay gdr = read(taggedFile, GdrFormat::Gdr2);
+  EXPECT_TRUE(gdr.notes.empty());
+  EXPECT_EQ(gdr.info.inputTag, "other");
+  expectInputs(gdr.replay, {{10, true, true}, {12, true, false}, {15, false, true}});
+  ASSERT_EQ(gdr.inputExtras.size(), 2u);
+  EXPECT_EQ(gdr.inputExtras[0].input, 0u);
+  EXPECT_EQ(gdr.inputExtras[0].data, "\xAA\xBB");
+  EXPECT_EQ(gdr.inputExtras[1].input, 1u);
+  EXPECT_EQ(gdr.inputExtras[1].data, "\x01\x02\x03");
+  for (const GdrFormat format : {GdrFormat::Json, GdrFormat::Msgpack})
+    EXPECT_EQ(written(gdr, format).warnings,
+              (GdrWarnings{"2 inputs' extension blocks under another writer's input tag \"other\" (5 bytes) left out: "
+                           "GDR 1 has no place for them"}));
 }
 
 // Plain inputs of jump alone have a merge of their own; it must read every file as the general

@@ -114,15 +114,15 @@ TEST_F(ConvertTest, OtherButtonsAreLeftOutWithAWarning) {
   EXPECT_EQ(readFile("p.qfr"), expected);
 }
 
-// Other writers' top-level keys travel between the two GDR 1 forms; keys of an input that Dava
-// does not read do not (a replay holds millions of inputs), and the conversion says so.
-TEST_F(ConvertTest, GdrToGdrKeepsEveryTopLevelKeyAndSaysWhatItLeavesOut) {
+// Other writers' keys travel between the two GDR 1 forms, at the top level and in inputs; what
+// the bot's files cannot hold is said.
+TEST_F(ConvertTest, GdrToGdrKeepsEveryKeyOfAnotherWriter) {
   const std::string text = R"({"author": "a", "mystery": [1, {"b": null, "c": "\u00e9"}], "seed": 5, "platformer": true,
       "inputs": [{"frame": 4, "down": true, "extra": "e"}, {"frame": 5, "btn": 3, "2p": true, "down": false}]})";
   writeFile("in.gdr.json", text);
   const ToolRun there = runTool({"convert", "in.gdr.json", "mid.gdr"});
   ASSERT_EQ(there.status, 0) << there.err;
-  EXPECT_EQ(there.err, "dava-replay: warning: in.gdr.json: 1 input has keys Dava does not read: left out\n");
+  EXPECT_EQ(there.err, "");
   const ToolRun back = runTool({"convert", "mid.gdr", "out.gdr.json"});
   ASSERT_EQ(back.status, 0) << back.err;
   EXPECT_EQ(back.err, "");
@@ -131,8 +131,15 @@ TEST_F(ConvertTest, GdrToGdrKeepsEveryTopLevelKeyAndSaysWhatItLeavesOut) {
   EXPECT_EQ(out["author"], "a");
   EXPECT_EQ(out["seed"], 5);
   EXPECT_EQ(out["platformer"], true);
-  EXPECT_EQ(out["inputs"], Json::parse(R"([{"frame": 4, "btn": 1, "2p": false, "down": true},
+  EXPECT_EQ(out["inputs"], Json::parse(R"([{"frame": 4, "btn": 1, "2p": false, "down": true, "extra": "e"},
                                            {"frame": 5, "btn": 3, "2p": true, "down": false}])"));
+  const ToolRun frames = runTool({"convert", "mid.gdr", "out.qfr"});
+  ASSERT_EQ(frames.status, 0) << frames.err;
+  EXPECT_EQ(
+      frames.err,
+      "dava-replay: warning: mid.gdr: 1 input of buttons other than jump left out (the bot has only jump)\n"
+      "dava-replay: warning: mid.gdr: 1 input's keys of another writer (\"extra\") left out: the bot's files have "
+      "no place for them\n");
 }
 
 TEST_F(ConvertTest, PositionReplayKeepsItsPositionsThroughGdr) {
