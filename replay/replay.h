@@ -3,6 +3,7 @@
 // made under.
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,15 @@ struct Replay {
 inline float replayStep(float speed, float frameInterval) { return speed * frameInterval; }
 // A frame rate's step: 1 / framesPerSecond in single precision (infinite for the tiniest rates).
 inline float rateStep(float framesPerSecond) { return 1.0f / framesPerSecond; }
+
+// A number of a Replay's header that cannot time a frame: the frame interval, the speed, or the
+// time step they make (two tiny factors give a step of 0), each when it is not a positive finite
+// number; the first of them, or nothing when all three can. The bot refuses such a Replay.
+struct ReplayTimingFault {
+  const char* what;  // "frame interval", "speed" or "time step"
+  float value;
+};
+std::optional<ReplayTimingFault> replayTimingFault(const Replay& replay);
 
 // Called on a block of inputs just allocated, before anything is written to it: the OS seam's
 // osAdviseFreshBlock (platform/os_memory.h), handed down by the layers that may call it.

@@ -87,6 +87,8 @@ void plotReplayFile(const std::string& inPath, const std::string& outPath, std::
   if (!png && outPath != standardStream && !endsWith(outPath, ".svg") && !endsWith(outPath, ".SVG"))
     throw std::runtime_error(outPath + ": the timeline is written as .svg or .png (or SVG to \"-\")");
   const ReplayDocument document = loadReplayDocument(inPath, format);
+  std::vector<std::string> none;
+  refuseWhatTheBotWouldNotRead(document, false, none);
   const std::string title = document.replay.name + " - " + formatDescription(document.format) + ", " +
                             std::to_string(document.replay.inputs.size()) + " inputs";
   const std::string svg = timelineSvg(document.replay, title);
@@ -111,7 +113,7 @@ int runReplayTool(const std::vector<std::string>& arguments, std::ostream& out, 
   });
 
   std::string file, inPath, outPath, formatText, fromText, toText;
-  bool json = false;
+  bool json = false, force = false;
   const auto addFormat = [&](CLI::App* command) {
     command->add_option("--format", formatText,
                         "the format of \"-\" (standard input or output): qfr, dava, gdr.json, gdr, gdr2");
@@ -133,6 +135,9 @@ int runReplayTool(const std::vector<std::string>& arguments, std::ostream& out, 
   addFormat(convert);
   convert->add_option("--from", fromText, "the format of IN, whatever its name");
   convert->add_option("--to", toText, "the format of OUT, whatever its name");
+  convert->add_flag("--force", force,
+                    "converts a file that is refused otherwise (a header that cannot time a frame, flag bytes "
+                    "other than \"0\"/\"1\"), with a warning");
   CLI::App* plot = app.add_subcommand("plot", "Draws a timeline per player of when the button is held");
   plot->add_option("FILE", file, "replay file")->required();
   plot->add_option("-o,--output", outPath,
@@ -159,10 +164,18 @@ int runReplayTool(const std::vector<std::string>& arguments, std::ostream& out, 
       throw std::invalid_argument(std::string(option) + " " + text + ": not a format (qfr, dava, gdr.json, gdr, gdr2)");
     };
     const std::optional<ReplayFormat> format = named(formatText, "--format");
+    // What the bot would refuse or read as what it does not hold is refused (convert --force
+    // converts it anyway).
+    const auto loadReadable = [&] {
+      ReplayDocument document = loadReplayDocument(file, format);
+      std::vector<std::string> none;
+      refuseWhatTheBotWouldNotRead(document, false, none);
+      return document;
+    };
     if (info->parsed()) {
-      writeInfo(loadReplayDocument(file, format), out);
+      writeInfo(loadReadable(), out);
     } else if (dump->parsed()) {
-      const ReplayDocument document = loadReplayDocument(file, format);
+      const ReplayDocument document = loadReadable();
       if (json)
         writeDumpJson(document, out);
       else
@@ -175,7 +188,7 @@ int runReplayTool(const std::vector<std::string>& arguments, std::ostream& out, 
         from = format;
       else if (format && outPath == standardStream && !to)
         to = format;
-      const auto warnings = convertReplayFile(inPath, outPath, from, to);
+      const auto warnings = convertReplayFile(inPath, outPath, from, to, force);
       for (const std::string& warning : warnings) err << "dava-replay: warning: " << oneLine(warning) << '\n';
     } else if (plot->parsed()) {
       plotReplayFile(file, outPath, format);
