@@ -1,5 +1,6 @@
 #include "tools/replay_tool.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <stdexcept>
@@ -115,8 +116,7 @@ int runReplayTool(const std::vector<std::string>& arguments, std::ostream& out, 
   std::string file, inPath, outPath, formatText, fromText, toText;
   bool json = false, force = false;
   const auto addFormat = [&](CLI::App* command) {
-    command->add_option("--format", formatText,
-                        "the format of \"-\" (standard input or output): qfr, dava, gdr.json, gdr, gdr2");
+    command->add_option("--format", formatText, "the format of \"-\" (standard input or output): " + formatNames());
   };
   CLI::App* info = app.add_subcommand("info",
                                       "Format, header, frame rate, inputs per player, first and last frame, "
@@ -127,8 +127,8 @@ int runReplayTool(const std::vector<std::string>& arguments, std::ostream& out, 
   dump->add_flag("--json", json, "one JSON object with the header and the list of inputs");
   addFormat(info);
   addFormat(dump);
-  CLI::App* convert =
-      app.add_subcommand("convert", "Converts between .qfr, .dava, .gdr.json and .gdr by the names' extensions");
+  CLI::App* convert = app.add_subcommand(
+      "convert", "Converts between " + formatExtensions("and") + " by the names' extensions (or --from, --to)");
   convert->add_option("IN", inPath, "replay file to read")->required();
   convert->add_option("OUT", outPath, "replay file to write")->required();
   convert->footer(conversionRules);
@@ -147,6 +147,22 @@ int runReplayTool(const std::vector<std::string>& arguments, std::ostream& out, 
   ClicksArguments clicksArguments;
   CLI::App* clicks = addClicksCommand(app, clicksArguments);
 
+  // The program's own options take no value, so its first argument that is not an option names the
+  // command: one that names none is said to be unknown (CLI11 would say a command is missing).
+  const auto named = std::find_if(arguments.begin(), arguments.end(),
+                                  [](const std::string& argument) { return argument.empty() || argument[0] != '-'; });
+  const auto commands = app.get_subcommands([](const CLI::App*) { return true; });
+  if (named != arguments.end() && std::none_of(commands.begin(), commands.end(), [&](const CLI::App* command) {
+        return command->get_name() == *named;
+      })) {
+    std::string names;
+    for (size_t i = 0; i < commands.size(); ++i)
+      names += (i == 0 ? "" : i + 1 < commands.size() ? ", " : " and ") + commands[i]->get_name();
+    err << "dava-replay: error: " << oneLine(*named) << ": not a command; the commands are " << names
+        << " (see --help)\n";
+    return 2;
+  }
+
   std::vector<const char*> argv{"dava-replay"};
   for (const std::string& argument : arguments) argv.push_back(argument.c_str());
   try {
@@ -161,7 +177,7 @@ int runReplayTool(const std::vector<std::string>& arguments, std::ostream& out, 
     const auto named = [](const std::string& text, const char* option) -> std::optional<ReplayFormat> {
       if (text.empty()) return std::nullopt;
       if (auto format = formatOfName(text)) return format;
-      throw std::invalid_argument(std::string(option) + " " + text + ": not a format (qfr, dava, gdr.json, gdr, gdr2)");
+      throw std::invalid_argument(std::string(option) + " " + text + ": not a format (" + formatNames() + ")");
     };
     const std::optional<ReplayFormat> format = named(formatText, "--format");
     // What the bot would refuse or read as what it does not hold is refused (convert --force

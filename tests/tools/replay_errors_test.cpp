@@ -186,6 +186,43 @@ TEST_F(ErrorTest, BadArgumentsExitWithTwoAndOneLine) {
   }
 }
 
+TEST_F(ErrorTest, AnUnknownCommandIsNamedWithTheCommandsThereAre) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"frobnicate"}, {"frobnicate", "take.qfr"}, {"--version2"}, {"Info", "take.qfr"}}) {
+    SCOPED_TRACE(arguments[0]);
+    const ToolRun run = runTool(arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    if (arguments[0][0] == '-')
+      EXPECT_EQ(run.err.rfind("dava-replay: error: ", 0), 0u) << run.err;  // an option: CLI11's own words
+    else
+      EXPECT_EQ(run.err, "dava-replay: error: " + arguments[0] +
+                             ": not a command; the commands are info, dump, convert, plot and clicks (see --help)\n");
+  }
+}
+
+// Each command that takes a replay names every format it reads in its help.
+TEST_F(ErrorTest, HelpNamesEveryFormat) {
+  for (const char* command : {"info", "dump", "convert", "plot"}) {
+    SCOPED_TRACE(command);
+    const ToolRun run = runTool({command, "--help"});
+    ASSERT_EQ(run.status, 0);
+    const std::string firstLine = run.out.substr(0, run.out.find('\n'));
+    const std::string formatOption = run.out.substr(run.out.find("--format"));
+    for (const char* extension : {".qfr", ".dava", ".gdr.json", ".gdr", ".gdr2"}) {
+      SCOPED_TRACE(extension);
+      const std::string name = extension + 1;
+      EXPECT_TRUE(formatOption.find(" " + name + ",") != std::string::npos ||
+                  formatOption.find(" " + name + "\n") != std::string::npos)
+          << formatOption.substr(0, formatOption.find('\n'));
+      if (std::string(command) != "convert") continue;
+      EXPECT_TRUE(firstLine.find(std::string(extension) + ",") != std::string::npos ||
+                  firstLine.find(std::string(extension) + " ") != std::string::npos)
+          << firstLine;
+    }
+  }
+}
+
 TEST_F(ErrorTest, HelpStatesThePlayerMappingAndHowPositionsAreKept) {
   const struct {
     const char* what;
