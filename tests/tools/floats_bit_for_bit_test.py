@@ -25,7 +25,7 @@ def replay(interval_bits, speed_bits, times):
 
 
 def main():
-    program, wine_run = sys.argv[1], sys.argv[2]
+    program, wine_run = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     failures = []
     with tempfile.TemporaryDirectory(prefix="dava-floats-") as folder:
         def convert(source, target, *options):
