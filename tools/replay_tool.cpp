@@ -77,6 +77,15 @@ void writePng(const std::string& svg, const std::string& outPath) {
 #endif
 }
 
+// The replay at `path`, refused as the bot would refuse it or when it would read it as what it
+// does not hold (only convert --force takes such a file).
+ReplayDocument loadReadableDocument(const std::string& path, std::optional<ReplayFormat> format) {
+  ReplayDocument document = loadReplayDocument(path, format);
+  std::vector<std::string> unused;  // none without force
+  refuseWhatTheBotWouldNotRead(document, false, unused);
+  return document;
+}
+
 bool endsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -87,9 +96,7 @@ void plotReplayFile(const std::string& inPath, const std::string& outPath, std::
   const bool png = endsWith(outPath, ".png") || endsWith(outPath, ".PNG");
   if (!png && outPath != standardStream && !endsWith(outPath, ".svg") && !endsWith(outPath, ".SVG"))
     throw std::runtime_error(outPath + ": the timeline is written as .svg or .png (or SVG to \"-\")");
-  const ReplayDocument document = loadReplayDocument(inPath, format);
-  std::vector<std::string> none;
-  refuseWhatTheBotWouldNotRead(document, false, none);
+  const ReplayDocument document = loadReadableDocument(inPath, format);
   const std::string title = document.replay.name + " - " + formatDescription(document.format) + ", " +
                             std::to_string(document.replay.inputs.size()) + " inputs";
   const std::string svg = timelineSvg(document.replay, title);
@@ -180,18 +187,10 @@ int runReplayTool(const std::vector<std::string>& arguments, std::ostream& out, 
       throw std::invalid_argument(std::string(option) + " " + text + ": not a format (" + formatNames() + ")");
     };
     const std::optional<ReplayFormat> format = named(formatText, "--format");
-    // What the bot would refuse or read as what it does not hold is refused (convert --force
-    // converts it anyway).
-    const auto loadReadable = [&] {
-      ReplayDocument document = loadReplayDocument(file, format);
-      std::vector<std::string> none;
-      refuseWhatTheBotWouldNotRead(document, false, none);
-      return document;
-    };
     if (info->parsed()) {
-      writeInfo(loadReadable(), out);
+      writeInfo(loadReadableDocument(file, format), out);
     } else if (dump->parsed()) {
-      const ReplayDocument document = loadReadable();
+      const ReplayDocument document = loadReadableDocument(file, format);
       if (json)
         writeDumpJson(document, out);
       else
