@@ -5,16 +5,8 @@
 #include <vector>
 
 #include "files/replay_file_reader.h"
-#include "gdr/gdr_codecs.h"
 
 namespace {
-
-struct GdrFile {
-  const char* extension;
-  GdrFormat format;
-};
-constexpr GdrFile gdrFiles[] = {
-    {".gdr2", GdrFormat::Gdr2}, {".gdr", GdrFormat::Msgpack}, {".gdr.json", GdrFormat::Json}};
 
 void consoleLine(const std::string& name, const char* extension, const std::string& text) {
   std::printf("Import: replays\\%s%s: %s\n", name.c_str(), extension, text.c_str());
@@ -23,27 +15,24 @@ void consoleLine(const std::string& name, const char* extension, const std::stri
 
 }  // namespace
 
-GdrImport importGdrReplay(const std::string& name) {
+GdrImport importGdrReplay(const std::string& name, const char* extension, GdrFormat format) {
   GdrImport result;
-  for (const GdrFile& file : gdrFiles) {
-    try {
-      std::vector<uint8_t> bytes;
-      if (!readReplayFileBytes(name, file.extension, bytes)) continue;
-      GdrReplay gdr = readGdr(bytes.data(), bytes.size(), file.format);
-      if (const size_t others = gdr.otherInputs.size())
-        consoleLine(name, file.extension,
-                    std::to_string(others) + (others == 1 ? " input" : " inputs") +
-                        " of buttons other than jump left out (the bot plays jump only)");
-      result.replay = std::make_unique<Replay>(std::move(gdr.replay));
-      result.replay->name = name.substr(0, name.rfind(file.extension));  // as the bot's own files
-      return result;
-    } catch (const GdrError& error) {
-      consoleLine(name, file.extension, std::string("not imported: ") + error.what());
-    } catch (const std::bad_alloc&) {
-      consoleLine(name, file.extension, "not imported: too large for the memory left");
-    }
-    result.refused = true;
+  try {
+    std::vector<uint8_t> bytes;
+    if (!readReplayFileBytes(name, extension, bytes)) return result;
+    GdrReplay gdr = readGdr(bytes.data(), bytes.size(), format);
+    if (const size_t others = gdr.otherInputs.size())
+      consoleLine(name, extension,
+                  std::to_string(others) + (others == 1 ? " input" : " inputs") +
+                      " of buttons other than jump left out (the bot plays jump only)");
+    result.replay = std::make_unique<Replay>(std::move(gdr.replay));
+    result.replay->name = name;
     return result;
+  } catch (const GdrError& error) {
+    consoleLine(name, extension, std::string("not imported: ") + error.what());
+  } catch (const std::bad_alloc&) {
+    consoleLine(name, extension, "not imported: too large for the memory left");
   }
+  result.refused = true;
   return result;
 }

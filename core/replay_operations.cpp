@@ -1,7 +1,9 @@
 #include "core/replay_operations.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "core/bot_state.h"
@@ -37,6 +39,46 @@ void takePositionReplay(std::unique_ptr<Replay> replay) {
   if (bot.levelActive) applyFrameStep(fixedStep(), "Import");
 }
 
+// What a look for one replay file gave.
+struct ReplayFound {
+  std::unique_ptr<Replay> replay;  // nullptr: no file, or nothing in it to play
+  bool refused = false;            // a file was there but could not be read; the console says why
+};
+ReplayFound frameFile(const std::string& name, const char* extension) { return {loadFrameReplay(name, extension)}; }
+ReplayFound positionFile(const std::string& name, const char* extension) {
+  return {loadPositionReplay(name, extension)};
+}
+template <GdrFormat format>
+ReplayFound gdrFile(const std::string& name, const char* extension) {
+  GdrImport gdr = importGdrReplay(name, extension, format);
+  return {std::move(gdr.replay), gdr.refused};
+}
+
+// The forms that import knows, in the order in which a name without their extensions is looked
+// for; the frame replay first.
+struct ReplayForm {
+  const char* extension;
+  ReplayFound (*find)(const std::string& name, const char* extension);
+};
+constexpr ReplayForm replayForms[] = {{".qfr", frameFile},
+                                      {".dava", positionFile},
+                                      {".gdr2", gdrFile<GdrFormat::Gdr2>},
+                                      {".gdr", gdrFile<GdrFormat::Msgpack>},
+                                      {".gdr.json", gdrFile<GdrFormat::Json>}};
+
+// The form whose extension ends the name, compared without regard to ASCII case as Windows
+// compares file names; nullptr when none does.
+const ReplayForm* formTypedIn(const std::string& name) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (const ReplayForm& form : replayForms) {
+    const size_t length = std::strlen(form.extension);
+    if (name.size() >= length && std::equal(name.end() - static_cast<std::ptrdiff_t>(length), name.end(),
+                                            form.extension, [&](char a, char b) { return lower(a) == b; }))
+      return &form;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void saveReplay() {
@@ -49,12 +91,21 @@ void saveReplay() {
 
 void importReplay(const char* name) {
   const std::string wanted = name ? name : "";
-  if (auto replay = loadFrameReplay(wanted)) return takeFrameReplay(std::move(replay));
-  if (auto replay = loadPositionReplay(wanted)) return takePositionReplay(std::move(replay));
-  GdrImport gdr = importGdrReplay(wanted);
-  if (gdr.replay && gdr.replay->positionMode) return takePositionReplay(std::move(gdr.replay));
-  if (gdr.replay) return takeFrameReplay(std::move(gdr.replay));
-  osShowMessage(gdr.refused ? "Replay file could not be read (see the console)" : "Replay file not found", "ERROR");
+  ReplayFound found;
+  if (const ReplayForm* form = formTypedIn(wanted)) {
+    const size_t stem = wanted.size() - std::strlen(form->extension);
+    found = form->find(wanted.substr(0, stem), wanted.c_str() + stem);
+    // A frame replay is named without its extension, so that its save replaces the file it came
+    // from; any other form keeps the whole name, so that its save writes a frame replay of that
+    // name and never one the player did not name (as "run.qfr" beside "run.gdr").
+    if (found.replay && form != &replayForms[0]) found.replay->name = wanted;
+  } else {
+    for (const ReplayForm& form : replayForms)
+      if ((found = form.find(wanted, form.extension)).replay || found.refused) break;
+  }
+  if (found.replay && found.replay->positionMode) return takePositionReplay(std::move(found.replay));
+  if (found.replay) return takeFrameReplay(std::move(found.replay));
+  osShowMessage(found.refused ? "Replay file could not be read (see the console)" : "Replay file not found", "ERROR");
 }
 
 void overrideReplayName(const char* text) {

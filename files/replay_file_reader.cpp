@@ -18,9 +18,7 @@ std::unique_ptr<Replay> readReplayFile(const std::string& name, const char* exte
     std::vector<uint8_t> bytes;
     if (!readReplayFileBytes(name, extension, bytes)) return nullptr;
     auto replay = decode(bytes.data(), bytes.size(), osAdviseFreshBlock);
-    if (!replay) return nullptr;
-    const size_t cut = name.rfind(extension);
-    replay->name = name.substr(0, cut);
+    if (replay) replay->name = name;
     return replay;
   } catch (const std::bad_alloc&) {
     return nullptr;  // a file larger than the memory left: nothing is loaded, the game goes on

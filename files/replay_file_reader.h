@@ -1,6 +1,5 @@
 #pragma once
-// What the two loaders share: the folder, the path, one read of the file, the decoding and the
-// name cut at the extension.
+// What the two loaders share: the folder, the path, one read of the file and the decoding.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -11,8 +10,9 @@
 
 using ReplayDecoder = std::unique_ptr<Replay> (*)(const uint8_t* data, size_t size, FreshBlockAdvice advise);
 
-// The Replay in "replays\" + name + extension, named after `name` cut at the last occurrence of
-// the extension, or nullptr when there is no folder, no path, no readable file or no record.
+// The Replay in "replays\" + name + extension, named `name` (so that a frame replay's save writes
+// the file it came from), or nullptr when there is no folder, no path, no readable file or no
+// record.
 std::unique_ptr<Replay> readReplayFile(const std::string& name, const char* extension, ReplayDecoder decode);
 
 // The bytes of "replays\" + name + extension; false when there is no folder, no path or no

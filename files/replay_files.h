@@ -19,9 +19,10 @@ std::optional<std::string> replayFilePath(const std::string& name, const char* e
 // there was no memory to say more.
 bool saveReplayFile(Replay& replay, std::string& why);
 
-// A Replay read from "replays\" + name + ".qfr" / ".dava", or nullptr.
-std::unique_ptr<Replay> loadFrameReplay(const std::string& name);
-std::unique_ptr<Replay> loadPositionReplay(const std::string& name);
+// A Replay named `name` read from "replays\" + name + ".qfr" / ".dava", or nullptr. The extension
+// may be given as a file has it ("run" and ".QFR" for the file "run.QFR").
+std::unique_ptr<Replay> loadFrameReplay(const std::string& name, const char* extension = ".qfr");
+std::unique_ptr<Replay> loadPositionReplay(const std::string& name, const char* extension = ".dava");
 
 // Shows the replays folder in the shell.
 void openReplaysFolder();
