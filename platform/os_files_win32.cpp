@@ -1,23 +1,26 @@
 // The file seam on Windows' wide-character file functions: UTF-8 paths become UTF-16. A replace
 // writes a temporary file of a short name of its own beside the target, flushes it, and moves it
 // over the target in one step, so the previous file survives any failure on the way; a name
-// that Windows would change, refuse or resolve to another file is refused first.
+// that Windows would change, refuse or resolve to another file is refused first. Before it makes
+// its temporary file, a replace removes those that saves which never finished left in the
+// folder.
 #include <windows.h>
 #include <shellapi.h>
 
 #include <cstdint>
+#include <mutex>
 #include <new>
 #include <string>
 
 #include "platform/os_file_reading.h"
 #include "platform/os_files.h"
+#include "platform/save_temporaries.h"
 #include "platform/windows_file_names.h"
 
 namespace {
 
 // Reads and writes go in chunks that a DWORD can count.
 constexpr DWORD chunkSize = 1u << 24;
-constexpr int temporaryAttempts = 100;  // names tried for the temporary file
 
 // Only files on a disk: a name such as "CON" or "COM1" opens a device, where a read would wait
 // for the keyboard or a port.
@@ -105,17 +108,61 @@ bool writeFrom(HANDLE file, OsByteSource source, void* context, std::vector<uint
   return true;
 }
 
+// Whether the process of that id has ended. One that cannot be opened for another reason than
+// its id being unknown (access denied) counts as running.
+ProcessState processState(uint32_t processId) {
+  const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, processId);
+  if (!process) return GetLastError() == ERROR_INVALID_PARAMETER ? ProcessState::Ended : ProcessState::Running;
+  const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+  CloseHandle(process);
+  return ended ? ProcessState::Ended : ProcessState::Running;
+}
+
+// Removes the temporary files in `folder` that saves which never finished left behind (files
+// only; a leftover that some process holds open cannot be deleted and stays). Without memory for
+// it the save goes on, and the leftovers wait for a later one. Called with savesInFlight.lock
+// held.
+void removeLeftovers(const std::wstring& folder) {
+  struct Search {
+    HANDLE handle;
+    ~Search() {
+      if (handle != INVALID_HANDLE_VALUE) FindClose(handle);
+    }
+  };
+  try {
+    WIN32_FIND_DATAW found{};
+    const Search search{FindFirstFileExW((folder + L"dava-save-*.tmp").c_str(), FindExInfoBasic, &found,
+                                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH)};
+    if (search.handle == INVALID_HANDLE_VALUE) return;
+    const DWORD self = GetCurrentProcessId();
+    do {
+      if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+      if (isLeftBehind(toUtf8(found.cFileName), self, processState)) DeleteFileW((folder + found.cFileName).c_str());
+    } while (FindNextFileW(search.handle, &found));
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 // A new file of a name no other file has, in `folder`: "dava-save-PID-N.tmp", short enough that
-// any name the target may have can be saved.
-HANDLE createTemporary(const std::wstring& folder, std::wstring& temporary) {
-  for (int attempt = 0; attempt < temporaryAttempts; ++attempt) {
-    temporary =
-        folder + L"dava-save-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(attempt) + L".tmp";
+// any name the target may have can be saved. Its attempt N goes into savesInFlight; `error` is
+// why none could be made.
+HANDLE createTemporary(const std::wstring& folder, std::wstring& temporary, int& attempt, DWORD& error) {
+  std::lock_guard<std::mutex> hold(savesInFlight.lock);
+  removeLeftovers(folder);
+  // Room for the entry first: once the file exists, recording it cannot fail.
+  savesInFlight.attempts.reserve(savesInFlight.attempts.size() + 1);
+  error = ERROR_FILE_EXISTS;
+  for (attempt = 0; attempt < saveTemporaryAttempts && error == ERROR_FILE_EXISTS; ++attempt) {
+    const std::string name = saveTemporaryName(GetCurrentProcessId(), attempt);
+    temporary = folder + std::wstring(name.begin(), name.end());  // ASCII
     const HANDLE file =
         CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+    if (file != INVALID_HANDLE_VALUE) {
+      savesInFlight.attempts.push_back(attempt);
+      return file;
+    }
+    error = GetLastError();
   }
-  SetLastError(ERROR_FILE_EXISTS);
   return INVALID_HANDLE_VALUE;
 }
 
@@ -168,9 +215,11 @@ bool osReplaceFileFrom(const char* path, OsByteSource source, void* context, std
     return fail(why, "there is no memory for the write");
   }
   std::wstring temporary;
-  const HANDLE file = createTemporary(folderOf(target), temporary);
+  int attempt = 0;
+  DWORD temporaryError = 0;
+  const HANDLE file = createTemporary(folderOf(target), temporary, attempt, temporaryError);
   if (file == INVALID_HANDLE_VALUE)
-    return fail(why, "no temporary file could be made: " + systemMessage(GetLastError()));
+    return fail(why, "no temporary file could be made: " + systemMessage(temporaryError));
   bool ok = writeFrom(file, source, context, buffer);
   ok = FlushFileBuffers(file) && ok;
   DWORD error = ok ? 0 : GetLastError();
@@ -180,10 +229,9 @@ bool osReplaceFileFrom(const char* path, OsByteSource source, void* context, std
     ok = false;
     reason = "the file could not be replaced: " + systemMessage(GetLastError());
   }
-  if (!ok) {
-    DeleteFileW(temporary.c_str());
-    return fail(why, reason);
-  }
+  if (!ok) DeleteFileW(temporary.c_str());
+  saveLanded(attempt);
+  if (!ok) return fail(why, reason);
   return true;
 }
 
