@@ -3,7 +3,7 @@
 // over the target in one step, so the previous file survives any failure on the way; a name
 // that Windows would change, refuse or resolve to another file is refused first. Before it makes
 // its temporary file, a replace removes those that saves which never finished left in the
-// folder.
+// folder. An open or a move that meets a file another process holds is tried again briefly.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 
+#include "platform/held_file_retry.h"
 #include "platform/os_file_reading.h"
 #include "platform/os_files.h"
 #include "platform/save_temporaries.h"
@@ -108,6 +109,9 @@ bool writeFrom(HANDLE file, OsByteSource source, void* context, std::vector<uint
   return true;
 }
 
+// Another program has the file open for a moment (a reader, another save's move).
+bool heldByAnother(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
+
 // Whether the process of that id has ended. One that cannot be opened for another reason than
 // its id being unknown (access denied) counts as running.
 ProcessState processState(uint32_t processId) {
@@ -177,8 +181,16 @@ bool osEnsureDirectory(const char* path) {
 bool osReadFile(const char* path, std::vector<uint8_t>& bytes) {
   std::wstring wide;
   if (!toWide(path, wide) || !otherNameAt(wide).empty()) return false;
-  const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Shared for deletion too: a save's move over the file, which opens it for deletion, then
+  // neither fails the read nor is failed by it.
+  HANDLE file = INVALID_HANDLE_VALUE;
+  retryWhileHeld(
+      [&] {
+        file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return file != INVALID_HANDLE_VALUE;
+      },
+      [] { return heldByAnother(GetLastError()); }, [](unsigned milliseconds) { Sleep(milliseconds); });
   if (file == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER size{};
   const bool ok =
@@ -225,9 +237,21 @@ bool osReplaceFileFrom(const char* path, OsByteSource source, void* context, std
   DWORD error = ok ? 0 : GetLastError();
   ok = CloseHandle(file) && ok;
   std::string reason = ok ? "" : "writing failed: " + systemMessage(error ? error : GetLastError());
-  if (ok && !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  // A target that another process has open (a reader, another save's move) cannot be replaced
+  // for that moment: "access denied" or a sharing violation.
+  DWORD moveError = 0;
+  if (ok &&
+      !retryWhileHeld(
+          [&] {
+            if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+              return true;
+            moveError = GetLastError();
+            return false;
+          },
+          [&] { return moveError == ERROR_ACCESS_DENIED || heldByAnother(moveError); },
+          [](unsigned milliseconds) { Sleep(milliseconds); })) {
     ok = false;
-    reason = "the file could not be replaced: " + systemMessage(GetLastError());
+    reason = "the file could not be replaced: " + systemMessage(moveError);
   }
   if (!ok) DeleteFileW(temporary.c_str());
   saveLanded(attempt);

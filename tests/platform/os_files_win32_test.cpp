@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/bot_state.h"
@@ -242,10 +243,60 @@ TEST_F(Win32Files, ASaveOverAFileHeldByAnotherProgramKeepsItAndRemovesTheTempora
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   replay.inputs.assign(50, makeInput(1, false, true));
   const Bytes bytes(8 + 6 * 50, 0x31);
-  EXPECT_FALSE(osReplaceFile("replays\\take.qfr", bytes.data(), bytes.size()));
+  std::string why;
+  EXPECT_FALSE(osReplaceFile("replays\\take.qfr", bytes.data(), bytes.size(), &why));
+  EXPECT_EQ(why.rfind("the file could not be replaced: ", 0), 0u) << why;
   EXPECT_EQ(folderEntries(), std::vector<std::wstring>{L"take.qfr"});
+  Bytes unread;
+  EXPECT_FALSE(osReadFile("replays\\take.qfr", unread));
   CloseHandle(held);
   EXPECT_EQ(readBack("replays\\take.qfr"), pressAt120);
+}
+
+// Another program that has the file open for a moment: `share` is what it lets others do
+// meanwhile. The file is open once the constructor returns and closed after `milliseconds`.
+struct BriefHolder {
+  std::thread closer;
+  BriefHolder(const char* path, DWORD access, DWORD share, DWORD milliseconds) {
+    const HANDLE held = CreateFileA(path, access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(held, INVALID_HANDLE_VALUE) << path;
+    closer = std::thread([=] {
+      Sleep(milliseconds);
+      CloseHandle(held);
+    });
+  }
+  ~BriefHolder() { closer.join(); }
+};
+
+// A save's move over a file holds it open for deletion; a read meanwhile still gets the file
+// (as it stood before the move).
+TEST_F(Win32Files, AFileBeingReplacedIsStillRead) {
+  makeCurrent({makeInput(120, true, false)});
+  saveReplay();
+  const HANDLE moving = CreateFileA("replays\\take.qfr", DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(moving, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(readBack("replays\\take.qfr"), pressAt120);
+  CloseHandle(moving);
+}
+
+// A read or a save that meets a file another program holds for a moment waits for it, and
+// succeeds once it is let go.
+TEST_F(Win32Files, AFileHeldForAMomentIsReadAndReplacedOnceLetGo) {
+  Replay& replay = makeCurrent({makeInput(120, true, false)});
+  saveReplay();
+  {
+    BriefHolder holder("replays\\take.qfr", GENERIC_READ, 0, 60);
+    EXPECT_EQ(readBack("replays\\take.qfr"), pressAt120);
+  }
+  replay.inputs = {makeInput(7, false, true)};
+  const Bytes seven = {0x89, 0x88, 0x88, 0x3C, 0x00, 0x00, 0x80, 0x3F, 0x07, 0x00, 0x00, 0x00, 0x30, 0x31};
+  {
+    BriefHolder holder("replays\\take.qfr", GENERIC_READ, FILE_SHARE_READ, 60);
+    EXPECT_EQ(consoleOf([] { saveReplay(); }), "");
+  }
+  EXPECT_EQ(readBack("replays\\take.qfr"), seven);
+  EXPECT_EQ(folderEntries(), std::vector<std::wstring>{L"take.qfr"});
 }
 
 TEST_F(Win32Files, AReadOnlyTargetIsNotReplaced) {

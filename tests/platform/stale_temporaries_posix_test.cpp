@@ -24,8 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A folder name in four scripts, as a player's folder may be.
-const std::string folder =
-    "\xE4\xBF\x9D\xE5\xAD\x98-\xD0\x96-\xC3\xA9-\xF0\x9F\x98\x80";  // 保存-Ж-é-😀
+const std::string folder = "\xE4\xBF\x9D\xE5\xAD\x98-\xD0\x96-\xC3\xA9-\xF0\x9F\x98\x80";  // 保存-Ж-é-😀
 
 class StaleTemporaries : public ::testing::Test {
  protected:
@@ -57,8 +56,7 @@ class StaleTemporaries : public ::testing::Test {
   }
   static bool save(const std::string& path, const std::string& text = "replay") {
     std::string why;
-    const bool saved =
-        osReplaceFile(path.c_str(), reinterpret_cast<const uint8_t*>(text.data()), text.size(), &why);
+    const bool saved = osReplaceFile(path.c_str(), reinterpret_cast<const uint8_t*>(text.data()), text.size(), &why);
     EXPECT_TRUE(saved) << why;
     return saved;
   }
