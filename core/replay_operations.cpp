@@ -10,6 +10,7 @@
 #include "core/fixed_step.h"
 #include "core/frame_interval.h"
 #include "core/gdr_import.h"
+#include "core/import_line.h"
 #include "files/replay_files.h"
 #include "host/console_line.h"
 #include "platform/os_files.h"
@@ -44,9 +45,13 @@ struct ReplayFound {
   std::unique_ptr<Replay> replay;  // nullptr: no file, or nothing in it to play
   bool refused = false;            // a file was there but could not be read; the console says why
 };
-ReplayFound frameFile(const std::string& name, const char* extension) { return {loadFrameReplay(name, extension)}; }
-ReplayFound positionFile(const std::string& name, const char* extension) {
-  return {loadPositionReplay(name, extension)};
+// A file of the bot's own formats; one that is there but cannot be read is refused with its reason.
+template <std::unique_ptr<Replay> (*load)(const std::string&, const char*, std::string*)>
+ReplayFound ownFile(const std::string& name, const char* extension) {
+  std::string why;
+  ReplayFound found{load(name, extension, &why), !why.empty()};
+  if (found.refused) importLine(name, extension, "not read: " + why);
+  return found;
 }
 template <GdrFormat format>
 ReplayFound gdrFile(const std::string& name, const char* extension) {
@@ -60,8 +65,8 @@ struct ReplayForm {
   const char* extension;
   ReplayFound (*find)(const std::string& name, const char* extension);
 };
-constexpr ReplayForm replayForms[] = {{".qfr", frameFile},
-                                      {".dava", positionFile},
+constexpr ReplayForm replayForms[] = {{".qfr", ownFile<loadFrameReplay>},
+                                      {".dava", ownFile<loadPositionReplay>},
                                       {".gdr2", gdrFile<GdrFormat::Gdr2>},
                                       {".gdr", gdrFile<GdrFormat::Msgpack>},
                                       {".gdr.json", gdrFile<GdrFormat::Json>}};

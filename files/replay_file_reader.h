@@ -12,9 +12,12 @@ using ReplayDecoder = std::unique_ptr<Replay> (*)(const uint8_t* data, size_t si
 
 // The Replay in "replays\" + name + extension, named `name` (so that a frame replay's save writes
 // the file it came from), or nullptr when there is no folder, no path, no readable file or no
-// record.
-std::unique_ptr<Replay> readReplayFile(const std::string& name, const char* extension, ReplayDecoder decode);
+// record. A file that is there but cannot be read puts why in `why` (osReadFile).
+std::unique_ptr<Replay> readReplayFile(const std::string& name, const char* extension, ReplayDecoder decode,
+                                       std::string* why = nullptr);
 
 // The bytes of "replays\" + name + extension; false when there is no folder, no path or no
-// readable file. Throws std::bad_alloc for a file larger than the memory left.
-bool readReplayFileBytes(const std::string& name, const char* extension, std::vector<uint8_t>& bytes);
+// readable file, with `why` as for readReplayFile. Throws std::bad_alloc when there is no memory
+// for the path.
+bool readReplayFileBytes(const std::string& name, const char* extension, std::vector<uint8_t>& bytes,
+                         std::string* why = nullptr);

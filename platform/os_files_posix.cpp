@@ -107,20 +107,27 @@ int createTemporary(const std::string& folder, std::string& temporary, int& atte
 
 bool osEnsureDirectory(const char* path) { return mkdir(posixPath(path).c_str(), 0777) == 0 || errno == EEXIST; }
 
-bool osReadFile(const char* path, std::vector<uint8_t>& bytes) {
+bool osReadFile(const char* path, std::vector<uint8_t>& bytes, std::string* why) {
   // Non-blocking, so that a pipe of that name cannot hold the game; only regular files are read.
   const int fd = open(posixPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    if (why && errno != ENOENT && errno != ENOTDIR) *why = std::strerror(errno);
+    return false;
+  }
   struct stat info;
-  const bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
-                  readFileOfSize(static_cast<unsigned long long>(info.st_size), bytes, [&](uint8_t* into, size_t most) {
-                    ssize_t got;
-                    do got = read(fd, into, most);
-                    while (got < 0 && errno == EINTR);
-                    return static_cast<long long>(got);
-                  });
+  int readError = 0;
+  const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0;
+  const bool ok =
+      regular && readFileOfSize(static_cast<unsigned long long>(info.st_size), bytes, [&](uint8_t* into, size_t most) {
+        ssize_t got;
+        do got = read(fd, into, most);
+        while (got < 0 && errno == EINTR);
+        if (got < 0) readError = errno;
+        return static_cast<long long>(got);
+      });
   close(fd);
   if (!ok) bytes.clear();
+  if (regular && !ok && why) *why = readError ? std::strerror(readError) : "it does not fit in the memory left";
   return ok;
 }
 

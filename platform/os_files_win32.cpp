@@ -170,6 +170,13 @@ HANDLE createTemporary(const std::wstring& folder, std::wstring& temporary, int&
   return INVALID_HANDLE_VALUE;
 }
 
+// An open that failed because there is no file of that name (or only a folder).
+bool noFileThere(const std::wstring& path, DWORD error) {
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME) return true;
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 }  // namespace
 
 bool osEnsureDirectory(const char* path) {
@@ -178,9 +185,11 @@ bool osEnsureDirectory(const char* path) {
   return CreateDirectoryW(wide.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
-bool osReadFile(const char* path, std::vector<uint8_t>& bytes) {
+bool osReadFile(const char* path, std::vector<uint8_t>& bytes, std::string* why) {
   std::wstring wide;
-  if (!toWide(path, wide) || !otherNameAt(wide).empty()) return false;
+  if (!toWide(path, wide)) return false;
+  if (const std::wstring other = otherNameAt(wide); !other.empty())
+    return fail(why, "its name is the short name of another file, \"" + toUtf8(other.c_str()) + "\"");
   // Shared for deletion too: a save's move over the file, which opens it for deletion, then
   // neither fails the read nor is failed by it.
   HANDLE file = INVALID_HANDLE_VALUE;
@@ -191,17 +200,27 @@ bool osReadFile(const char* path, std::vector<uint8_t>& bytes) {
         return file != INVALID_HANDLE_VALUE;
       },
       [] { return heldByAnother(GetLastError()); }, [](unsigned milliseconds) { Sleep(milliseconds); });
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (!noFileThere(wide, error)) fail(why, systemMessage(error));
+    return false;
+  }
   LARGE_INTEGER size{};
+  DWORD readError = 0;
+  const bool onDisk = isDiskFile(file);
   const bool ok =
-      isDiskFile(file) && GetFileSizeEx(file, &size) && size.QuadPart >= 0 &&
+      onDisk && GetFileSizeEx(file, &size) && size.QuadPart >= 0 &&
       readFileOfSize(static_cast<unsigned long long>(size.QuadPart), bytes, [&](uint8_t* into, size_t most) {
         DWORD got = 0;
-        if (!ReadFile(file, into, most < chunkSize ? static_cast<DWORD>(most) : chunkSize, &got, nullptr)) return -1LL;
+        if (!ReadFile(file, into, most < chunkSize ? static_cast<DWORD>(most) : chunkSize, &got, nullptr)) {
+          readError = GetLastError();
+          return -1LL;
+        }
         return static_cast<long long>(got);
       });
   CloseHandle(file);
   if (!ok) bytes.clear();
+  if (onDisk && !ok) fail(why, readError ? systemMessage(readError) : "it does not fit in the memory left");
   return ok;
 }
 

@@ -180,6 +180,29 @@ TEST_F(ReplayImport, TheNextSaveReplacesOnlyTheFileTheReplayCameFrom) {
   }
 }
 
+// A file of the name that cannot be read (here a link that leads to itself) is refused with its
+// reason on the console; the look does not go on to the next form, which would load another
+// file than the one the player named.
+TEST_F(ReplayImport, OfAFileThatCannotBeReadSaysWhyAndChangesNothing) {
+  for (const std::string typed : {"loop", "loop.qfr", "loop.dava", "loop.gdr"}) {
+    SCOPED_TRACE(typed);
+    std::filesystem::remove_all("replays");
+    nativeFiles = NativeFiles{};
+    std::filesystem::create_directory("replays");
+    const std::string file = typed == "loop" ? "loop.qfr" : typed;
+    std::filesystem::create_symlink(file, "replays/" + file);
+    writeFile(file == "loop.qfr" ? "replays/loop.dava" : "replays/loop.qfr", twoInputs());
+    Replay& previous = makeCurrent("previous", {makeInput(1, true, true)});
+    testing::internal::CaptureStdout();
+    importReplay(typed.c_str());
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(console, "Import: replays\\" + file + ": not read: Too many levels of symbolic links\n");
+    EXPECT_EQ(nativeFiles.messageCount, 1);
+    EXPECT_EQ(nativeFiles.messageCaption, "Replay file could not be read (see the console)");
+    EXPECT_EQ(bot.currentReplay.get(), &previous);
+  }
+}
+
 TEST_F(ReplayImport, OfAPositionFileDuringALevelSetsTheReplaysStepAtOnce) {
   // speed x frameInterval in single precision differs from the product in double precision.
   const float speed = 1.1f, frameInterval = 1.0f / 60.0f;

@@ -41,9 +41,8 @@ bool isWhole(const Replay& replay, int count, std::initializer_list<int32_t> tag
   if (replay.inputs.size() != static_cast<size_t>(count)) return false;
   const int32_t tag = replay.inputs.front().frame;
   if (std::find(tags.begin(), tags.end(), tag) == tags.end()) return false;
-  return std::all_of(replay.inputs.begin(), replay.inputs.end(), [&](const Input& input) {
-    return input.frame == tag && input.pressed && input.playerFlag;
-  });
+  return std::all_of(replay.inputs.begin(), replay.inputs.end(),
+                     [&](const Input& input) { return input.frame == tag && input.pressed && input.playerFlag; });
 }
 
 bool fileExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
@@ -244,8 +243,8 @@ class SaveProcesses : public ::testing::Test {
     wchar_t temp[MAX_PATH];
     ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
     const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    folder_ = fs::path(temp) / (L"dava-\u540C\u6642-\u0416-\u00E9-\U0001F600-" + std::to_wstring(GetCurrentProcessId()) +
-                                L"-" + std::wstring(test.begin(), test.end()));
+    folder_ = fs::path(temp) / (L"dava-\u540C\u6642-\u0416-\u00E9-\U0001F600-" +
+                                std::to_wstring(GetCurrentProcessId()) + L"-" + std::wstring(test.begin(), test.end()));
     ASSERT_TRUE(fs::create_directory(folder_));
     ASSERT_TRUE(SetCurrentDirectoryW(folder_.c_str()));
     ASSERT_TRUE(ensureReplaysFolder());

@@ -28,10 +28,9 @@ TEST(HeldFileRetry, TriesAgainOnlyWhileTheFileIsHeldAndNoMoreThanTheBound) {
     SCOPED_TRACE(row.what);
     size_t attempts = 0;
     std::vector<unsigned> pauses;
-    const bool result = retryWhileHeld(
-        [&] { return attempts++ >= row.failures.size() && row.succeeds; },
-        [&] { return attempts - 1 < row.failures.size() && row.failures[attempts - 1]; },
-        [&](unsigned milliseconds) { pauses.push_back(milliseconds); });
+    const bool result = retryWhileHeld([&] { return attempts++ >= row.failures.size() && row.succeeds; },
+                                       [&] { return attempts - 1 < row.failures.size() && row.failures[attempts - 1]; },
+                                       [&](unsigned milliseconds) { pauses.push_back(milliseconds); });
     EXPECT_EQ(result, row.result);
     EXPECT_EQ(pauses, row.pauses);
   }
