@@ -122,8 +122,8 @@ void printUncontended() {
               replaySize, read, readRaw);
   reportFigure("read through osReadFile / made directly", read / readRaw, "x", Goal::AtMost, 1.2);
 
-  const auto [saved, savedRaw] =
-      medianPair(200, [] { save("replays\\take.qfr"); }, [] { saveDirectly(L"replays", L"replays\\direct.qfr"); });
+  const auto [saved, savedRaw] = medianPair(
+      200, [] { save("replays\\take.qfr"); }, [] { saveDirectly(L"replays", L"replays\\direct.qfr"); });
   std::printf("save of a %zu-byte replay: %.3f ms through osReplaceFile, %.3f ms by the same calls made directly\n",
               replaySize, saved, savedRaw);
   reportFigure("save through osReplaceFile / made directly", saved / savedRaw, "x", Goal::AtMost, 1.25);
@@ -137,8 +137,8 @@ void printUncontended() {
   const auto [crowded, alone] = medianPair(
       200, [] { save("crowded\\take.qfr"); }, [] { save("replays\\take.qfr"); });
   std::printf("save into a folder of 1000 replays: %.3f ms; into a folder of 2: %.3f ms\n", crowded, alone);
-  reportFigure("save into a folder of 1000 replays, more than into a folder of 2", crowded - alone, " ms",
-               Goal::AtMost, 1);
+  reportFigure("save into a folder of 1000 replays, more than into a folder of 2", crowded - alone, " ms", Goal::AtMost,
+               1);
 }
 
 void printContended() {
@@ -202,7 +202,8 @@ void printContended() {
 int main() {
   wchar_t temp[MAX_PATH];
   if (!GetTempPathW(MAX_PATH, temp)) return 1;
-  const fs::path folder = fs::path(temp) / (L"dava-bench-\u30D5\u30A1\u30A4\u30EB-" + std::to_wstring(GetCurrentProcessId()));
+  const fs::path folder =
+      fs::path(temp) / (L"dava-bench-\u30D5\u30A1\u30A4\u30EB-" + std::to_wstring(GetCurrentProcessId()));
   if (!fs::create_directory(folder) || !SetCurrentDirectoryW(folder.c_str())) return 1;
   fs::create_directory("replays");
   printUncontended();

@@ -52,10 +52,10 @@ bool writeAll(int fd, const uint8_t* bytes, size_t size, size_t& room) {
   return true;
 }
 
-bool writeFrom(int fd, OsByteSource source, void* context, std::vector<uint8_t>& buffer) {
+bool writeFrom(int fd, OsByteSource source, void* context, uint8_t* buffer) {
   size_t room = nativeFiles.writeLimit;
-  while (const size_t produced = source(context, buffer.data(), buffer.size())) {
-    if (!writeAll(fd, buffer.data(), produced, room)) return false;
+  while (const size_t produced = source(context, buffer, osReplaceChunk)) {
+    if (!writeAll(fd, buffer, produced, room)) return false;
   }
   return true;
 }
@@ -141,10 +141,10 @@ bool osReplaceFileFrom(const char* path, OsByteSource source, void* context, std
   struct stat info;
   if (stat(target.c_str(), &info) == 0 && (info.st_mode & 0222) == 0) return fail("the file is read-only");
   // The write buffer is made before the temporary file, so that nothing is left behind when
-  // there is no memory for it.
-  std::vector<uint8_t> buffer;
+  // there is no memory for it. It is not cleared: a small replay touches only the pages it fills.
+  std::unique_ptr<uint8_t[]> buffer;
   try {
-    buffer.resize(osReplaceChunk);
+    buffer.reset(new uint8_t[osReplaceChunk]);
   } catch (const std::bad_alloc&) {
     return fail("there is no memory for the write");
   }
@@ -155,7 +155,7 @@ bool osReplaceFileFrom(const char* path, OsByteSource source, void* context, std
   const int fd = createTemporary(folder, temporary, attempt);
   if (fd < 0) return fail(std::string("no temporary file could be made: ") + std::strerror(errno));
   errno = 0;
-  bool ok = writeFrom(fd, source, context, buffer);
+  bool ok = writeFrom(fd, source, context, buffer.get());
   std::string reason = ok ? "" : std::string("writing failed: ") + std::strerror(errno);
   if (close(fd) != 0 && ok) {
     ok = false;

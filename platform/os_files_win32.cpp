@@ -8,6 +8,7 @@
 #include <shellapi.h>
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -102,9 +103,9 @@ bool writeAll(HANDLE file, const uint8_t* bytes, size_t size) {
   return true;
 }
 
-bool writeFrom(HANDLE file, OsByteSource source, void* context, std::vector<uint8_t>& buffer) {
-  while (const size_t produced = source(context, buffer.data(), buffer.size())) {
-    if (!writeAll(file, buffer.data(), produced)) return false;
+bool writeFrom(HANDLE file, OsByteSource source, void* context, uint8_t* buffer) {
+  while (const size_t produced = source(context, buffer, osReplaceChunk)) {
+    if (!writeAll(file, buffer, produced)) return false;
   }
   return true;
 }
@@ -238,10 +239,11 @@ bool osReplaceFileFrom(const char* path, OsByteSource source, void* context, std
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
     return fail(why, "a folder has that name");
   // The write buffer is made before the temporary file, so that nothing is left behind when
-  // there is no memory for it.
-  std::vector<uint8_t> buffer;
+  // there is no memory for it. It is not cleared: a small replay touches only the pages it
+  // fills (clearing all of it cost more than half a millisecond under Wine).
+  std::unique_ptr<uint8_t[]> buffer;
   try {
-    buffer.resize(osReplaceChunk);
+    buffer.reset(new uint8_t[osReplaceChunk]);
   } catch (const std::bad_alloc&) {
     return fail(why, "there is no memory for the write");
   }
@@ -251,7 +253,7 @@ bool osReplaceFileFrom(const char* path, OsByteSource source, void* context, std
   const HANDLE file = createTemporary(folderOf(target), temporary, attempt, temporaryError);
   if (file == INVALID_HANDLE_VALUE)
     return fail(why, "no temporary file could be made: " + systemMessage(temporaryError));
-  bool ok = writeFrom(file, source, context, buffer);
+  bool ok = writeFrom(file, source, context, buffer.get());
   ok = FlushFileBuffers(file) && ok;
   DWORD error = ok ? 0 : GetLastError();
   ok = CloseHandle(file) && ok;
