@@ -191,8 +191,8 @@ bool osReadFile(const char* path, std::vector<uint8_t>& bytes, std::string* why)
   if (!toWide(path, wide)) return false;
   if (const std::wstring other = otherNameAt(wide); !other.empty())
     return fail(why, "its name is the short name of another file, \"" + toUtf8(other.c_str()) + "\"");
-  // Shared for deletion too: a save's move over the file, which opens it for deletion, then
-  // neither fails the read nor is failed by it.
+  // Shared for deletion too: a save's move over the file holds it open for deletion for a moment,
+  // which would fail the open otherwise. (The move itself may have to wait for the read.)
   HANDLE file = INVALID_HANDLE_VALUE;
   retryWhileHeld(
       [&] {
