@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/report_figure.h"
+#include "bench/figure_report.h"
 #include "tools/file_io.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/report_figure.h"
+#include "bench/figure_report.h"
 
 // A console reporter that also keeps, for every benchmark (by function name, then "/" and the
 // arguments when it has any), the median of its repetitions: the real time per iteration, in

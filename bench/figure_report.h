@@ -1,6 +1,7 @@
 #pragma once
-// How every benchmark program states a figure with its goal, Google Benchmark's (through
-// median_reporter.h) and the Windows build's alike.
+// How every benchmark program prints a figure it states a goal for: the figure, its goal and
+// whether it is met. Apart from Google Benchmark, so that the Windows benchmark programs, which
+// time themselves, print theirs the same way.
 #include <cmath>
 #include <cstdio>
 
