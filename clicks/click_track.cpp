@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "clicks/click_plan.h"
 #include "clicks/peak_limiter.h"
 #include "clicks/track_mixer.h"
+#include "clicks/utf8_paths.h"
 #include "clicks/waveform_png.h"
 
 namespace {
@@ -83,13 +85,19 @@ bool optionsAreValid(const std::vector<ClickAction>& actions, double frameRate, 
   return true;
 }
 
+void removeFile(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove(pathOfUtf8(path), ignored);
+}
+
 bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  bool written = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  if (file && std::fclose(file) != 0) written = false;
+  std::filebuf file;
+  bool written = file.open(pathOfUtf8(path), std::ios::out | std::ios::binary | std::ios::trunc) &&
+                 file.sputn(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())) ==
+                     static_cast<std::streamsize>(bytes.size());
+  if (file.is_open() && !file.close()) written = false;
   if (!written) {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
+    removeFile(path);
     error = path + ": cannot write";
   }
   return written;
@@ -181,7 +189,7 @@ bool renderClickTrack(const std::vector<ClickAction>& actions, double frameRate,
     }
   }
   if (!replaceWithTemporary(track.temporaryPath, outPath, error)) {
-    if (drawWaveform) std::remove(pictureTemporary.c_str());
+    if (drawWaveform) removeFile(pictureTemporary);
     return false;
   }
   return !drawWaveform || replaceWithTemporary(pictureTemporary, options.waveformPath, error);

@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "clicks/sound_file.h"
+#include "clicks/utf8_paths.h"
+
 #ifdef _WIN32
 #include <process.h>
 #define getpid _getpid
@@ -26,7 +29,7 @@ bool endsWithNoCase(const std::string& text, const std::string& end) {
   return true;
 }
 
-SNDFILE* handle(TrackFile& track) { return static_cast<SNDFILE*>(track.file); }
+SNDFILE* handle(TrackFile& track) { return track.file->sound; }
 
 }  // namespace
 
@@ -50,10 +53,10 @@ std::string temporaryFileBeside(const std::string& path, const char* suffix) {
 
 bool replaceWithTemporary(const std::string& temporaryPath, const std::string& path, std::string& error) {
   std::error_code failed;
-  fs::rename(temporaryPath, path, failed);
+  fs::rename(pathOfUtf8(temporaryPath), pathOfUtf8(path), failed);
   if (!failed) return true;
   std::error_code ignored;
-  fs::remove(temporaryPath, ignored);
+  fs::remove(pathOfUtf8(temporaryPath), ignored);
   error = path + ": cannot write: " + failed.message();
   return false;
 }
@@ -74,16 +77,20 @@ bool openTrackFile(const std::string& path, int sampleRate, TrackEncoding encodi
                         : dataBytes < (int64_t{1} << 32) - 4096 ? SF_FORMAT_WAV
                                                                 : SF_FORMAT_RF64;
   info.format = container | sub;
-  SNDFILE* file = sf_open(track.temporaryPath.c_str(), SFM_WRITE, &info);
-  if (!file) {
-    error = path + ": cannot write: " + sf_strerror(nullptr);
-    std::error_code ignored;
-    fs::remove(track.temporaryPath, ignored);
+  auto* file = new SoundFile;
+  std::string reason;
+  if (!openFileForSound(track.temporaryPath, true, *file, reason) || !openSound(*file, SFM_WRITE, info, reason)) {
+    error = path + ": cannot write: " + reason;
+    std::string ignored;
+    closeSoundFile(*file, ignored);
+    delete file;
+    std::error_code kept;
+    fs::remove(pathOfUtf8(track.temporaryPath), kept);
     return false;
   }
   // libsndfile stamps float WAVs with a PEAK chunk that holds the time of writing; without it the
   // same render gives the same bytes.
-  sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+  sf_command(file->sound, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
   track.file = file;
   track.encoding = encoding;
   return true;
@@ -105,21 +112,22 @@ bool writeTrackFrames(TrackFile& track, const float* frames, size_t count, std::
 }
 
 bool closeTrackFile(TrackFile& track, std::string& error) {
-  SNDFILE* file = handle(track);
+  SoundFile* file = track.file;
   track.file = nullptr;
-  sf_write_sync(file);
-  const int failed = sf_error(file);
-  const std::string reason = failed ? sf_strerror(file) : "";
-  if (sf_close(file) != 0 || failed) {
-    error = track.path + ": cannot write: " + (reason.empty() ? std::string("closing failed") : reason);
-    return false;
-  }
-  return true;
+  std::string reason;
+  const bool closed = closeSoundFile(*file, reason);
+  delete file;
+  if (!closed) error = track.path + ": cannot write: " + reason;
+  return closed;
 }
 
 void abandonTrackFile(TrackFile& track) {
-  if (track.file) sf_close(handle(track));
+  if (track.file) {
+    std::string ignored;
+    closeSoundFile(*track.file, ignored);
+    delete track.file;
+  }
   track.file = nullptr;
   std::error_code ignored;
-  if (!track.temporaryPath.empty()) fs::remove(track.temporaryPath, ignored);
+  if (!track.temporaryPath.empty()) fs::remove(pathOfUtf8(track.temporaryPath), ignored);
 }

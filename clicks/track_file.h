@@ -8,10 +8,12 @@
 
 enum class TrackEncoding { Pcm16, Float32 };
 
+struct SoundFile;
+
 struct TrackFile {
   std::string path;           // the output
   std::string temporaryPath;  // written first
-  void* file = nullptr;       // the libsndfile handle of the temporary file
+  SoundFile* file = nullptr;  // the temporary file under libsndfile, while open
   TrackEncoding encoding = TrackEncoding::Pcm16;
   std::vector<short> whole;  // 16-bit values of the block being written
 };

@@ -1,5 +1,6 @@
-// Bad input: one error line that says what is wrong and names the file, exit status 1, and no
-// output written: an existing output and waveform keep their bytes and no temporary is left.
+// Bad input: one error line that says what is wrong and names the file, exit status 1, nothing
+// else printed (no library's own notes either), and no output written: an existing output and
+// waveform keep their bytes and no temporary is left.
 #include <algorithm>
 
 #include "clicks_fixture.h"
@@ -45,6 +46,15 @@ TEST_F(ErrorTest, BadInputIsRefusedWithAReasonAndWritesNothing) {
        [] { writeBytes("pack/hardclicks/readme.txt", "a text"); },
        good,
        {"pack/hardclicks/readme.txt: not a readable sample"}},
+      // The MPEG decoder takes anything for a damaged stream and says so on standard error.
+      {"text named as an MP3",
+       [] { writeBytes("pack/clicks/b.mp3", "a text, not a sound\n"); },
+       good,
+       {"pack/clicks/b.mp3: not a readable sample (its contents are in no audio format this build reads)"}},
+      {"MP3 frame header followed by garbage",
+       [] { writeBytes("pack/clicks/b.mp3", std::string("\xff\xfb\x90\x00", 4) + std::string(3000, 'x')); },
+       good,
+       {"pack/clicks/b.mp3: not a readable sample (no MPEG audio frame in it could be decoded)"}},
       {"truncated replay",
        [] { writeBytes("level.qfr", "\x01\x02\x03"); },
        with({{1, "level.qfr"}}),
@@ -94,7 +104,9 @@ TEST_F(ErrorTest, BadInputIsRefusedWithAReasonAndWritesNothing) {
     writeBytes("wave.png", "the previous picture");
     c.make();
     const std::vector<std::string> before = filesIn();
+    testing::internal::CaptureStderr();
     ToolRun run = runTool(c.arguments);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "printed by a library";
 #ifdef _WIN32
     // Paths the pack's folders were listed into are joined with the system's separator.
     std::replace(run.err.begin(), run.err.end(), '\\', '/');

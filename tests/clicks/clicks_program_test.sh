@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The built dava-replay program renders a click track as a script would run it: the summary on
 # standard output and nothing on standard error (not a terminal, so no progress bar), the same
-# bytes from two runs with one seed, nothing printed with --quiet, and on bad input one error line,
-# exit status 1 and the previous output kept. Natively also on a terminal: a progress bar that
+# bytes from two runs with one seed, nothing printed with --quiet, and on bad input one error line
+# (and nothing a library prints), exit status 1 and the previous output kept. Natively also on a terminal: a progress bar that
 # reaches 100 % and is cleared before the summary, and none with --quiet.
 #   clicks_program_test.sh PROGRAM [RUNNER]   (RUNNER: scripts/wine-run for dava-replay.exe)
 set -euo pipefail
@@ -69,6 +69,13 @@ cp a.wav kept.wav
 [ "$(run clicks level.gdr.json nowhere a.wav)" = 1 ] || fail "a missing pack is not refused"
 [ "$(cat err.txt)" = "dava-replay: error: nowhere: no such clickpack folder" ] || fail "error: $(cat err.txt)"
 [ ! -s out.txt ] || fail "output on error: $(cat out.txt)"
+cmp -s a.wav kept.wav || fail "the previous track was changed by a refused render"
+# The MPEG decoder would take a text for a damaged stream and print notes of its own.
+printf 'a text, not a sound\n' >pack/clicks/c.mp3
+[ "$(run clicks level.gdr.json pack a.wav)" = 1 ] || fail "a text named .mp3 is not refused"
+[ "$(tr '\\' / <err.txt)" = "dava-replay: error: pack/clicks/c.mp3: not a readable sample (its contents are in no audio format this build reads); this build reads $(sed 's/.*this build reads //' err.txt)" ] ||
+  fail "not one line with the reason: $(cat err.txt)"
+rm pack/clicks/c.mp3
 cmp -s a.wav kept.wav || fail "the previous track was changed by a refused render"
 [ "$(ls)" = "$(printf '%s\n' a.wav b.wav err.txt kept.wav level.gdr.json out.txt pack)" ] ||
   fail "files left: $(ls | tr '\n' ' ')"
