@@ -83,6 +83,7 @@ bool decodeMpegAudio(std::filebuf& file, int64_t maxValues, DecodedAudio& audio,
     return fail("the MPEG decoder gives no 32-bit float samples of it");
   audio.channels = channels;
   audio.sampleRate = static_cast<int>(rate);
+  audio.channelLayout.clear();
   audio.samples.clear();
   std::vector<float> chunk(1 << 14);
   for (;;) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "clicks/channel_downmix.h"
 #include "clicks/mpeg_audio.h"
 #include "clicks/sound_file.h"
 
@@ -17,21 +18,19 @@ namespace {
 constexpr int64_t maxSampleValues = int64_t{1} << 26;  // 64 Mi floats: 11 minutes of 48 kHz stereo
 
 std::vector<float> stereoOf(const DecodedAudio& audio) {
-  const size_t frames = audio.samples.size() / static_cast<size_t>(audio.channels);
+  const size_t channels = static_cast<size_t>(audio.channels), frames = audio.samples.size() / channels;
+  const std::vector<StereoGains> gains = downmixGains(
+      audio.channelLayout.size() == channels ? audio.channelLayout : defaultChannelLayout(audio.channels, false));
   std::vector<float> stereo(frames * 2);
-  const int channels = audio.channels;
-  const int leftCount = (channels + 1) / 2, rightCount = channels / 2;
   for (size_t frame = 0; frame < frames; ++frame) {
-    const float* in = &audio.samples[frame * static_cast<size_t>(channels)];
-    if (channels == 1) {
-      stereo[2 * frame] = stereo[2 * frame + 1] = in[0];
-      continue;
-    }
+    const float* in = &audio.samples[frame * channels];
     float left = 0, right = 0;
-    for (int c = 0; c < channels; c += 2) left += in[c];
-    for (int c = 1; c < channels; c += 2) right += in[c];
-    stereo[2 * frame] = left / static_cast<float>(leftCount);
-    stereo[2 * frame + 1] = right / static_cast<float>(rightCount);
+    for (size_t c = 0; c < channels; ++c) {
+      left += in[c] * gains[c].left;
+      right += in[c] * gains[c].right;
+    }
+    stereo[2 * frame] = left;
+    stereo[2 * frame + 1] = right;
   }
   return stereo;
 }
@@ -41,6 +40,15 @@ bool endsWithMp3(const std::string& path) {
   std::string end = path.substr(path.size() - 4);
   for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return end == ".mp3";
+}
+
+// The file's channel positions: its own map where it has one, else its format's order.
+std::vector<int> channelLayoutOf(SNDFILE* file, const SF_INFO& info) {
+  std::vector<int> layout(static_cast<size_t>(info.channels));
+  if (sf_command(file, SFC_GET_CHANNEL_MAP_INFO, layout.data(), static_cast<int>(layout.size() * sizeof(int))) ==
+      SF_TRUE)
+    return layout;
+  return defaultChannelLayout(info.channels, (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG);
 }
 
 // Reads what libsndfile opened, in pieces until the file ends: the frame count in a header is a
@@ -56,6 +64,7 @@ bool readSound(SoundFile& sound, const SF_INFO& info, DecodedAudio& audio, std::
   }
   audio.channels = info.channels;
   audio.sampleRate = info.samplerate;
+  audio.channelLayout = channelLayoutOf(sound.sound, info);
   audio.samples.clear();
   const sf_count_t chunkFrames = 1 << 14;
   std::vector<float> chunk(static_cast<size_t>(chunkFrames) * static_cast<size_t>(info.channels));

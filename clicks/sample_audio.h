@@ -12,6 +12,7 @@ struct DecodedAudio {
   std::vector<float> samples;  // interleaved, `channels` per frame, full scale +-1
   int channels = 0;
   int sampleRate = 0;
+  std::vector<int> channelLayout;  // a position (libsndfile's SF_CHANNEL_MAP_) per channel
 };
 
 // Reads the whole file. A file that cannot be opened, is not audio of a format this build reads,
@@ -20,8 +21,7 @@ struct DecodedAudio {
 bool readAudioFile(const std::string& path, DecodedAudio& audio, std::string& error);
 
 // The audio as stereo at `outputRate`, played `pitch` times faster (1 = as recorded; 1.05 is a
-// little higher and shorter). One channel goes to both sides; of more than two, the even ones are
-// averaged to the left and the odd ones to the right.
+// little higher and shorter), downmixed by its channel layout (clicks/channel_downmix.h).
 bool toStereoSound(const DecodedAudio& audio, int outputRate, double pitch, StereoSound& sound, std::string& error);
 
 // The file extensions that this build reads, "wav, aiff, flac, ogg, mp3, ...", for messages.
