@@ -103,6 +103,33 @@ bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes, std:
   return written;
 }
 
+// Refuses an output that is one of the files the render reads, by whatever name: writing it would
+// replace a sample of the pack, or the replay.
+bool outputIsNoInput(const std::string& output, const ClickPack& pack, const std::vector<std::string>& readFiles,
+                     std::string& error) {
+  const std::filesystem::path out = pathOfUtf8(output);
+  std::error_code failed;
+  if (!std::filesystem::exists(out, failed)) return true;
+  const auto same = [&](const std::string& input) {
+    return std::filesystem::equivalent(out, pathOfUtf8(input), failed);
+  };
+  for (const std::string& input : readFiles)
+    if (same(input)) {
+      error = output + ": refused: it is the same file as the replay " + input;
+      return false;
+    }
+  std::vector<const PackSample*> samples;
+  for (const PackFolder& folder : pack.folders)
+    for (const PackSample& sample : folder.samples) samples.push_back(&sample);
+  if (pack.noise) samples.push_back(&*pack.noise);
+  for (const PackSample* sample : samples)
+    if (same(sample->path)) {
+      error = output + ": refused: it is the same file as the clickpack's sample " + sample->path;
+      return false;
+    }
+  return true;
+}
+
 }  // namespace
 
 std::string describeClickTrack(const ClickTrackSummary& s) {
@@ -122,6 +149,9 @@ bool renderClickTrack(const std::vector<ClickAction>& actions, double frameRate,
   if (!optionsAreValid(actions, frameRate, outPath, options, error)) return false;
   ClickPack pack;
   if (!loadClickPack(packPath, {options.sampleRate, options.pitchVariation, 9}, pack, error)) return false;
+  if (!outputIsNoInput(outPath, pack, options.readFiles, error)) return false;
+  if (!options.waveformPath.empty() && !outputIsNoInput(options.waveformPath, pack, options.readFiles, error))
+    return false;
 
   TrackMix mix;
   std::vector<WaveformMark> marks;

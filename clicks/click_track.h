@@ -35,6 +35,7 @@ struct ClickTrackOptions {
   double volume = 1;                     // of the clicks
   double noiseVolume = 0.25;             // of the pack's noise loop; 0 leaves it out
   std::string waveformPath;              // when not empty, a PNG of the track is written there too
+  std::vector<std::string> readFiles;    // what else the render reads (the replay): no output may be one
   double maxSeconds = 12 * 3600;         // longer tracks are refused: a wrong frame rate or a broken replay
   std::function<void(double)> progress;  // called with the share rendered, 0 to 1
 };

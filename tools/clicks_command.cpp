@@ -13,6 +13,7 @@
 #include <unistd.h>
 #endif
 
+#include "tools/file_io.h"
 #include "tools/replay_document.h"
 
 namespace {
@@ -134,6 +135,7 @@ void runClicksCommand(const ClicksArguments& a, std::ostream& out, std::ostream&
   const double frameRate = a.frameRate > 0 ? a.frameRate : framesPerSecond(document);
 
   ClickTrackOptions options = a.options;
+  if (a.replay != standardStream) options.readFiles = {a.replay};
   options.encoding = a.floatSamples ? TrackEncoding::Float32 : TrackEncoding::Pcm16;
   options.volumeVariation = a.volumeVariationPercent / 100;
   options.pitchVariation = a.pitchVariationPercent / 100;

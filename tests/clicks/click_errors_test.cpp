@@ -93,6 +93,22 @@ TEST_F(ErrorTest, BadInputIsRefusedWithAReasonAndWritesNothing) {
        {"clicks", "level.gdr.json", "pack", "out.flac", "--float"},
        {"out.flac: FLAC holds whole-number"}},
       {"waveform of another format", [] {}, with({{5, "wave.jpg"}}), {"wave.jpg: the waveform is written as .png"}},
+      {"output that is one of the pack's samples",
+       [] {},
+       with({{3, "pack/clicks/a.wav"}}),
+       {"pack/clicks/a.wav: refused: it is the same file as the clickpack's sample pack"}},
+      {"output that is a sample by another name",
+       [] {},
+       with({{3, "pack/./clicks/../clicks/a.wav"}}),
+       {"pack/./clicks/../clicks/a.wav: refused: it is the same file as the clickpack's sample pack"}},
+      {"output that is the pack's noise loop",
+       [] { writeSample("pack/noise.wav", 0.01f); },
+       with({{3, "pack/noise.wav"}}),
+       {"pack/noise.wav: refused: it is the same file as the clickpack's sample pack/noise.wav"}},
+      {"output that is the replay under another name",
+       [] { std::filesystem::create_hard_link("level.gdr.json", "link.wav"); },
+       with({{3, "link.wav"}}),
+       {"link.wav: refused: it is the same file as the replay level.gdr.json"}},
       {"unwritable waveform", [] {}, with({{5, "no/wave.png"}}), {"no/wave.png"}},
   };
   for (const ErrorCase& c : cases) {
@@ -104,6 +120,7 @@ TEST_F(ErrorTest, BadInputIsRefusedWithAReasonAndWritesNothing) {
     writeBytes("wave.png", "the previous picture");
     c.make();
     const std::vector<std::string> before = filesIn();
+    const std::vector<uint8_t> sample = readBytes("pack/clicks/a.wav"), replay = readBytes("level.gdr.json");
     testing::internal::CaptureStderr();
     ToolRun run = runTool(c.arguments);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "printed by a library";
@@ -121,7 +138,9 @@ TEST_F(ErrorTest, BadInputIsRefusedWithAReasonAndWritesNothing) {
     const std::vector<uint8_t> picture = readBytes("wave.png");
     EXPECT_EQ(std::string(picture.begin(), picture.end()), "the previous picture");
     EXPECT_EQ(filesIn(), before) << "a temporary file was left";
-    for (const char* file : {"out.wav", "wave.png", "level.gdr.json", "level.qfr", "level.dava", "file"})
+    EXPECT_TRUE(readBytes("pack/clicks/a.wav") == sample) << "a sample was changed";
+    EXPECT_TRUE(readBytes("level.gdr.json") == replay) << "the replay was changed";
+    for (const char* file : {"out.wav", "wave.png", "level.gdr.json", "level.qfr", "level.dava", "file", "link.wav"})
       std::filesystem::remove(file);
     std::filesystem::remove_all("empty");
     std::filesystem::remove_all("players");
