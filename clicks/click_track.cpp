@@ -142,6 +142,16 @@ std::string describeClickTrack(const ClickTrackSummary& s) {
   return text;
 }
 
+std::string describeDroppedActions(const ClickTrackSummary& s) {
+  if (s.dropped == 0) return "";
+  const std::string frames =
+      s.dropped == 1 ? "frame " + std::to_string(s.droppedFrames[0])
+                     : "frames " + std::to_string(s.droppedFrames[0]) + " to " + std::to_string(s.droppedFrames[1]);
+  return "dropped " + std::to_string(s.dropped) +
+         (s.dropped == 1 ? " input whose sound would end" : " inputs whose sounds would end") +
+         " before the track starts (" + frames + ")";
+}
+
 bool renderClickTrack(const std::vector<ClickAction>& actions, double frameRate, const std::string& packPath,
                       const std::string& outPath, const ClickTrackOptions& options, ClickTrackSummary& summary,
                       std::string& error) {
@@ -155,22 +165,30 @@ bool renderClickTrack(const std::vector<ClickAction>& actions, double frameRate,
 
   TrackMix mix;
   std::vector<WaveformMark> marks;
-  planClickTrack(actions, frameRate, pack, options, mix, marks, summary);
+  const int64_t lastOnset = planClickTrack(actions, frameRate, pack, options, mix, marks, summary);
   if (pack.noise && options.noiseVolume > 0) {
     mix.noise = &pack.noise->pitches.front();
     mix.noiseVolume = static_cast<float>(options.noiseVolume);
   }
-  const int64_t end = trackEndFrame(mix, marks.back().frame);
+  if (marks.empty()) {
+    const std::string frames = "(frames " + std::to_string(summary.droppedFrames[0]) + " to " +
+                               std::to_string(summary.droppedFrames[1]) + "): there is nothing to render";
+    error = options.offsetMs == 0 ? "the replay's inputs are all before the track's start at frame 0 " + frames
+                                  : "the replay's inputs all sound before the track's start with the offset of " +
+                                        number(options.offsetMs, "%g") + " ms " + frames;
+    return false;
+  }
+  const int64_t end = trackEndFrame(mix, lastOnset);
   summary.frames = end;
   summary.sampleRate = options.sampleRate;
   summary.encoding = options.encoding;
   summary.flac = isFlacPath(outPath);
   summary.noise = mix.noise != nullptr;
   summary.notes = pack.notes;
-  if (end <= 0) {
-    error = "every sound would start and end before the track does: the offset is larger than the replay";
-    return false;
-  }
+  if (summary.cut > 0)
+    summary.notes.push_back(std::to_string(summary.cut) + (summary.cut == 1
+                                                               ? " sound starts before the track and is cut short"
+                                                               : " sounds start before the track and are cut short"));
   if (static_cast<double>(end) / options.sampleRate > options.maxSeconds) {
     error = "the track would be " + lengthText(end, options.sampleRate) + " long (the last input at frame " +
             std::to_string(

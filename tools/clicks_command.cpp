@@ -153,5 +153,7 @@ void runClicksCommand(const ClicksArguments& a, std::ostream& out, std::ostream&
     if (error.rfind("the replay", 0) == 0) error = a.replay + ": " + error;
     throw std::runtime_error(error);
   }
+  const std::string dropped = describeDroppedActions(summary);
+  if (!dropped.empty()) err << "dava-replay: warning: " << a.output << ": " << dropped << '\n';
   if (!a.quiet) out << "dava-replay: " << a.output << ": " << describeClickTrack(summary) << '\n';
 }

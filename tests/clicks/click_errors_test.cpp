@@ -67,6 +67,18 @@ TEST_F(ErrorTest, BadInputIsRefusedWithAReasonAndWritesNothing) {
        [] { writeGdrJson("level.gdr.json", 60, {}); },
        good,
        {"level.gdr.json: the replay has no inputs"}},
+      {"every input at a negative frame",
+       [] {
+         writeGdrJson("level.gdr.json", 60, {{-10, 1, true}, {-5, 1, false}});
+       },
+       good,
+       {"dava-replay: error: level.gdr.json: the replay's inputs are all before the track's start at frame 0 (frames "
+        "-10 to -5): there is nothing to render\n"}},
+      {"every sound before the track with the offset",
+       [] {},
+       {"clicks", "level.gdr.json", "pack", "out.wav", "--offset", "-2000"},
+       {"dava-replay: error: level.gdr.json: the replay's inputs all sound before the track's start with the offset "
+        "of -2000 ms (frames 10 to 20): there is nothing to render\n"}},
       {"position replay",
        [] { writeBytes("level.dava", std::string(8, '\0') + "abcd11"); },
        with({{1, "level.dava"}}),

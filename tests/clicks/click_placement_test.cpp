@@ -156,12 +156,14 @@ TEST_F(PlacementTest, EveryActionStartsOnItsFrameWithTheSampleOfItsPlayerDirecti
 
 TEST_F(PlacementTest, AnHourAtAFractionalFrameRateEndsOnItsSample) {
   // Frame 215784 at 59.94 fps is exactly an hour in: track frame 172,800,000. The offset brings
-  // it to one second into a short track; the sound at frame 0 is cut off before the track.
+  // it to one second into a short track; the sound at frame 0 would end before it and is dropped.
   writeSample("pack/clicks/a.wav", 0.5f);
   writeGdrJson("level.gdr.json", 59.94, {{0, 1, true}, {215784, 1, true}});
   const ToolRun run = runTool(
       {"clicks", "level.gdr.json", "pack", "out.wav", "--float", "--volume-variation", "0", "--offset", "-3599000"});
   ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("dropped 1 input whose sound would end before the track starts (frame 0)"), std::string::npos)
+      << run.err;
   const Audio track = readAudio("out.wav");
   ASSERT_EQ(track.frames(), 48100u);
   EXPECT_EQ(track.left(47999), 0.0f);
@@ -261,6 +263,30 @@ TEST_F(PlacementTest, TheOffsetShiftsEverySoundAndCutsWhatStartsBeforeTheTrack) 
       EXPECT_EQ(track.left(1000 + c.shift), 0.0f);
     }
   }
+}
+
+TEST_F(PlacementTest, InputsWhoseSoundsEndBeforeTheTrackAreDroppedSaidAndNotCounted) {
+  // At 60 fps with sounds of 1000 frames: the press at -100 and the silent release at -50 end
+  // before the track; the press at -1 (track frame -800) is heard for its last 200 frames.
+  writeSample("pack/clicks/a.wav", 0.5f, 1000);
+  writeGdrJson("level.gdr.json", 60, {{-100, 1, true}, {-50, 1, false}, {-1, 1, true}, {10, 1, true}, {20, 1, false}});
+  const ToolRun run = runTool({"clicks", "level.gdr.json", "pack", "out.wav", "--float", "--volume-variation", "0"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "dava-replay: warning: out.wav: dropped 2 inputs whose sounds would end before the track starts (frames "
+            "-100 to -50)\n");
+  EXPECT_NE(
+      run.out.find("placed 2 clicks (0 micro, 0 soft, 1 normal, 1 hard) and 1 release (0 micro, 0 soft, 1 normal, "
+                   "0 hard)"),
+      std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("; 1 sound starts before the track and is cut short"), std::string::npos) << run.out;
+  const Audio track = readAudio("out.wav");
+  EXPECT_EQ(track.left(0), 0.5f) << "the tail of the press at frame -1";
+  EXPECT_EQ(track.left(199), 0.5f);
+  EXPECT_EQ(track.left(200), 0.0f);
+  EXPECT_EQ(track.left(8000), 0.5f) << "the press at frame 10";
+  EXPECT_EQ(track.frames(), 16001u) << "to just past the release at frame 20";
 }
 
 TEST_F(PlacementTest, TheNoiseLoopsUnderTheClicksAtItsOwnVolume) {
