@@ -133,6 +133,9 @@ void runClicksCommand(const ClicksArguments& a, std::ostream& out, std::ostream&
   const ReplayDocument document = loadReplayDocument(a.replay);
   const std::vector<ClickAction> actions = actionsOf(document);
   const double frameRate = a.frameRate > 0 ? a.frameRate : framesPerSecond(document);
+  if (a.frameRate == 0 && isGdr(document.format) && document.gdr.frameRateAssumed)
+    err << "dava-replay: warning: " << a.replay << ": the file gives no framerate: " << frameRate
+        << " fps assumed (--fps sets the rate)\n";
 
   ClickTrackOptions options = a.options;
   if (a.replay != standardStream) options.readFiles = {a.replay};

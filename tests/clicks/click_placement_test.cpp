@@ -170,6 +170,36 @@ TEST_F(PlacementTest, AnHourAtAFractionalFrameRateEndsOnItsSample) {
   EXPECT_EQ(track.left(48000), 0.5f);
 }
 
+TEST_F(PlacementTest, AGdrFileWithoutAFrameRateIsPlacedAt240FpsWithAWarningOrAtTheRateGiven) {
+  writeSample("pack/clicks/a.wav", 0.5f);
+  writeBytes("level.gdr.json", R"({"inputs": [{"frame": 240, "down": true}]})");
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    int64_t onset;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"assumed",
+       {},
+       48000,
+       "dava-replay: warning: level.gdr.json: the file gives no framerate: 240 fps assumed (--fps sets the rate)\n"},
+      {"--fps", {"--fps", "60"}, 192000, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> arguments = {"clicks", "level.gdr.json", "pack", "out.wav", "--float"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const ToolRun run = runTool(arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, c.warning);
+    const Audio track = readAudio("out.wav");
+    EXPECT_EQ(track.frames(), static_cast<size_t>(c.onset + 100));
+    EXPECT_EQ(track.left(c.onset - 1), 0.0f);
+    EXPECT_GT(track.left(c.onset), 0.4f);
+  }
+}
+
 TEST_F(PlacementTest, TheThresholdsAreOptions) {
   // Gaps of 10, 30 and 100 ms at 1000 fps.
   writeSample("pack/clicks/a.wav", 0.1f);
