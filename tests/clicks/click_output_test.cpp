@@ -136,7 +136,7 @@ TEST_F(OutputTest, TheLimiterKeepsPilesOfLoudClicksUnderFullScale) {
   const Audio track = readAudio("out.wav");
   float peak = 0;
   for (float value : track.samples) peak = std::max(peak, std::fabs(value));
-  EXPECT_LE(peak, 0.98f);
+  EXPECT_LE(peak, std::pow(10.0f, -0.2f / 20)) << "over the ceiling of -0.2 dBFS";
   EXPECT_GT(track.left(2000), 0.95f) << "the pile is limited to the ceiling, not below it";
   EXPECT_EQ(track.left(96000), 0.9f) << "a click alone, after the pile, plays as recorded";
 }

@@ -54,22 +54,23 @@ std::vector<float> limited(std::vector<float> mix, size_t block, PeakLimiter& li
 }
 
 TEST(PeakLimiter, BringsEachPeakToTheCeilingAheadOfTimeWhateverTheBlocks) {
+  const float ceiling = std::pow(10.0f, -0.2f / 20);  // -0.2 dBFS
   const std::vector<float> mix = withPeaks(20000, {{1000, 2.0f}, {1010, -1.5f}, {15000, 0.9f}});
   for (size_t block : {20000, 1000, 999, 37}) {
     SCOPED_TRACE("blocks of " + std::to_string(block));
     PeakLimiter limiter = makePeakLimiter(48000);
     ASSERT_EQ(limiter.lookahead, 96u);
     const std::vector<float> out = limited(mix, block, limiter);
-    EXPECT_NEAR(out[2 * 1000], 0.98f, 1e-6);
-    EXPECT_LE(std::fabs(out[2 * 1010]), 0.98f);
+    EXPECT_NEAR(out[2 * 1000], ceiling, 1e-6);
+    EXPECT_LE(std::fabs(out[2 * 1010]), ceiling);
     EXPECT_EQ(out[2 * (1000 - 96)], 0.1f) << "untouched before the look-ahead";
     EXPECT_LT(out[2 * (1000 - 48)], 0.1f) << "already falling half way";
-    EXPECT_GT(out[2 * (1000 - 48)], 0.1f * 0.49f) << "falling, not cut";
+    EXPECT_GT(out[2 * (1000 - 48)], 0.1f * ceiling / 2) << "falling, not cut";
     EXPECT_LT(out[2 * 1200], 0.1f) << "recovering";
     EXPECT_NEAR(out[2 * 14000], 0.1f, 0.0005f) << "recovered over some 50 ms time constants";
     EXPECT_NEAR(out[2 * 15000], 0.9f, 0.002f) << "a peak under the ceiling is not limited";
-    EXPECT_NEAR(limiter.lowestGain, 0.49f, 1e-6);
-    for (float value : out) ASSERT_LE(std::fabs(value), 0.98f + 1e-6f);
+    EXPECT_NEAR(limiter.lowestGain, ceiling / 2, 1e-6);
+    for (float value : out) ASSERT_LE(std::fabs(value), ceiling + 1e-6f);
     static std::vector<float> first;
     if (block == 20000)
       first = out;
