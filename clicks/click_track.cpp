@@ -159,6 +159,12 @@ bool renderClickTrack(const std::vector<ClickAction>& actions, double frameRate,
   if (!optionsAreValid(actions, frameRate, outPath, options, error)) return false;
   ClickPack pack;
   if (!loadClickPack(packPath, {options.sampleRate, options.pitchVariation, 9}, pack, error)) return false;
+  const auto stopped = [&] {
+    if (!options.stop || !options.stop()) return false;
+    error = outPath + ": stopped before the end: nothing written";
+    return true;
+  };
+  if (stopped()) return false;
   if (!outputIsNoInput(outPath, pack, options.readFiles, error)) return false;
   if (!options.waveformPath.empty() && !outputIsNoInput(options.waveformPath, pack, options.readFiles, error))
     return false;
@@ -203,6 +209,10 @@ bool renderClickTrack(const std::vector<ClickAction>& actions, double frameRate,
   const bool drawWaveform = !options.waveformPath.empty();
   if (drawWaveform) waveform = makeWaveform(end, options.sampleRate);
   TrackFile track;
+  if (options.processRunning) {
+    removeStaleTemporaries(outPath, options.processRunning);
+    if (drawWaveform) removeStaleTemporaries(options.waveformPath, options.processRunning);
+  }
   if (!openTrackFile(outPath, options.sampleRate, options.encoding, end, track, error)) return false;
   PeakLimiter limiter = makePeakLimiter(options.sampleRate);
   std::vector<float> block(2 * (blockFrames + limiter.lookahead));
@@ -211,7 +221,7 @@ bool renderClickTrack(const std::vector<ClickAction>& actions, double frameRate,
     mixBlock(mix, start, count + limiter.lookahead, block.data());
     limitBlock(limiter, block.data(), count);
     if (drawWaveform) addToWaveform(waveform, block.data(), count);
-    if (!writeTrackFrames(track, block.data(), count, error)) {
+    if (!writeTrackFrames(track, block.data(), count, error) || stopped()) {
       abandonTrackFile(track);
       return false;
     }
@@ -236,7 +246,8 @@ bool renderClickTrack(const std::vector<ClickAction>& actions, double frameRate,
       return false;
     }
   }
-  if (!replaceWithTemporary(track.temporaryPath, outPath, error)) {
+  if (stopped() || !replaceWithTemporary(track.temporaryPath, outPath, error)) {
+    removeFile(track.temporaryPath);
     if (drawWaveform) removeFile(pictureTemporary);
     return false;
   }

@@ -40,6 +40,12 @@ struct ClickTrackOptions {
   std::vector<std::string> readFiles;    // what else the render reads (the replay): no output may be one
   double maxSeconds = 12 * 3600;         // longer tracks are refused: a wrong frame rate or a broken replay
   std::function<void(double)> progress;  // called with the share rendered, 0 to 1
+  // Asked between blocks; when it says true the render stops and removes its temporary files.
+  std::function<bool()> stop;
+  // Whether the process of an id runs. When given, the temporary files of the outputs that
+  // processes no longer running have left (OUT.<id>.part: renders that were killed) are removed
+  // before the render.
+  std::function<bool(int)> processRunning;
 };
 
 struct ClickTrackSummary {

@@ -29,6 +29,14 @@ bool endsWithNoCase(const std::string& text, const std::string& end) {
   return true;
 }
 
+bool startsWithNoCase(const std::string& text, const std::string& start) {
+  if (text.size() < start.size()) return false;
+  for (size_t i = 0; i < start.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(start[i])))
+      return false;
+  return true;
+}
+
 SNDFILE* handle(TrackFile& track) { return track.file->sound; }
 
 }  // namespace
@@ -49,6 +57,26 @@ bool checkTrackPath(const std::string& path, TrackEncoding encoding, std::string
 std::string temporaryFileBeside(const std::string& path, const char* suffix) {
   // The process id keeps two renders of the same output from sharing a temporary file.
   return path + "." + std::to_string(getpid()) + suffix;
+}
+
+void removeStaleTemporaries(const std::string& path, const std::function<bool(int)>& running) {
+  const fs::path output = pathOfUtf8(path);
+  const std::string prefix = utf8OfPath(output.filename()) + ".";
+  fs::path folder = output.parent_path();
+  if (folder.empty()) folder = ".";
+  std::error_code failed;
+  for (fs::directory_iterator it(folder, failed), end; !failed && it != end; it.increment(failed)) {
+    const std::string name = utf8OfPath(it->path().filename());
+    if (name.size() <= prefix.size() + 5 || !endsWithNoCase(name, ".part") || !startsWithNoCase(name, prefix)) continue;
+    const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 5);
+    if (digits.empty() || digits.size() > 9 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    const int id = std::stoi(digits);
+    std::error_code ignored;
+    // One of this process's id is a dead process's too: this render has not made its own yet.
+    if (id == static_cast<int>(getpid()) || !running(id)) fs::remove(it->path(), ignored);
+  }
 }
 
 bool replaceWithTemporary(const std::string& temporaryPath, const std::string& path, std::string& error) {

@@ -3,6 +3,7 @@
 // file beside the output, which replaces the output only once it was completely written.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,11 @@ bool closeTrackFile(TrackFile& track, std::string& error);
 // Removes the temporary file (after a failure); the output is left as it was.
 void abandonTrackFile(TrackFile& track);
 
-// A temporary name beside `path` for this process, and the move over `path`.
+// A temporary name beside `path` for this process, PATH.<process id><suffix>, and the move over
+// `path`.
 std::string temporaryFileBeside(const std::string& path, const char* suffix);
+// Removes the temporary files of `path` (PATH.<id>.part, the name's case aside) that processes
+// left which `running` says no longer run: renders that were killed. Called before this process
+// makes its own, so one of its own id was left by an earlier process of that id.
+void removeStaleTemporaries(const std::string& path, const std::function<bool(int)>& running);
 bool replaceWithTemporary(const std::string& temporaryPath, const std::string& path, std::string& error);

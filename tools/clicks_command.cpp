@@ -13,6 +13,7 @@
 #include <unistd.h>
 #endif
 
+#include "platform/os_process.h"
 #include "tools/file_io.h"
 #include "tools/replay_document.h"
 
@@ -85,6 +86,13 @@ struct ProgressBar {
   }
 };
 
+// While the track is written, Ctrl-C and requests to end the process stop the render between two
+// blocks, and it removes its temporary files, instead of ending the process with them left behind.
+struct InterruptsCaught {
+  InterruptsCaught() { osCatchInterrupts(); }
+  ~InterruptsCaught() { osReleaseInterrupts(); }
+};
+
 }  // namespace
 
 CLI::App* addClicksCommand(CLI::App& app, ClicksArguments& a) {
@@ -147,10 +155,20 @@ void runClicksCommand(const ClicksArguments& a, std::ostream& out, std::ostream&
   ProgressBar bar{err};
   if (!a.quiet && standardErrorIsTerminal(err)) options.progress = [&bar](double done) { bar(done); };
 
+  options.stop = [] { return osInterruptRequested() != nullptr; };
+  options.processRunning = osProcessIsRunning;
+
   ClickTrackSummary summary;
   std::string error;
-  const bool rendered = renderClickTrack(actions, frameRate, a.pack, a.output, options, summary, error);
+  bool rendered;
+  const char* interrupted;
+  {
+    const InterruptsCaught caught;
+    rendered = renderClickTrack(actions, frameRate, a.pack, a.output, options, summary, error);
+    interrupted = osInterruptRequested();
+  }
   bar.clear();
+  if (!rendered && interrupted) error = a.output + ": interrupted (" + interrupted + "): nothing was written";
   if (!rendered) {
     // Messages about the replay as a whole name it.
     if (error.rfind("the replay", 0) == 0) error = a.replay + ": " + error;

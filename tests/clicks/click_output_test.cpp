@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "clicks/click_track.h"
 #include "clicks_fixture.h"
 
 namespace {
@@ -139,6 +140,55 @@ TEST_F(OutputTest, TheLimiterKeepsPilesOfLoudClicksUnderFullScale) {
   EXPECT_LE(peak, std::pow(10.0f, -0.2f / 20)) << "over the ceiling of -0.2 dBFS";
   EXPECT_GT(track.left(2000), 0.95f) << "the pile is limited to the ceiling, not below it";
   EXPECT_EQ(track.left(96000), 0.9f) << "a click alone, after the pile, plays as recorded";
+}
+
+TEST_F(OutputTest, ARenderAskedToStopRemovesItsTemporaryFilesAndKeepsThePreviousOutputs) {
+  writeSample("pack/clicks/a.wav", 0.5f);
+  writeBytes("out.wav", "the previous track");
+  writeBytes("wave.png", "the previous picture");
+  // A track of some twenty blocks; the stop comes after the first two, or at the very end.
+  for (const int stopAt : {3, 1000}) {
+    SCOPED_TRACE("stop at question " + std::to_string(stopAt));
+    int asked = 0;
+    ClickTrackOptions options;
+    options.waveformPath = "wave.png";
+    options.stop = [&] { return ++asked >= stopAt; };
+    ClickTrackSummary summary;
+    std::string error;
+    const bool rendered =
+        renderClickTrack({{0, 0, true}, {1200, 0, true}}, 60, "pack", "out.wav", options, summary, error);
+    if (stopAt == 1000) {
+      EXPECT_TRUE(rendered) << error;
+      EXPECT_LT(asked, 1000);
+      continue;
+    }
+    EXPECT_FALSE(rendered);
+    EXPECT_EQ(asked, stopAt);
+    EXPECT_EQ(error, "out.wav: stopped before the end: nothing written");
+    EXPECT_EQ(filesIn(), (std::vector<std::string>{"out.wav", "pack", "wave.png"})) << "a temporary file was left";
+    const std::vector<uint8_t> track = readBytes("out.wav"), picture = readBytes("wave.png");
+    EXPECT_EQ(std::string(track.begin(), track.end()), "the previous track");
+    EXPECT_EQ(std::string(picture.begin(), picture.end()), "the previous picture");
+  }
+}
+
+TEST_F(OutputTest, TemporaryFilesThatEndedRendersLeftAreRemovedAndThoseOfRunningOnesKept) {
+  writeSample("pack/clicks/a.wav", 0.5f);
+  const char* const left[] = {"out.wav.11.part", "OUT.WAV.12.part", "wave.png.11.part"};      // ended
+  const char* const kept[] = {"out.wav.40.part",  "wave.png.40.part",   "other.wav.11.part",  // running; another output
+                              "out.wav.x11.part", "out.wav.11.partial", "out.wav.11"};        // not of the pattern
+  for (const char* name : left) writeBytes(name, "left");
+  for (const char* name : kept) writeBytes(name, "kept");
+  ClickTrackOptions options;
+  options.waveformPath = "wave.png";
+  options.processRunning = [](int id) { return id == 40; };
+  ClickTrackSummary summary;
+  std::string error;
+  ASSERT_TRUE(renderClickTrack({{60, 0, true}}, 60, "pack", "out.wav", options, summary, error)) << error;
+  std::vector<std::string> expected = {"out.wav", "pack", "wave.png"};
+  expected.insert(expected.end(), std::begin(kept), std::end(kept));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(filesIn(), expected);
 }
 
 // The RGB pixels of a PNG written by the renderer (8-bit RGB, filter type 0 on every row).
