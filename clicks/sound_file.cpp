@@ -31,12 +31,24 @@ sf_count_t seek(sf_count_t offset, int whence, void* user) {
   return at < 0 ? -1 : static_cast<sf_count_t>(at);
 }
 
+// libsndfile takes a short count for the end of the file and keeps no reason of its own.
+void noteFailure(void* user) {
+  std::string& failure = static_cast<SoundFile*>(user)->failure;
+  if (failure.empty()) failure = errno ? std::strerror(errno) : "the file cannot be read or written";
+}
+
 sf_count_t read(void* buffer, sf_count_t count, void* user) {
-  return fileOf(user).sgetn(static_cast<char*>(buffer), count);
+  errno = 0;
+  const sf_count_t got = fileOf(user).sgetn(static_cast<char*>(buffer), count);
+  if (got < count && errno) noteFailure(user);
+  return got;
 }
 
 sf_count_t write(const void* buffer, sf_count_t count, void* user) {
-  return fileOf(user).sputn(static_cast<const char*>(buffer), count);
+  errno = 0;
+  const sf_count_t put = fileOf(user).sputn(static_cast<const char*>(buffer), count);
+  if (put < count) noteFailure(user);
+  return put;
 }
 
 sf_count_t tell(void* user) {
@@ -84,10 +96,10 @@ bool closeSoundFile(SoundFile& sound, std::string& reason) {
   bool closed = true;
   if (sound.sound) {
     const int failed = sf_error(sound.sound);
-    const std::string pending = failed ? sf_error_number(failed) : "";
+    const std::string pending = !sound.failure.empty() ? sound.failure : failed ? sf_error_number(failed) : "";
     const int closing = sf_close(sound.sound);
     sound.sound = nullptr;
-    if (failed || closing) {
+    if (failed || closing || !sound.failure.empty()) {
       reason = failed ? pending : sf_error_number(closing);
       closed = false;
     }

@@ -11,6 +11,7 @@
 struct SoundFile {
   std::filebuf file;
   SNDFILE* sound = nullptr;  // libsndfile's handle over `file`, once opened
+  std::string failure;       // the system's reason of the first read or write that failed
 };
 
 // Opens `path` for reading, or for writing as a new, empty file. False with the reason ("no such

@@ -6,6 +6,11 @@
 #include <chrono>
 #include <thread>
 
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+#endif
+
 #include "clicks/click_track.h"
 #include "clicks_fixture.h"
 
@@ -190,6 +195,42 @@ TEST_F(OutputTest, TemporaryFilesThatEndedRendersLeftAreRemovedAndThoseOfRunning
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(filesIn(), expected);
 }
+
+#ifndef _WIN32
+TEST_F(OutputTest, AWriteThatFailsPartWayIsReportedAndLeavesThePreviousTrack) {
+  // Files of this process may not grow past 1 MB: the disk is full, as far as the render knows.
+  // A second of noise pressed every second for 30 s: 5.8 MB as 16-bit WAV, some 3 MB as FLAC.
+  Audio noise{48000, 1, {}};
+  uint32_t state = 1;
+  for (int n = 0; n < 48000; ++n) {
+    state = state * 1664525u + 1013904223u;
+    noise.samples.push_back(static_cast<float>(state >> 8) / 16777216.0f - 0.5f);
+  }
+  writeAudio("pack/clicks/a.wav", noise);
+  std::vector<TestAction> presses;
+  for (int32_t second = 0; second < 30; ++second) presses.push_back({60 * second, 1, true});
+  writeGdrJson("level.gdr.json", 60, presses);
+  for (const char* out : {"out.wav", "out.flac"}) {
+    SCOPED_TRACE(out);
+    writeBytes(out, "the previous track");
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    rlimit small = before;
+    small.rlim_cur = 1 << 20;
+    const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    const ToolRun run = runTool({"clicks", "level.gdr.json", "pack", out});
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, std::string("dava-replay: error: ") + out + ": cannot write: File too large\n");
+    const std::vector<uint8_t> kept = readBytes(out);
+    EXPECT_TRUE(std::string(kept.begin(), kept.end()) == "the previous track") << "the previous track was replaced";
+    EXPECT_EQ(filesIn(), (std::vector<std::string>{"level.gdr.json", out, "pack"})) << "a temporary file was left";
+    std::filesystem::remove(out);
+  }
+}
+#endif
 
 // The RGB pixels of a PNG written by the renderer (8-bit RGB, filter type 0 on every row).
 struct Picture {
