@@ -232,40 +232,6 @@ TEST_F(OutputTest, AWriteThatFailsPartWayIsReportedAndLeavesThePreviousTrack) {
 }
 #endif
 
-// The RGB pixels of a PNG written by the renderer (8-bit RGB, filter type 0 on every row).
-struct Picture {
-  uint32_t width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  const uint8_t* at(uint32_t x, uint32_t y) const { return &rgb[3 * (size_t{y} * width + x)]; }
-};
-
-Picture decodeRendererPng(const std::vector<uint8_t>& png) {
-  Picture picture;
-  const uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (png.size() < 8 || !std::equal(signature, signature + 8, png.begin())) return picture;
-  const auto word = [&](size_t at) {
-    return uint32_t{png[at]} << 24 | uint32_t{png[at + 1]} << 16 | uint32_t{png[at + 2]} << 8 | png[at + 3];
-  };
-  std::vector<uint8_t> packed;
-  for (size_t at = 8; at + 12 <= png.size();) {
-    const uint32_t length = word(at);
-    const std::string type(png.begin() + at + 4, png.begin() + at + 8);
-    EXPECT_EQ(crc32(0, png.data() + at + 4, length + 4), word(at + 8 + length)) << type << " CRC";
-    if (type == "IHDR") picture.width = word(at + 8), picture.height = word(at + 12);
-    if (type == "IDAT") packed.insert(packed.end(), png.begin() + at + 8, png.begin() + at + 8 + length);
-    at += 12 + length;
-  }
-  uLongf size = (3 * picture.width + 1) * picture.height;
-  std::vector<uint8_t> raw(size);
-  if (uncompress(raw.data(), &size, packed.data(), packed.size()) != Z_OK || size != raw.size()) return {};
-  for (uint32_t y = 0; y < picture.height; ++y) {
-    EXPECT_EQ(raw[y * (3 * picture.width + 1)], 0) << "filter of row " << y;
-    picture.rgb.insert(picture.rgb.end(), raw.begin() + y * (3 * picture.width + 1) + 1,
-                       raw.begin() + (y + 1) * (3 * picture.width + 1));
-  }
-  return picture;
-}
-
 TEST_F(OutputTest, TheWaveformShowsTheTrackWithEachPlayersActionsMarked) {
   writeSample("pack/clicks/a.wav", 0.8f, 4800);
   // Ten seconds at 60 fps: player one presses at 2.67 s, player two at 7.67 s (between grid lines).
@@ -273,22 +239,56 @@ TEST_F(OutputTest, TheWaveformShowsTheTrackWithEachPlayersActionsMarked) {
   const ToolRun run = runTool({"clicks", "level.gdr.json", "pack", "out.wav", "--waveform", "wave.png"});
   ASSERT_EQ(run.status, 0) << run.err;
   const Picture picture = decodeRendererPng(readBytes("wave.png"));
+  // From the top: a legend of 24 rows, player one's lane of 28, the envelope (its middle at row
+  // 204, full scale 152 rows away), player two's lane of 28, the time axis of 26.
   ASSERT_EQ(picture.width, 1600u);
-  ASSERT_EQ(picture.height, 360u);
+  ASSERT_EQ(picture.height, 410u);
   const uint32_t length = 594 * 800 + 1;  // track frames: to just past the last action, a silent release
   const auto column = [&](int64_t frame) { return static_cast<uint32_t>(frame * 1600 / length); };
-  const auto colour = [&](uint32_t x, uint32_t y) {
-    const uint8_t* p = picture.at(x, y);
-    return std::vector<int>{p[0], p[1], p[2]};
-  };
-  const std::vector<int> background = colour(column(52000), 60);  // between grid lines
-  EXPECT_NE(colour(column(160 * 800), 10), background) << "player one's press, above";
-  EXPECT_EQ(colour(column(160 * 800), 350), background);
-  EXPECT_NE(colour(column(460 * 800), 350), background) << "player two's press, below";
-  EXPECT_EQ(colour(column(460 * 800), 10), background);
-  EXPECT_NE(colour(column(160 * 800) + 1, 180 - 100), background) << "the click's envelope";
-  EXPECT_EQ(colour(column(160 * 800) + 1, 180 - 160), background) << "above the envelope at 0.8";
+  const std::vector<int> background = picture.colour(column(52000), 120);  // between grid lines
+  EXPECT_NE(picture.colour(column(160 * 800), 34), background) << "player one's press, above";
+  EXPECT_EQ(picture.colour(column(160 * 800), 374), background);
+  EXPECT_NE(picture.colour(column(460 * 800), 374), background) << "player two's press, below";
+  EXPECT_EQ(picture.colour(column(460 * 800), 34), background);
+  EXPECT_NE(picture.colour(column(160 * 800) + 1, 204 - 100), background) << "the click's envelope";
+  EXPECT_EQ(picture.colour(column(160 * 800) + 1, 204 - 140), background) << "above the envelope at 0.8";
   EXPECT_EQ(filesIn(), (std::vector<std::string>{"level.gdr.json", "out.wav", "pack", "wave.png"}));
+}
+
+TEST_F(OutputTest, TheWaveformHasATimeAxisLabelledAtItsGridLinesAndALegend) {
+  writeSample("pack/clicks/a.wav", 0.8f, 4800);
+  writeGdrJson("level.gdr.json", 60, {{160, 1, true}, {460, 2, true}, {599, 1, false}});  // 10 s
+  const ToolRun run = runTool({"clicks", "level.gdr.json", "pack", "out.wav", "--waveform", "wave.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Picture picture = decodeRendererPng(readBytes("wave.png"));
+  ASSERT_GT(picture.height, 60u);
+  // Letters and numbers are light grey, brighter than the envelope's blue and the players' colours.
+  const auto inkIn = [&](uint32_t left, uint32_t top, uint32_t right, uint32_t bottom) {
+    size_t ink = 0;
+    for (uint32_t y = top; y < bottom; ++y)
+      for (uint32_t x = left; x < right && x < picture.width; ++x) {
+        const std::vector<int> c = picture.colour(x, y);
+        if (c[0] + c[1] + c[2] > 600) ++ink;
+      }
+    return ink;
+  };
+  const auto colourIn = [&](std::vector<int> wanted, uint32_t rows) {
+    size_t found = 0;
+    for (uint32_t y = 0; y < rows; ++y)
+      for (uint32_t x = 0; x < picture.width; ++x) found += picture.colour(x, y) == wanted;
+    return found;
+  };
+  // The grid lines are half a second apart (80 columns), each with its time on the bottom rows.
+  const uint32_t axisTop = picture.height - 26;
+  for (int half = 0; half < 20; ++half) {
+    SCOPED_TRACE("at " + std::to_string(half * 0.5) + " s");
+    const uint32_t x = static_cast<uint32_t>(half * 24000.0 * 1600 / (599 * 800 + 1));
+    EXPECT_GT(inkIn(x + 2, axisTop, x + 70, picture.height), 40u) << "no label right of its grid line";
+    EXPECT_EQ(inkIn(x - 10, axisTop, x, picture.height), 0u) << "a label reaches into the one before";
+  }
+  EXPECT_GT(colourIn({255, 168, 60}, 24), 100u) << "no key of player one's colour at the top";
+  EXPECT_GT(colourIn({90, 215, 140}, 24), 100u) << "no key of player two's colour at the top";
+  EXPECT_GT(inkIn(0, 0, picture.width, 24), 300u) << "no words in the legend";
 }
 
 }  // namespace
