@@ -1,6 +1,7 @@
 // Click track rendering: a two-player replay of 100,000 presses and releases at 240 fps with a
 // clickpack of several samples per kind and a noise loop, rendered to a 16-bit WAV and to FLAC,
-// against the track's own length. Goal, for each: at least 500 times faster than real time.
+// against the track's own length. Goal, for each: at least 500 times faster than real time. The
+// mixing runs on one thread, the file is written on another and FLAC is encoded on two more.
 #include <sndfile.h>
 #include <unistd.h>
 

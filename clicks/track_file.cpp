@@ -202,7 +202,7 @@ bool openTrackFile(const std::string& path, int sampleRate, TrackEncoding encodi
   if (!opened) {
     error = path + ": cannot write: " + reason;
     std::string ignored;
-    if (writer->flac) closeFlacStream(writer->flac, ignored);
+    if (writer->flac) closeFlacStream(writer->flac, false, ignored);
     closeSoundFile(writer->file, ignored);
     delete writer;
     std::error_code kept;
@@ -243,7 +243,7 @@ bool closeTrackFile(TrackFile& track, std::string& error) {
   track.writer = nullptr;
   std::string reason = finishWriting(*writer), closing;
   bool closed = reason.empty();
-  if (writer->flac && !closeFlacStream(writer->flac, closing) && closed) {
+  if (writer->flac && !closeFlacStream(writer->flac, closed, closing) && closed) {
     reason = closing;
     closed = false;
   }
@@ -264,7 +264,7 @@ void abandonTrackFile(TrackFile& track) {
     }
     finishWriting(*writer);
     std::string ignored;
-    if (writer->flac) closeFlacStream(writer->flac, ignored);
+    if (writer->flac) closeFlacStream(writer->flac, false, ignored);
     closeSoundFile(writer->file, ignored);
     delete writer;
   }

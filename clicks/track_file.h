@@ -1,8 +1,8 @@
 #pragma once
 // Writing the rendered track through libsndfile, whole or not at all: frames go to a temporary
 // file beside the output, which replaces the output only once it was completely written. A thread
-// of the track's own turns each block into the file's samples and writes it while the next block is
-// mixed: encoding FLAC takes as long as all the rest of a render.
+// of the track's own writes each block while the next one is mixed, and FLAC is encoded on threads
+// of its own besides (clicks/flac_stream.h): encoding took longer than all the rest of a render.
 #include <cstddef>
 #include <cstdint>
 #include <functional>

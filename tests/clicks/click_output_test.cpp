@@ -1,6 +1,7 @@
 // The files written: the same seed gives the same bytes, a WAV is a plain WAV, FLAC holds what
 // the 16-bit WAV holds, an existing output is replaced whole, the limiter keeps the sum from clipping, the waveform
 // picture shows the track and its actions, and --quiet prints nothing.
+#include <FLAC/stream_decoder.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -116,6 +117,85 @@ TEST_F(OutputTest, FlacHoldsTheSameSamplesAsThe16BitWav) {
   EXPECT_EQ(fromFlac.rate, 48000);
   EXPECT_TRUE(wav.samples == fromFlac.samples);
   EXPECT_GT(*std::max_element(wav.samples.begin(), wav.samples.end()), 0.1f);
+}
+
+// What libFLAC's own decoder finds in a FLAC file: its header, its frames' numbers in order, and
+// every error (a CRC that does not match, a frame lost).
+struct FlacCheck {
+  uint64_t totalSamples = 0;
+  unsigned minBlock = 0, maxBlock = 0, minFrame = 0, maxFrame = 0;
+  std::vector<int32_t> values;  // interleaved
+  size_t frames = 0, numberedWrongly = 0, errors = 0;
+};
+
+FlacCheck checkFlac(const std::string& path) {
+  FlacCheck check;
+  FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
+  const auto onFrame = [](const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const buffer[],
+                          void* context) {
+    FlacCheck& c = *static_cast<FlacCheck*>(context);
+    // The decoder turns a frame's number into the number of its first sample.
+    if (frame->header.number_type != FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER ||
+        frame->header.number.sample_number != c.values.size() / 2)
+      ++c.numberedWrongly;
+    ++c.frames;
+    for (unsigned i = 0; i < frame->header.blocksize; ++i)
+      c.values.insert(c.values.end(), {buffer[0][i], buffer[1][i]});
+    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+  };
+  const auto onMetadata = [](const FLAC__StreamDecoder*, const FLAC__StreamMetadata* block, void* context) {
+    FlacCheck& c = *static_cast<FlacCheck*>(context);
+    if (block->type != FLAC__METADATA_TYPE_STREAMINFO) return;
+    const FLAC__StreamMetadata_StreamInfo& info = block->data.stream_info;
+    c.totalSamples = info.total_samples;
+    c.minBlock = info.min_blocksize, c.maxBlock = info.max_blocksize;
+    c.minFrame = info.min_framesize, c.maxFrame = info.max_framesize;
+  };
+  const auto onError = [](const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* context) {
+    ++static_cast<FlacCheck*>(context)->errors;
+  };
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file && FLAC__stream_decoder_init_FILE(decoder, file, onFrame, onMetadata, onError, &check) ==
+                  FLAC__STREAM_DECODER_INIT_STATUS_OK)
+    FLAC__stream_decoder_process_until_end_of_stream(decoder);
+  else
+    ++check.errors;
+  FLAC__stream_decoder_delete(decoder);  // closes the file
+  return check;
+}
+
+TEST_F(OutputTest, FlacFramesEncodedInSegmentsAreNumberedInOrderWithMatchingChecksums) {
+  writeVariedPack();
+  struct Case {
+    const char* name;
+    std::vector<TestAction> actions;
+  };
+  // At 48 kHz a segment is 57 blocks of 1152 frames, 65664 frames.
+  const Case cases[] = {
+      {"shorter than a block", {{0, 1, true}}},
+      {"a segment and a part, ending in a part of a block", {{0, 1, true}, {330, 2, true}}},
+      {"several segments", twoPlayerLevel()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeGdrJson("level.gdr.json", 240, c.actions);
+    ASSERT_EQ(runTool({"clicks", "level.gdr.json", "pack", "out.wav", "--seed", "3"}).status, 0);
+    ASSERT_EQ(runTool({"clicks", "level.gdr.json", "pack", "out.flac", "--seed", "3"}).status, 0);
+    const Audio wav = readAudio("out.wav");
+    const FlacCheck flac = checkFlac("out.flac");
+    EXPECT_EQ(flac.errors, 0u);
+    EXPECT_EQ(flac.numberedWrongly, 0u);
+    EXPECT_EQ(flac.totalSamples, wav.frames());
+    EXPECT_EQ(flac.frames, (wav.frames() + 1151) / 1152);
+    EXPECT_EQ(flac.minBlock, 1152u);
+    EXPECT_EQ(flac.maxBlock, 1152u);
+    EXPECT_GT(flac.minFrame, 0u);
+    EXPECT_GE(flac.maxFrame, flac.minFrame);
+    ASSERT_EQ(flac.values.size(), wav.samples.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < wav.samples.size(); ++i) differ += flac.values[i] != std::lrint(wav.samples[i] * 32768);
+    EXPECT_EQ(differ, 0u) << "values that differ from the 16-bit WAV's";
+  }
 }
 
 TEST_F(OutputTest, AnExistingOutputIsReplacedByTheCompleteNewTrack) {
