@@ -378,10 +378,11 @@ void writeChannelSample(const std::string& path, int channels, int format, const
   info.format = format;
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
   ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-  if (!layout.empty())
+  if (!layout.empty()) {
     ASSERT_EQ(sf_command(file, SFC_SET_CHANNEL_MAP_INFO, const_cast<int*>(layout.data()),
                          static_cast<int>(layout.size() * sizeof(int))),
               SF_TRUE);
+  }
   std::vector<float> frames;
   for (int n = 0; n < 100; ++n)
     for (int c = 0; c < channels; ++c) frames.push_back(static_cast<float>(c + 1) / 100);
