@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -101,8 +102,13 @@ FLAC__StreamEncoderWriteStatus keepFrame(const FLAC__StreamEncoder*, const FLAC_
                                          uint32_t samples, uint32_t, void* context) {
   if (samples == 0) return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;  // the segment's own stream header
   Segment& segment = *static_cast<Segment*>(context);
-  segment.bytes.insert(segment.bytes.end(), bytes, bytes + count);
-  segment.frameEnds.push_back(segment.bytes.size());
+  try {  // no exception may pass through libFLAC
+    segment.bytes.insert(segment.bytes.end(), bytes, bytes + count);
+    segment.frameEnds.push_back(segment.bytes.size());
+  } catch (const std::bad_alloc&) {
+    segment.failure = "out of memory for the encoded FLAC frames";
+    return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
+  }
   return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
 }
 
@@ -116,12 +122,14 @@ bool encodeSegment(FLAC__StreamEncoder* encoder, int sampleRate, Segment& segmen
                      FLAC__STREAM_ENCODER_INIT_STATUS_OK &&
                  FLAC__stream_encoder_process_interleaved(encoder, segment.values.data(),
                                                           static_cast<uint32_t>(segment.values.size() / 2));
-  if (!encoded)
-    segment.failure = std::string("FLAC encoder: ") + FLAC__stream_encoder_get_resolved_state_string(encoder);
+  // Its state says what failed until finishing resets it.
+  std::string reason =
+      encoded ? "" : std::string("FLAC encoder: ") + FLAC__stream_encoder_get_resolved_state_string(encoder);
   if (!FLAC__stream_encoder_finish(encoder) && encoded) {
-    segment.failure = std::string("FLAC encoder: ") + FLAC__stream_encoder_get_resolved_state_string(encoder);
     encoded = false;
+    reason = "FLAC encoder: the segment's last frame could not be encoded";
   }
+  if (!encoded && segment.failure.empty()) segment.failure = reason;
   segment.values = {};
   return encoded;
 }

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -91,7 +92,12 @@ void writeHandedBlocks(TrackWriter& writer) {
       writer.full = false;
     }
     writer.changed.notify_all();
-    std::string failure = writeBlock(writer, block, narrow);
+    std::string failure;
+    try {
+      failure = writeBlock(writer, block, narrow);
+    } catch (const std::bad_alloc&) {  // on a thread of its own: nothing else would catch it
+      failure = "out of memory";
+    }
     if (!failure.empty()) {
       std::lock_guard<std::mutex> held(writer.lock);
       writer.failure = std::move(failure);
