@@ -46,6 +46,7 @@ void settleHeader(GdrReplay& gdr, bool frameRateGiven) {
       return;
     }
   }
+  gdr.info.frameRateAssumed = !frameRateGiven;
   const double rate = gdr.info.frameRate;
   if (!std::isfinite(rate) || rate <= 0 || !std::isfinite(static_cast<float>(rate)))
     throw GdrError("\"framerate\" must be a positive number of ticks per second (found " + std::to_string(rate) + ")");

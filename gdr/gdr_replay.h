@@ -60,6 +60,7 @@ struct GdrInfo {
   double duration = 0;                     // seconds
   double gameVersion = 0;                  // GDR 1's number (2.113); GDR 2 keeps it times 10000
   double frameRate = gdrDefaultFrameRate;  // ticks per second as the file says it
+  bool frameRateAssumed = false;           // the file says none: frameRate is gdrDefaultFrameRate
   int64_t seed = 0;
   int64_t coins = 0;
   bool ldm = false;

@@ -89,7 +89,8 @@ void writeGdrLines(const ReplayDocument& document, std::ostream& out) {
   line("description", gdr.description);
   line("bot", gdr.botName + (gdr.botVersion.empty() ? "" : " " + gdr.botVersion));
   if (gdr.gameVersion != 0) out << "game version: " << number(gdr.gameVersion) << '\n';
-  out << "framerate (as stored): " << shortest(gdr.frameRate) << '\n';
+  out << (gdr.frameRateAssumed ? "framerate: " : "framerate (as stored): ") << shortest(gdr.frameRate)
+      << (gdr.frameRateAssumed ? " (assumed: the file gives none)\n" : "\n");
   if (gdr.platformer) out << "platformer: yes\n";
   if (!gdr.deaths.empty()) out << "deaths: " << gdr.deaths.size() << '\n';
   out << "header: "

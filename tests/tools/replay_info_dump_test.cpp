@@ -97,6 +97,14 @@ TEST_F(InfoTest, GdrReportsItsLevelAndWhereTheHeaderCameFrom) {
     EXPECT_TRUE(hasLineStartingWith(run.out, line)) << line << "\n" << run.out;
 }
 
+TEST_F(InfoTest, AGdrFileWithoutAFrameRateSaysTheRateIsAssumed) {
+  writeFile("bare.gdr.json", std::string(R"({"inputs": [{"frame": 5, "down": true}]})"));
+  const ToolRun run = runTool({"info", "bare.gdr.json"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(hasLineStartingWith(run.out, "framerate: 240 (assumed: the file gives none)")) << run.out;
+  EXPECT_EQ(run.out.find("as stored"), std::string::npos) << run.out;
+}
+
 using DumpTest = ToolTest;
 
 TEST_F(DumpTest, PrintsEveryInputOnItsOwnLineInFileOrder) {
