@@ -1,6 +1,7 @@
 // Click track rendering: a two-player replay of 100,000 presses and releases at 240 fps with a
-// clickpack of several samples per kind and a noise loop, rendered to a 16-bit WAV, against the
-// track's own length. Goal: at least 500 times faster than real time, on one core.
+// clickpack of several samples per kind and a noise loop, rendered to a 16-bit WAV and to FLAC,
+// against the track's own length. Goal, for each: at least 500 times faster than real time. The
+// mixing runs on one thread, the file is written on another and FLAC is encoded on two more.
 #include <sndfile.h>
 #include <unistd.h>
 
@@ -68,7 +69,9 @@ std::vector<ClickAction> longReplay() {
   return actions;
 }
 
+// Argument 0: a 16-bit WAV; 1: FLAC.
 void BM_RenderClickTrack(benchmark::State& state) {
+  const std::string out = state.range(0) == 0 ? "out.wav" : "out.flac";
   const BenchFolder folder;
   writePack(folder);
   const std::vector<ClickAction> actions = longReplay();
@@ -78,24 +81,31 @@ void BM_RenderClickTrack(benchmark::State& state) {
   ClickTrackSummary summary;
   std::string error;
   for (auto _ : state) {
-    if (!renderClickTrack(actions, 240, folder.file("pack"), folder.file("out.wav"), options, summary, error)) {
+    if (!renderClickTrack(actions, 240, folder.file("pack"), folder.file(out), options, summary, error)) {
       state.SkipWithError(error.c_str());
       return;
     }
   }
   state.counters["track_s"] = static_cast<double>(summary.frames) / summary.sampleRate;
-  state.counters["MB"] = static_cast<double>(std::filesystem::file_size(folder.file("out.wav"))) / 1e6;
+  state.counters["MB"] = static_cast<double>(std::filesystem::file_size(folder.file(out))) / 1e6;
 }
-BENCHMARK(BM_RenderClickTrack)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RenderClickTrack)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   MedianReporter reporter;
   runInterleaved(argc, argv, reporter, 5);
-  const double seconds = medianNanoseconds(reporter, "BM_RenderClickTrack") / 1e9;
-  const double trackSeconds = medianCounter(reporter, "BM_RenderClickTrack", "track_s");
-  reportFigure("click track of 10^5 actions: its length / the time to render it, one core", trackSeconds / seconds,
-               "x real time", Goal::AtLeast, goal);
+  const struct {
+    const char* name;
+    const char* figure;
+  } outputs[] = {
+      {"BM_RenderClickTrack/0", "click track of 10^5 actions as a 16-bit WAV: its length / the time to render it"},
+      {"BM_RenderClickTrack/1", "click track of 10^5 actions as FLAC: its length / the time to render it"}};
+  for (const auto& output : outputs) {
+    const double seconds = medianNanoseconds(reporter, output.name) / 1e9;
+    const double trackSeconds = medianCounter(reporter, output.name, "track_s");
+    reportFigure(output.figure, trackSeconds / seconds, "x real time", Goal::AtLeast, goal);
+  }
   return 0;
 }

@@ -1,7 +1,9 @@
 // Load and save of a frame replay file of 10^6 inputs, against reading and writing the same
-// number of bytes raw in one call each. Goal: load/raw read and save/raw write at most 2x. Two raw reads: into a buffer made beforehand, and into a fresh buffer of the
-// file's size as any reader needs; and the decoding alone, from bytes already in memory, which
-// shows how much of a load is making the Replay's 16 bytes per Input.
+// number of bytes raw in one call each. Goal: load/raw read and save/raw write at most 2x. Two
+// raw reads: into a buffer made beforehand, and into a fresh buffer of the file's size as any
+// reader needs; and the decoding alone, from bytes already in memory, which shows how much of a
+// load is making the Replay's 16 bytes per Input. And what a save's listing of its folder for
+// leftover temporary files adds in a folder of 1000 replays (goal: at most 1 ms).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include "core/bot_state.h"
 #include "core/replay_operations.h"
 #include "files/replay_files.h"
+#include "platform/os_files.h"
 #include "replay/replay_codec.h"
 
 namespace {
@@ -101,7 +104,21 @@ void BM_DecodeInMemory(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fileSize));
 }
 
+// A small save into a folder of `state.range(0)` other replays: the save lists the folder's
+// temporary files to remove those left behind.
+void BM_SaveSmallInFolderOf(benchmark::State& state) {
+  const std::string folder = "folder-" + std::to_string(state.range(0));
+  std::filesystem::create_directory(folder);
+  const uint8_t bytes[14] = {};
+  for (int64_t i = 0; i < state.range(0); ++i)
+    osReplaceFile((folder + "\\replay " + std::to_string(i) + ".qfr").c_str(), bytes, sizeof bytes);
+  const std::string target = folder + "\\take.qfr";
+  for (auto _ : state)
+    if (!osReplaceFile(target.c_str(), bytes, sizeof bytes)) state.SkipWithError("save failed");
+}
+
 BENCHMARK(BM_SaveReplay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveSmallInFolderOf)->Arg(2)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadReplay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond);
@@ -129,6 +146,11 @@ int main(int argc, char** argv) {
   ratio("BM_LoadReplay", "BM_RawRead");
   ratio("BM_LoadReplay", "BM_RawReadFreshBuffer");
   ratio("BM_SaveReplay", "BM_RawWrite");
+  reportFigure("small save into a folder of 1000 replays, more than into a folder of 2",
+               (medianNanoseconds(reporter, "BM_SaveSmallInFolderOf/1000") -
+                medianNanoseconds(reporter, "BM_SaveSmallInFolderOf/2")) /
+                   1e6,
+               " ms", Goal::AtMost, 1);
 
   std::filesystem::current_path(previous);
   std::filesystem::remove_all(pattern);

@@ -3,8 +3,8 @@
 //   - runInterleaved runs the program's benchmarks with repetitions, the repetitions of all of
 //     them interleaved in random order (A B B A ...), so that a change in the machine's load
 //     falls on both sides of a comparison, and keeps the median of each;
-//   - reportFigure prints each figure the program states a goal for, with that goal and whether
-//     it is met.
+//   - reportFigure (report_figure.h) prints each figure the program states a goal for, with that
+//     goal and whether it is met.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,6 +12,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "bench/figure_report.h"
 
 // A console reporter that also keeps, for every benchmark (by function name, then "/" and the
 // arguments when it has any), the median of its repetitions: the real time per iteration, in
@@ -46,23 +48,6 @@ inline void runInterleaved(int argc, char** argv, MedianReporter& reporter, int 
   benchmark::Initialize(&count, arguments.data());
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-}
-
-enum class Goal { AtMost, AtLeast };
-
-// Prints "figure: value unit (goal: at most|at least goal unit): met|NOT met" and returns
-// whether the goal is met. A figure that could not be measured (NaN, say a benchmark that was
-// skipped or filtered out) is printed as such and counts as not met.
-inline bool reportFigure(const char* figure, double value, const char* unit, Goal kind, double goal) {
-  const char* relation = kind == Goal::AtMost ? "at most" : "at least";
-  if (std::isnan(value)) {
-    std::printf("%s: not measured (goal: %s %g%s)\n", figure, relation, goal, unit);
-    return false;
-  }
-  const bool met = kind == Goal::AtMost ? value <= goal : value >= goal;
-  std::printf(std::fabs(value) < 1000 ? "%s: %.3g%s (goal: %s %g%s): %s\n" : "%s: %.0f%s (goal: %s %g%s): %s\n", figure,
-              value, unit, relation, goal, unit, met ? "met" : "NOT met");
-  return met;
 }
 
 // The median time of `name` in nanoseconds, NaN when it did not run.

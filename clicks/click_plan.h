@@ -13,7 +13,8 @@
 // division is the only rounding before the last.
 int64_t onsetFrame(int32_t frame, double frameRate, int sampleRate, double offsetMs);
 
-// Fills `mix` with the placements and `summary` with their counts; `marks` gets one per action.
-void planClickTrack(const std::vector<ClickAction>& actions, double frameRate, const ClickPack& pack,
-                    const ClickTrackOptions& options, TrackMix& mix, std::vector<WaveformMark>& marks,
-                    ClickTrackSummary& summary);
+// Fills `mix` with the placements and `summary` with their counts; `marks` gets one per action
+// placed. Returns the onset of the last action placed, -1 when none was.
+int64_t planClickTrack(const std::vector<ClickAction>& actions, double frameRate, const ClickPack& pack,
+                       const ClickTrackOptions& options, TrackMix& mix, std::vector<WaveformMark>& marks,
+                       ClickTrackSummary& summary);

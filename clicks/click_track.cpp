@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "clicks/click_plan.h"
 #include "clicks/peak_limiter.h"
 #include "clicks/track_mixer.h"
+#include "clicks/utf8_paths.h"
 #include "clicks/waveform_png.h"
 
 namespace {
@@ -83,16 +85,49 @@ bool optionsAreValid(const std::vector<ClickAction>& actions, double frameRate, 
   return true;
 }
 
+void removeFile(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove(pathOfUtf8(path), ignored);
+}
+
 bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  bool written = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  if (file && std::fclose(file) != 0) written = false;
+  std::filebuf file;
+  bool written = file.open(pathOfUtf8(path), std::ios::out | std::ios::binary | std::ios::trunc) &&
+                 file.sputn(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())) ==
+                     static_cast<std::streamsize>(bytes.size());
+  if (file.is_open() && !file.close()) written = false;
   if (!written) {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
+    removeFile(path);
     error = path + ": cannot write";
   }
   return written;
+}
+
+// Refuses an output that is one of the files the render reads, by whatever name: writing it would
+// replace a sample of the pack, or the replay.
+bool outputIsNoInput(const std::string& output, const ClickPack& pack, const std::vector<std::string>& readFiles,
+                     std::string& error) {
+  const std::filesystem::path out = pathOfUtf8(output);
+  std::error_code failed;
+  if (!std::filesystem::exists(out, failed)) return true;
+  const auto same = [&](const std::string& input) {
+    return std::filesystem::equivalent(out, pathOfUtf8(input), failed);
+  };
+  for (const std::string& input : readFiles)
+    if (same(input)) {
+      error = output + ": refused: it is the same file as the replay " + input;
+      return false;
+    }
+  std::vector<const PackSample*> samples;
+  for (const PackFolder& folder : pack.folders)
+    for (const PackSample& sample : folder.samples) samples.push_back(&sample);
+  if (pack.noise) samples.push_back(&*pack.noise);
+  for (const PackSample* sample : samples)
+    if (same(sample->path)) {
+      error = output + ": refused: it is the same file as the clickpack's sample " + sample->path;
+      return false;
+    }
+  return true;
 }
 
 }  // namespace
@@ -107,6 +142,16 @@ std::string describeClickTrack(const ClickTrackSummary& s) {
   return text;
 }
 
+std::string describeDroppedActions(const ClickTrackSummary& s) {
+  if (s.dropped == 0) return "";
+  const std::string frames =
+      s.dropped == 1 ? "frame " + std::to_string(s.droppedFrames[0])
+                     : "frames " + std::to_string(s.droppedFrames[0]) + " to " + std::to_string(s.droppedFrames[1]);
+  return "dropped " + std::to_string(s.dropped) +
+         (s.dropped == 1 ? " input whose sound would end" : " inputs whose sounds would end") +
+         " before the track starts (" + frames + ")";
+}
+
 bool renderClickTrack(const std::vector<ClickAction>& actions, double frameRate, const std::string& packPath,
                       const std::string& outPath, const ClickTrackOptions& options, ClickTrackSummary& summary,
                       std::string& error) {
@@ -114,25 +159,42 @@ bool renderClickTrack(const std::vector<ClickAction>& actions, double frameRate,
   if (!optionsAreValid(actions, frameRate, outPath, options, error)) return false;
   ClickPack pack;
   if (!loadClickPack(packPath, {options.sampleRate, options.pitchVariation, 9}, pack, error)) return false;
+  const auto stopped = [&] {
+    if (!options.stop || !options.stop()) return false;
+    error = outPath + ": stopped before the end: nothing written";
+    return true;
+  };
+  if (stopped()) return false;
+  if (!outputIsNoInput(outPath, pack, options.readFiles, error)) return false;
+  if (!options.waveformPath.empty() && !outputIsNoInput(options.waveformPath, pack, options.readFiles, error))
+    return false;
 
   TrackMix mix;
   std::vector<WaveformMark> marks;
-  planClickTrack(actions, frameRate, pack, options, mix, marks, summary);
+  const int64_t lastOnset = planClickTrack(actions, frameRate, pack, options, mix, marks, summary);
   if (pack.noise && options.noiseVolume > 0) {
     mix.noise = &pack.noise->pitches.front();
     mix.noiseVolume = static_cast<float>(options.noiseVolume);
   }
-  const int64_t end = trackEndFrame(mix, marks.back().frame);
+  if (marks.empty()) {
+    const std::string frames = "(frames " + std::to_string(summary.droppedFrames[0]) + " to " +
+                               std::to_string(summary.droppedFrames[1]) + "): there is nothing to render";
+    error = options.offsetMs == 0 ? "the replay's inputs are all before the track's start at frame 0 " + frames
+                                  : "the replay's inputs all sound before the track's start with the offset of " +
+                                        number(options.offsetMs, "%g") + " ms " + frames;
+    return false;
+  }
+  const int64_t end = trackEndFrame(mix, lastOnset);
   summary.frames = end;
   summary.sampleRate = options.sampleRate;
   summary.encoding = options.encoding;
   summary.flac = isFlacPath(outPath);
   summary.noise = mix.noise != nullptr;
   summary.notes = pack.notes;
-  if (end <= 0) {
-    error = "every sound would start and end before the track does: the offset is larger than the replay";
-    return false;
-  }
+  if (summary.cut > 0)
+    summary.notes.push_back(std::to_string(summary.cut) + (summary.cut == 1
+                                                               ? " sound starts before the track and is cut short"
+                                                               : " sounds start before the track and are cut short"));
   if (static_cast<double>(end) / options.sampleRate > options.maxSeconds) {
     error = "the track would be " + lengthText(end, options.sampleRate) + " long (the last input at frame " +
             std::to_string(
@@ -147,6 +209,10 @@ bool renderClickTrack(const std::vector<ClickAction>& actions, double frameRate,
   const bool drawWaveform = !options.waveformPath.empty();
   if (drawWaveform) waveform = makeWaveform(end, options.sampleRate);
   TrackFile track;
+  if (options.processRunning) {
+    removeStaleTemporaries(outPath, options.processRunning);
+    if (drawWaveform) removeStaleTemporaries(options.waveformPath, options.processRunning);
+  }
   if (!openTrackFile(outPath, options.sampleRate, options.encoding, end, track, error)) return false;
   PeakLimiter limiter = makePeakLimiter(options.sampleRate);
   std::vector<float> block(2 * (blockFrames + limiter.lookahead));
@@ -155,7 +221,7 @@ bool renderClickTrack(const std::vector<ClickAction>& actions, double frameRate,
     mixBlock(mix, start, count + limiter.lookahead, block.data());
     limitBlock(limiter, block.data(), count);
     if (drawWaveform) addToWaveform(waveform, block.data(), count);
-    if (!writeTrackFrames(track, block.data(), count, error)) {
+    if (!writeTrackFrames(track, block.data(), count, error) || stopped()) {
       abandonTrackFile(track);
       return false;
     }
@@ -180,8 +246,9 @@ bool renderClickTrack(const std::vector<ClickAction>& actions, double frameRate,
       return false;
     }
   }
-  if (!replaceWithTemporary(track.temporaryPath, outPath, error)) {
-    if (drawWaveform) std::remove(pictureTemporary.c_str());
+  if (stopped() || !replaceWithTemporary(track.temporaryPath, outPath, error)) {
+    removeFile(track.temporaryPath);
+    if (drawWaveform) removeFile(pictureTemporary);
     return false;
   }
   return !drawWaveform || replaceWithTemporary(pictureTemporary, options.waveformPath, error);

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "clicks/utf8_paths.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -25,13 +27,13 @@ bool listFolder(const fs::path& folder, std::vector<Entry>& entries, std::string
   std::error_code failed;
   fs::directory_iterator it(folder, failed), end;
   for (; !failed && it != end; it.increment(failed)) {
-    const std::string name = it->path().filename().string();
+    const std::string name = utf8OfPath(it->path().filename());
     if (name.empty() || name[0] == '.') continue;
     std::error_code ignored;
     entries.push_back({name, it->path(), it->is_directory(ignored)});
   }
   if (failed) {
-    error = folder.string() + ": cannot list the folder (" + failed.message() + ")";
+    error = utf8OfPath(folder) + ": cannot list the folder (" + failed.message() + ")";
     return false;
   }
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
@@ -45,7 +47,7 @@ const Entry* findEntry(const std::vector<Entry>& entries, const std::string& nam
 }
 
 bool isNoiseFile(const Entry& entry) {
-  const std::string stem = lowered(fs::path(entry.name).stem().string());
+  const std::string stem = lowered(utf8OfPath(pathOfUtf8(entry.name).stem()));
   return !entry.folder && (stem == "noise" || stem == "whitenoise");
 }
 
@@ -59,7 +61,7 @@ std::vector<double> pitchFactors(const ClickPackOptions& options) {
 
 bool loadSample(const fs::path& path, const std::vector<double>& pitches, int sampleRate, PackSample& sample,
                 std::string& error) {
-  sample.path = path.string();
+  sample.path = utf8OfPath(path);
   DecodedAudio audio;
   if (!readAudioFile(sample.path, audio, error)) return false;
   for (double pitch : pitches) {
@@ -78,7 +80,7 @@ bool loadSample(const fs::path& path, const std::vector<double>& pitches, int sa
 bool loadSamples(ClickPack& pack, const fs::path& folder, const std::vector<Entry>& entries,
                  const ClickPackOptions& options, int& index, std::string& error) {
   PackFolder loaded;
-  loaded.path = folder.string();
+  loaded.path = utf8OfPath(folder);
   const std::vector<double> pitches = pitchFactors(options);
   for (const Entry& entry : entries) {
     if (entry.folder || isNoiseFile(entry)) continue;
@@ -148,17 +150,22 @@ bool loadClickPack(const std::string& path, const ClickPackOptions& options, Cli
   pack = ClickPack{};
   pack.path = path;
   pack.sampleRate = options.sampleRate;
+  const fs::path folder = pathOfUtf8(path);
   std::error_code failed;
-  if (!fs::exists(path, failed)) {
+  if (folder.empty() && !path.empty()) {
+    error = path + ": not a valid UTF-8 name";
+    return false;
+  }
+  if (!fs::exists(folder, failed)) {
     error = path + ": no such clickpack folder";
     return false;
   }
-  if (!fs::is_directory(path, failed)) {
+  if (!fs::is_directory(folder, failed)) {
     error = path + ": a clickpack is a folder, not a file";
     return false;
   }
   std::vector<Entry> root;
-  if (!listFolder(path, root, error)) return false;
+  if (!listFolder(folder, root, error)) return false;
 
   std::array<FolderSet, 2> players;
   const Entry* playerFolders[2] = {findEntry(root, "player1", true), findEntry(root, "player2", true)};
@@ -175,7 +182,7 @@ bool loadClickPack(const std::string& path, const ClickPackOptions& options, Cli
     if (!loadKindFolders(pack, root, options, players[0], error)) return false;
     pack.layout = hasAny(players[0][0]) || hasAny(players[0][1]) ? PackLayout::SharedFolders : PackLayout::PlainSamples;
     if (pack.layout == PackLayout::PlainSamples &&
-        !loadSamples(pack, path, root, options, players[0][0][static_cast<int>(ClickKind::Normal)], error))
+        !loadSamples(pack, folder, root, options, players[0][0][static_cast<int>(ClickKind::Normal)], error))
       return false;
     players[1] = players[0];
   }

@@ -6,14 +6,17 @@
 #include <cstddef>
 #include <vector>
 
+// The ceiling: -0.2 dBFS, 10^(-0.2 / 20).
+constexpr float peakCeiling = 0.97723722f;
+
 struct PeakLimiter {
-  float ceiling = 0.98f;    // the highest absolute sample value let through
-  size_t lookahead = 96;    // frames the gain starts falling before a peak
-  float keep = 1.0f;        // share of the cut kept from one frame to the next
-  float cut = 0.0f;         // 1 - the gain at the end of the last block; kept as the cut, since
-                            // a gain near 1 would stop recovering once its steps fall under
-                            // float precision, while a shrinking cut does not
-  float lowestGain = 1.0f;  // over everything limited so far, for the summary
+  float ceiling = peakCeiling;  // the highest absolute sample value let through
+  size_t lookahead = 96;        // frames the gain starts falling before a peak
+  float keep = 1.0f;            // share of the cut kept from one frame to the next
+  float cut = 0.0f;             // 1 - the gain at the end of the last block; kept as the cut, since
+                                // a gain near 1 would stop recovering once its steps fall under
+                                // float precision, while a shrinking cut does not
+  float lowestGain = 1.0f;      // over everything limited so far, for the summary
   std::vector<float> bound;
 };
 

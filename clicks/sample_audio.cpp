@@ -3,9 +3,13 @@
 #include <sndfile.h>
 #include <soxr.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
-#include <memory>
+
+#include "clicks/channel_downmix.h"
+#include "clicks/mpeg_audio.h"
+#include "clicks/sound_file.h"
 
 namespace {
 
@@ -13,28 +17,87 @@ namespace {
 // only eat the memory of the process that renders (possibly the game).
 constexpr int64_t maxSampleValues = int64_t{1} << 26;  // 64 Mi floats: 11 minutes of 48 kHz stereo
 
-struct SndfileCloser {
-  void operator()(SNDFILE* file) const { sf_close(file); }
-};
-
 std::vector<float> stereoOf(const DecodedAudio& audio) {
-  const size_t frames = audio.samples.size() / static_cast<size_t>(audio.channels);
+  const size_t channels = static_cast<size_t>(audio.channels), frames = audio.samples.size() / channels;
+  const std::vector<StereoGains> gains = downmixGains(
+      audio.channelLayout.size() == channels ? audio.channelLayout : defaultChannelLayout(audio.channels, false));
   std::vector<float> stereo(frames * 2);
-  const int channels = audio.channels;
-  const int leftCount = (channels + 1) / 2, rightCount = channels / 2;
   for (size_t frame = 0; frame < frames; ++frame) {
-    const float* in = &audio.samples[frame * static_cast<size_t>(channels)];
-    if (channels == 1) {
-      stereo[2 * frame] = stereo[2 * frame + 1] = in[0];
-      continue;
-    }
+    const float* in = &audio.samples[frame * channels];
     float left = 0, right = 0;
-    for (int c = 0; c < channels; c += 2) left += in[c];
-    for (int c = 1; c < channels; c += 2) right += in[c];
-    stereo[2 * frame] = left / static_cast<float>(leftCount);
-    stereo[2 * frame + 1] = right / static_cast<float>(rightCount);
+    for (size_t c = 0; c < channels; ++c) {
+      left += in[c] * gains[c].left;
+      right += in[c] * gains[c].right;
+    }
+    stereo[2 * frame] = left;
+    stereo[2 * frame + 1] = right;
   }
   return stereo;
+}
+
+bool endsWithMp3(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string end = path.substr(path.size() - 4);
+  for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return end == ".mp3";
+}
+
+// The file's channel positions: its own map where it has one, else its format's order.
+std::vector<int> channelLayoutOf(SNDFILE* file, const SF_INFO& info) {
+  std::vector<int> layout(static_cast<size_t>(info.channels));
+  if (sf_command(file, SFC_GET_CHANNEL_MAP_INFO, layout.data(), static_cast<int>(layout.size() * sizeof(int))) ==
+      SF_TRUE)
+    return layout;
+  return defaultChannelLayout(info.channels, (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG);
+}
+
+// Reads what libsndfile opened, in pieces until the file ends: the frame count in a header is a
+// claim.
+bool readSound(SoundFile& sound, const SF_INFO& info, DecodedAudio& audio, std::string& reason) {
+  if (info.channels <= 0 || info.samplerate <= 0) {
+    reason = "no channels or no sample rate";
+    return false;
+  }
+  if (info.frames > maxSampleValues / info.channels) {
+    reason = "too long for a sample (" + std::to_string(info.frames / info.samplerate) + " s)";
+    return false;
+  }
+  audio.channels = info.channels;
+  audio.sampleRate = info.samplerate;
+  audio.channelLayout = channelLayoutOf(sound.sound, info);
+  audio.samples.clear();
+  const sf_count_t chunkFrames = 1 << 14;
+  std::vector<float> chunk(static_cast<size_t>(chunkFrames) * static_cast<size_t>(info.channels));
+  for (;;) {
+    const sf_count_t got = sf_readf_float(sound.sound, chunk.data(), chunkFrames);
+    if (got <= 0) break;
+    audio.samples.insert(audio.samples.end(), chunk.begin(), chunk.begin() + got * info.channels);
+    if (static_cast<int64_t>(audio.samples.size()) > maxSampleValues) {
+      reason = "too long for a sample";
+      return false;
+    }
+  }
+  if (sf_error(sound.sound) != SF_ERR_NO_ERROR) {
+    reason = std::string("corrupt sample: ") + sf_strerror(sound.sound);
+    return false;
+  }
+  return true;
+}
+
+// Decodes the open file into `audio`. `unreadable`: libsndfile took the file for no format it
+// reads, or for a damaged file of one.
+bool decodeFile(SoundFile& sound, const std::string& path, DecodedAudio& audio, std::string& reason, bool& unreadable) {
+  unreadable = false;
+  if (looksLikeMpegAudio(sound.file)) return decodeMpegAudio(sound.file, maxSampleValues, audio, reason);
+  SF_INFO info{};
+  if (openSound(sound, SFM_READ, info, reason)) return readSound(sound, info, audio, reason);
+  unreadable = true;
+  if (sf_error(nullptr) != SF_ERR_UNRECOGNISED_FORMAT) return false;
+  // MPEG streams may start with junk before the first frame, which the decoder skips.
+  std::string mpegReason;
+  if (endsWithMp3(path) && decodeMpegAudio(sound.file, maxSampleValues, audio, mpegReason)) return true;
+  reason = "its contents are in no audio format this build reads";
+  return false;
 }
 
 }  // namespace
@@ -58,49 +121,26 @@ std::string readableAudioFormats() {
 }
 
 bool readAudioFile(const std::string& path, DecodedAudio& audio, std::string& error) {
-  SF_INFO info{};
-  std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open(path.c_str(), SFM_READ, &info));
-  if (!file) {
-    error = path + ": not a readable sample (" + sf_strerror(nullptr) + "); this build reads " + readableAudioFormats();
-    return false;
+  SoundFile sound;
+  std::string reason;
+  bool unreadable = false;
+  bool read = openFileForSound(path, false, sound, reason) && decodeFile(sound, path, audio, reason, unreadable);
+  std::string closing;
+  closeSoundFile(sound, closing);
+  if (read && audio.samples.empty()) {
+    read = false;
+    reason = "the sample holds no audio";
   }
-  if (info.channels <= 0 || info.samplerate <= 0) {
-    error = path + ": not a readable sample (no channels or no sample rate)";
-    return false;
-  }
-  if (info.frames > maxSampleValues / info.channels) {
-    error = path + ": too long for a sample (" + std::to_string(info.frames / info.samplerate) + " s)";
-    return false;
-  }
-  // The frame count in a header is a claim: read in pieces until the file ends.
-  audio.channels = info.channels;
-  audio.sampleRate = info.samplerate;
-  audio.samples.clear();
-  const sf_count_t chunkFrames = 1 << 14;
-  std::vector<float> chunk(static_cast<size_t>(chunkFrames) * static_cast<size_t>(info.channels));
-  for (;;) {
-    const sf_count_t got = sf_readf_float(file.get(), chunk.data(), chunkFrames);
-    if (got <= 0) break;
-    audio.samples.insert(audio.samples.end(), chunk.begin(), chunk.begin() + got * info.channels);
-    if (static_cast<int64_t>(audio.samples.size()) > maxSampleValues) {
-      error = path + ": too long for a sample";
-      return false;
+  for (size_t i = 0; read && i < audio.samples.size(); ++i)
+    if (!std::isfinite(audio.samples[i])) {
+      read = false;
+      reason = "corrupt sample: values that are not numbers";
     }
+  if (!read) {
+    error = path + ": not a readable sample (" + reason + ")";
+    if (unreadable) error += "; this build reads " + readableAudioFormats();
   }
-  if (sf_error(file.get()) != SF_ERR_NO_ERROR) {
-    error = path + ": corrupt sample (" + sf_strerror(file.get()) + ")";
-    return false;
-  }
-  if (audio.samples.empty()) {
-    error = path + ": the sample holds no audio";
-    return false;
-  }
-  for (float& value : audio.samples)
-    if (!std::isfinite(value)) {
-      error = path + ": corrupt sample (values that are not numbers)";
-      return false;
-    }
-  return true;
+  return read;
 }
 
 bool toStereoSound(const DecodedAudio& audio, int outputRate, double pitch, StereoSound& sound, std::string& error) {

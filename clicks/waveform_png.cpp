@@ -4,15 +4,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+
+#include "clicks/pixel_font.h"
 
 namespace {
 
 struct Colour {
   uint8_t r, g, b;
 };
-constexpr Colour background{22, 24, 30}, gridColour{44, 48, 58}, axisColour{70, 76, 90}, waveColour{150, 190, 235};
+constexpr Colour background{22, 24, 30}, gridColour{44, 48, 58}, axisColour{70, 76, 90}, waveColour{150, 190, 235},
+    textColour{205, 210, 220}, markColour{160, 166, 178};
 constexpr Colour playerColours[2] = {{255, 168, 60}, {90, 215, 140}};
-constexpr int laneHeight = 28;
+
+constexpr int labelGap = 5;  // from a label's tick to its text
 
 int64_t columnStart(const Waveform& waveform, int column) { return waveform.trackFrames * column / waveform.width; }
 
@@ -26,6 +31,21 @@ struct Canvas {
   }
   void column(int x, int top, int bottom, Colour c) {
     for (int y = top; y < bottom; ++y) set(x, y, c);
+  }
+  void box(int left, int top, int right, int bottom, Colour c) {
+    for (int x = left; x < right; ++x) column(x, top, bottom, c);
+  }
+  // `text` in the pixel font with its top left corner at (x, y); returns the x after it.
+  int text(int x, int y, const std::string& text, Colour c) {
+    for (char character : text) {
+      if (const uint8_t* rows = glyphRows(character))
+        for (int row = 0; row < glyphHeight; ++row)
+          for (int bit = 0; bit < glyphWidth; ++bit)
+            if (rows[row] & (1 << (glyphWidth - 1 - bit)))
+              box(x + bit * textScale, y + row * textScale, x + (bit + 1) * textScale, y + (row + 1) * textScale, c);
+      x += glyphAdvance * textScale;
+    }
+    return x;
   }
 };
 
@@ -42,15 +62,68 @@ void appendChunk(std::vector<uint8_t>& png, const char type[4], const std::vecto
   appendBigEndian(png, static_cast<uint32_t>(crc));
 }
 
+double trackSeconds(const Waveform& waveform) {
+  return static_cast<double>(waveform.trackFrames) / waveform.sampleRate;
+}
+
 // Seconds between grid lines: the first of these steps that leaves at least 60 pixels between them.
 double gridStep(const Waveform& waveform) {
-  const double seconds = static_cast<double>(waveform.trackFrames) / waveform.sampleRate;
   for (double step : {0.1, 0.5, 1.0, 5.0, 10.0, 30.0, 60.0, 300.0, 600.0, 1800.0})
-    if (seconds / step * 60 <= waveform.width) return step;
+    if (trackSeconds(waveform) / step * 60 <= waveform.width) return step;
   return 3600.0;
 }
 
+int columnOfSecond(const Waveform& waveform, double seconds) {
+  return static_cast<int>(seconds * waveform.sampleRate * waveform.width / static_cast<double>(waveform.trackFrames));
+}
+
+std::string timeText(double seconds, double step, double length) {
+  char text[32];
+  const long long whole = std::llround(seconds);
+  if (step < 1)
+    std::snprintf(text, sizeof text, "%.1f s", seconds);
+  else if (length < 60)
+    std::snprintf(text, sizeof text, "%lld s", whole);
+  else if (length < 3600)
+    std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
+  else
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
+  return text;
+}
+
+// The legend, left to right: each player's colour and name, then the two marks and what they are.
+void drawLegend(Canvas& canvas) {
+  const int top = (legendHeight - glyphHeight * textScale) / 2, bottom = top + glyphHeight * textScale;
+  int x = 8;
+  for (int player = 0; player < 2; ++player) {
+    canvas.box(x, top, x + 14, bottom, playerColours[player]);
+    x = canvas.text(x + 20, top, player == 0 ? "player 1" : "player 2", textColour) + 18;
+  }
+  canvas.box(x, top, x + 3, bottom, markColour);
+  x = canvas.text(x + 9, top, "press", textColour) + 18;
+  canvas.box(x, top, x + 3, top + (bottom - top) / 2, markColour);  // as player one's marks hang
+  canvas.text(x + 9, top, "release", textColour);
+}
+
 }  // namespace
+
+std::vector<AxisLabel> timeAxisLabels(const Waveform& waveform) {
+  const double step = gridStep(waveform), length = trackSeconds(waveform);
+  // Every how many grid lines a label fits: the widest label, and a gap before the next line.
+  int widest = 0;
+  for (int line = 0; line * step < length; ++line)
+    widest = std::max(widest, labelGap + textWidth(timeText(line * step, step, length), textScale) + 12);
+  const double spacing = step * waveform.width / length;
+  int every = 1;
+  while (every * spacing < widest) every = every == 1 ? 2 : every == 2 ? 5 : every * 2;
+  std::vector<AxisLabel> labels;
+  for (int line = 0; line * step < length; line += every) {
+    AxisLabel label{columnOfSecond(waveform, line * step), timeText(line * step, step, length)};
+    if (label.x + labelGap + textWidth(label.text, textScale) > waveform.width - 2) break;  // off the picture
+    labels.push_back(std::move(label));
+  }
+  return labels;
+}
 
 Waveform makeWaveform(int64_t trackFrames, int sampleRate, int width, int height) {
   Waveform waveform;
@@ -83,14 +156,14 @@ void addToWaveform(Waveform& waveform, const float* stereo, size_t count) {
 std::vector<uint8_t> waveformPng(const Waveform& waveform) {
   Canvas canvas{waveform.width, waveform.height, {}};
   canvas.rgb.resize(3 * static_cast<size_t>(canvas.width) * canvas.height);
-  for (int y = 0; y < canvas.height; ++y)
-    for (int x = 0; x < canvas.width; ++x) canvas.set(x, y, background);
+  canvas.box(0, 0, canvas.width, canvas.height, background);
 
-  const int waveTop = laneHeight, waveBottom = canvas.height - laneHeight;
+  const int laneOneTop = legendHeight, waveTop = laneOneTop + laneHeight;
+  const int axisTop = canvas.height - axisHeight, laneTwoTop = axisTop - laneHeight, waveBottom = laneTwoTop;
   const double framesPerPixel = static_cast<double>(waveform.trackFrames) / canvas.width;
   const double step = gridStep(waveform);
   for (double t = step; t * waveform.sampleRate < waveform.trackFrames; t += step)
-    canvas.column(static_cast<int>(t * waveform.sampleRate / framesPerPixel), 0, canvas.height, gridColour);
+    canvas.column(columnOfSecond(waveform, t), laneOneTop, axisTop, gridColour);
   const int middle = (waveTop + waveBottom) / 2;
   const double halfHeight = (waveBottom - waveTop) / 2.0;
   for (int x = 0; x < canvas.width; ++x) canvas.set(x, middle, axisColour);
@@ -105,9 +178,16 @@ std::vector<uint8_t> waveformPng(const Waveform& waveform) {
     const int length = mark.press ? laneHeight - 4 : (laneHeight - 4) / 2;
     const Colour colour = playerColours[mark.player & 1];
     if (mark.player == 0)
-      canvas.column(x, 2, 2 + length, colour);
+      canvas.column(x, laneOneTop + 2, laneOneTop + 2 + length, colour);
     else
-      canvas.column(x, canvas.height - 2 - length, canvas.height - 2, colour);
+      canvas.column(x, axisTop - 2 - length, axisTop - 2, colour);
+  }
+
+  drawLegend(canvas);
+  for (int x = 0; x < canvas.width; ++x) canvas.set(x, axisTop, axisColour);
+  for (const AxisLabel& label : timeAxisLabels(waveform)) {
+    canvas.column(label.x, axisTop, axisTop + axisHeight - 2, axisColour);
+    canvas.text(label.x + labelGap, axisTop + 8, label.text, textColour);
   }
   return encodePng(canvas.width, canvas.height, canvas.rgb);
 }

@@ -1,13 +1,16 @@
 #include "core/replay_operations.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "core/bot_state.h"
 #include "core/fixed_step.h"
 #include "core/frame_interval.h"
 #include "core/gdr_import.h"
+#include "core/import_line.h"
 #include "files/replay_files.h"
 #include "host/console_line.h"
 #include "platform/os_files.h"
@@ -37,6 +40,50 @@ void takePositionReplay(std::unique_ptr<Replay> replay) {
   if (bot.levelActive) applyFrameStep(fixedStep(), "Import");
 }
 
+// What a look for one replay file gave.
+struct ReplayFound {
+  std::unique_ptr<Replay> replay;  // nullptr: no file, or nothing in it to play
+  bool refused = false;            // a file was there but could not be read; the console says why
+};
+// A file of the bot's own formats; one that is there but cannot be read is refused with its reason.
+template <std::unique_ptr<Replay> (*load)(const std::string&, const char*, std::string*)>
+ReplayFound ownFile(const std::string& name, const char* extension) {
+  std::string why;
+  ReplayFound found{load(name, extension, &why), !why.empty()};
+  if (found.refused) importLine(name, extension, "not read: " + why);
+  return found;
+}
+template <GdrFormat format>
+ReplayFound gdrFile(const std::string& name, const char* extension) {
+  GdrImport gdr = importGdrReplay(name, extension, format);
+  return {std::move(gdr.replay), gdr.refused};
+}
+
+// The forms that import knows, in the order in which a name without their extensions is looked
+// for; the frame replay first.
+struct ReplayForm {
+  const char* extension;
+  ReplayFound (*find)(const std::string& name, const char* extension);
+};
+constexpr ReplayForm replayForms[] = {{".qfr", ownFile<loadFrameReplay>},
+                                      {".dava", ownFile<loadPositionReplay>},
+                                      {".gdr2", gdrFile<GdrFormat::Gdr2>},
+                                      {".gdr", gdrFile<GdrFormat::Msgpack>},
+                                      {".gdr.json", gdrFile<GdrFormat::Json>}};
+
+// The form whose extension ends the name, compared without regard to ASCII case as Windows
+// compares file names; nullptr when none does.
+const ReplayForm* formTypedIn(const std::string& name) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (const ReplayForm& form : replayForms) {
+    const size_t length = std::strlen(form.extension);
+    if (name.size() >= length && std::equal(name.end() - static_cast<std::ptrdiff_t>(length), name.end(),
+                                            form.extension, [&](char a, char b) { return lower(a) == b; }))
+      return &form;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void saveReplay() {
@@ -49,12 +96,21 @@ void saveReplay() {
 
 void importReplay(const char* name) {
   const std::string wanted = name ? name : "";
-  if (auto replay = loadFrameReplay(wanted)) return takeFrameReplay(std::move(replay));
-  if (auto replay = loadPositionReplay(wanted)) return takePositionReplay(std::move(replay));
-  GdrImport gdr = importGdrReplay(wanted);
-  if (gdr.replay && gdr.replay->positionMode) return takePositionReplay(std::move(gdr.replay));
-  if (gdr.replay) return takeFrameReplay(std::move(gdr.replay));
-  osShowMessage(gdr.refused ? "Replay file could not be read (see the console)" : "Replay file not found", "ERROR");
+  ReplayFound found;
+  if (const ReplayForm* form = formTypedIn(wanted)) {
+    const size_t stem = wanted.size() - std::strlen(form->extension);
+    found = form->find(wanted.substr(0, stem), wanted.c_str() + stem);
+    // A frame replay is named without its extension, so that its save replaces the file it came
+    // from; any other form keeps the whole name, so that its save writes a frame replay of that
+    // name and never one the player did not name (as "run.qfr" beside "run.gdr").
+    if (found.replay && form != &replayForms[0]) found.replay->name = wanted;
+  } else {
+    for (const ReplayForm& form : replayForms)
+      if ((found = form.find(wanted, form.extension)).replay || found.refused) break;
+  }
+  if (found.replay && found.replay->positionMode) return takePositionReplay(std::move(found.replay));
+  if (found.replay) return takeFrameReplay(std::move(found.replay));
+  osShowMessage(found.refused ? "Replay file could not be read (see the console)" : "Replay file not found", "ERROR");
 }
 
 void overrideReplayName(const char* text) {

@@ -7,8 +7,11 @@
 // fails prints one console line that says why; the previous file stays as it was.
 void saveReplay();
 
-// Import by name: the frame file (.qfr) first, then the position file (.dava), then the GDR
-// files (.gdr2, .gdr, .gdr.json); else the "Replay file not found" box.
+// Import by name. A name that ends in one of the known extensions (.qfr, .dava, .gdr2, .gdr,
+// .gdr.json, in any case) means that file alone; any other name is looked for with each of them
+// appended, in that order. A frame replay is named without its extension, any other keeps the
+// whole name typed, so that a save writes the frame file it came from or a new one of its name.
+// Nothing found gives the "Replay file not found" box.
 void importReplay(const char* name);
 
 // Renames the current Replay to `text`; without a current Replay nothing changes.

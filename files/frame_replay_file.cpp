@@ -34,8 +34,8 @@ bool saveReplayFile(Replay& replay, std::string& why) {
   }
 }
 
-std::unique_ptr<Replay> loadFrameReplay(const std::string& name) {
-  auto replay = readReplayFile(name, ".qfr", decodeFrameReplay);
+std::unique_ptr<Replay> loadFrameReplay(const std::string& name, const char* extension, std::string* why) {
+  auto replay = readReplayFile(name, extension, decodeFrameReplay, why);
   if (replay) replay->positionMode = false;
   return replay;
 }

@@ -3,8 +3,8 @@
 #include "files/replay_files.h"
 #include "replay/replay_codec.h"
 
-std::unique_ptr<Replay> loadPositionReplay(const std::string& name) {
-  auto replay = readReplayFile(name, ".dava", decodePositionReplay);
+std::unique_ptr<Replay> loadPositionReplay(const std::string& name, const char* extension, std::string* why) {
+  auto replay = readReplayFile(name, extension, decodePositionReplay, why);
   if (replay) replay->positionMode = true;
   return replay;
 }

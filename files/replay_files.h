@@ -19,9 +19,13 @@ std::optional<std::string> replayFilePath(const std::string& name, const char* e
 // there was no memory to say more.
 bool saveReplayFile(Replay& replay, std::string& why);
 
-// A Replay read from "replays\" + name + ".qfr" / ".dava", or nullptr.
-std::unique_ptr<Replay> loadFrameReplay(const std::string& name);
-std::unique_ptr<Replay> loadPositionReplay(const std::string& name);
+// A Replay named `name` read from "replays\" + name + ".qfr" / ".dava", or nullptr. The extension
+// may be given as a file has it ("run" and ".QFR" for the file "run.QFR"). When a file of that
+// name is there but cannot be read, `why` (when given) says why, as the end of a sentence.
+std::unique_ptr<Replay> loadFrameReplay(const std::string& name, const char* extension = ".qfr",
+                                        std::string* why = nullptr);
+std::unique_ptr<Replay> loadPositionReplay(const std::string& name, const char* extension = ".dava",
+                                           std::string* why = nullptr);
 
 // Shows the replays folder in the shell.
 void openReplaysFolder();

@@ -29,10 +29,14 @@ inline bool sameInputs(const GdrReplay& a, const GdrReplay& b) {
         std::bit_cast<uint32_t>(x.xPosition) != std::bit_cast<uint32_t>(y.xPosition))
       return false;
   }
+  if (a.inputExtras.size() != b.inputExtras.size()) return false;
+  for (size_t i = 0; i < a.inputExtras.size(); ++i)
+    if (a.inputExtras[i].input != b.inputExtras[i].input || a.inputExtras[i].data != b.inputExtras[i].data)
+      return false;
   for (size_t i = 0; i < a.otherInputs.size(); ++i) {
     const GdrOtherInput &x = a.otherInputs[i], &y = b.otherInputs[i];
     if (x.before != y.before || x.frame != y.frame || x.button != y.button || x.playerTwo != y.playerTwo ||
-        x.down != y.down)
+        x.down != y.down || std::bit_cast<uint32_t>(x.xPosition) != std::bit_cast<uint32_t>(y.xPosition))
       return false;
   }
   return true;
@@ -56,7 +60,8 @@ inline bool sameReading(const GdrReplay& a, const GdrReplay& b) {
          bits(x.gameVersion) == bits(y.gameVersion) && bits(x.frameRate) == bits(y.frameRate) && x.seed == y.seed &&
          x.coins == y.coins && x.ldm == y.ldm && x.platformer == y.platformer && x.botName == y.botName &&
          x.botVersion == y.botVersion && x.levelId == y.levelId && x.levelName == y.levelName && x.deaths == y.deaths &&
-         sameHeader(x.exact, y.exact) && x.extraKeys == y.extraKeys && x.extension == y.extension;
+         sameHeader(x.exact, y.exact) && x.extraKeys == y.extraKeys && x.extension == y.extension &&
+         x.inputTag == y.inputTag;
 }
 
 // What one way of reading makes of a file: the replay, or the reason it refuses the file.

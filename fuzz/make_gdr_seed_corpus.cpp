@@ -1,5 +1,6 @@
 // Writes the seed corpus of the GDR fuzz targets: the same few replays (frames, positions, other
-// buttons, another writer's keys) as GDR 1 JSON, GDR 1 MessagePack and GDR 2, one directory each.
+// buttons, another writer's keys, another writer's data in inputs) as GDR 1 JSON, GDR 1
+// MessagePack and GDR 2, one directory each.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -24,7 +25,14 @@ std::vector<GdrReplay> seeds() {
   other.info.exact.reset();
   other.info.extraKeys = {{"theirs", R"({"a": [1, 2.5, null, "x"]})"}};
   other.info.deaths = {3, 9};
-  return {gdrFromReplay(frames), gdrFromReplay(positions), platformer, other};
+  GdrReplay inputKeys = gdrFromReplay(frames);  // GDR 1 keeps them
+  inputKeys.info.exact.reset();
+  inputKeys.inputExtras = {{0, R"({"theirs":1,"x":[2.5]})"}, {5, R"({"q":{"r":null,"s":"t"}})"}};
+  GdrReplay inputBlocks = gdrFromReplay(frames);  // GDR 2 keeps them
+  inputBlocks.info.exact.reset();
+  inputBlocks.info.inputTag = "theirs";
+  inputBlocks.inputExtras = {{1, "\x01\x02"}, {7, "abc"}};
+  return {gdrFromReplay(frames), gdrFromReplay(positions), platformer, other, inputKeys, inputBlocks};
 }
 
 }  // namespace

@@ -1,12 +1,8 @@
 #pragma once
 // GDR 1 reading, JSON and MessagePack alike: both formats' readers hand their values to one
 // Gdr1Reader, which puts inputs straight into the Replay, reads the keys it knows and keeps every
-// other top-level key as compact JSON text. Inside the library only.
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
+// other key, at the top level or of an input, as compact JSON text. Inside the library only.
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -16,6 +12,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "gdr/gdr1_json_copy.h"
+#include "gdr/gdr1_scalar.h"
 #include "gdr/gdr_inputs.h"
 #include "gdr/gdr_replay.h"
 #include "platform/os_memory.h"
@@ -25,67 +23,6 @@ namespace gdr1 {
 // Deeper nesting than any replay has is refused before it costs stack or memory.
 constexpr size_t deepestNesting = 512;
 
-[[noreturn]] inline void fail(const std::string& reason) { throw GdrError(reason); }
-
-inline std::string inQuotes(std::string_view key) {
-  std::string quoted(1, '"');
-  quoted.append(key).push_back('"');
-  return quoted;
-}
-
-struct Scalar {
-  enum Kind { Null, Boolean, Integer, Unsigned, Real, Text, Bytes } kind = Null;
-  bool boolean = false;
-  int64_t integer = 0;
-  uint64_t whole = 0;
-  double real = 0;
-  std::string_view text{};  // only valid during the event
-};
-
-inline const char* typeName(Scalar::Kind kind) {
-  switch (kind) {
-    case Scalar::Null: return "null";
-    case Scalar::Boolean: return "true or false";
-    case Scalar::Integer:
-    case Scalar::Unsigned:
-    case Scalar::Real: return "a number";
-    case Scalar::Text: return "a string";
-    case Scalar::Bytes: return "binary data";
-  }
-  return "a value";
-}
-
-// A whole number, also when a writer stored it as a float such as 120.0.
-inline std::optional<int64_t> wholeNumber(const Scalar& value) {
-  if (value.kind == Scalar::Integer) return value.integer;
-  if (value.kind == Scalar::Unsigned && value.whole <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
-    return static_cast<int64_t>(value.whole);
-  if (value.kind == Scalar::Real && std::isfinite(value.real) && value.real == std::trunc(value.real) &&
-      std::fabs(value.real) < 9.0e15)
-    return static_cast<int64_t>(value.real);
-  return std::nullopt;
-}
-
-inline std::optional<double> realNumber(const Scalar& value) {
-  if (value.kind == Scalar::Integer) return static_cast<double>(value.integer);
-  if (value.kind == Scalar::Unsigned) return static_cast<double>(value.whole);
-  if (value.kind == Scalar::Real) return value.real;
-  return std::nullopt;
-}
-
-// true/false, or the 1/0 that some writers use.
-inline std::optional<bool> truthValue(const Scalar& value) {
-  if (value.kind == Scalar::Boolean) return value.boolean;
-  if (auto number = wholeNumber(value); number && (*number == 0 || *number == 1)) return *number == 1;
-  return std::nullopt;
-}
-
-inline std::optional<uint32_t> floatBits(const Scalar& value) {
-  const auto number = wholeNumber(value);
-  if (!number || *number < 0 || *number > 0xFFFFFFFF) return std::nullopt;
-  return static_cast<uint32_t>(*number);
-}
-
 enum class Section { None, Bot, Level, Dava, Inputs, Extra };
 
 // The keys of one input that are read; a bit each for telling a duplicate.
@@ -93,40 +30,47 @@ enum InputKey : unsigned { Frame, Button, PlayerTwo, Down, X, XBits, InputKeyCou
 constexpr const char* inputKeyNames[InputKeyCount] = {"frame", "btn", "2p", "down", "x", "xBits"};
 
 struct Gdr1Reader {
-  Gdr1Reader(GdrReplay& result, size_t limit) : out(result), sizeLimit(limit) {}
+  Gdr1Reader(GdrReplay& result, size_t limit, bool positionsOfAnotherWriter)
+      : out(result), sizeLimit(limit), positionKeysAreOthers(positionsOfAnotherWriter) {}
   GdrReplay& out;
   size_t sizeLimit;  // no list reserves more inputs than the bytes could hold
+  // "x" and "xBits" are another writer's keys: the replay is timed by frames (see readAgain).
+  bool positionKeysAreOthers;
 
   size_t depth = 0;       // containers open
   size_t skippingAt = 0;  // non-zero: inside a value that is not read, closing at this depth
   Section section = Section::None;
   std::string key;  // the key the next value belongs to (depth 1 and 2)
   std::unordered_set<std::string> topKeys, innerKeys;
-  bool sawInputs = false, sawFrameRate = false, sawDava = false;
+  bool sawFrameRate = false, sawDava = false;
 
   // The input being read.
   size_t index = 0;
   unsigned inputKeysSeen = 0;
   int inputKey = -1;  // the InputKey of the next value, -1 for a key that is not read
   Scalar fields[InputKeyCount];
-  std::vector<std::string> otherInputKeys;
-  size_t inputsWithOtherKeys = 0;
+  bool sawPositionKeys = false;
   std::optional<std::string> positionProblem;  // the first input without a usable x
+  size_t buttonsOutOfRange = 0;
+  std::string firstButtonOutOfRange;
 
-  // A top-level value of a key Dava does not read, written out as compact JSON as it comes.
-  rapidjson::StringBuffer extraText;
-  rapidjson::Writer<rapidjson::StringBuffer> extra{extraText};
+  // A top-level value of a key Dava does not read.
+  JsonCopy extra;
   std::string extraKey;
-  std::vector<bool> extraIsObject;
-  std::vector<std::unordered_set<std::string>> extraObjectKeys;
+  // The keys of the input being read that Dava does not read, as one object: open once the
+  // first comes; while inside a list or object of theirs, the depth at which it closes.
+  JsonCopy inputExtra;
+  bool inputExtraOpen = false;
+  size_t inputExtraUntil = 0;
+  std::string inputExtraKey;
+  size_t inputValuesAsNull = 0;
 
   std::string inputPlace() const { return "input " + std::to_string(index); }
 
   void note(std::string text) { out.notes.push_back(std::move(text)); }
 
   void startExtra() {
-    extraText.Clear();
-    extra.Reset(extraText);
+    extra.begin();
     extraKey = key;
     section = Section::Extra;
   }
@@ -141,35 +85,20 @@ struct Gdr1Reader {
         note("the key " + inQuotes(name) + " of another writer left out: it appears twice once read as UTF-8");
         return;
       }
-    out.info.extraKeys.emplace_back(std::move(name), std::string(extraText.GetString(), extraText.GetSize()));
+    out.info.extraKeys.emplace_back(std::move(name), extra.taken());
   }
   void writeExtra(const Scalar& value) {
-    switch (value.kind) {
-      case Scalar::Null: extra.Null(); break;
-      case Scalar::Boolean: extra.Bool(value.boolean); break;
-      case Scalar::Integer: extra.Int64(value.integer); break;
-      case Scalar::Unsigned: extra.Uint64(value.whole); break;
-      case Scalar::Real:
-        if (std::isfinite(value.real))
-          extra.Double(value.real);
-        else
-          extra.Null(), note(inQuotes(extraKey) + " holds a number that is not finite: kept as null");
-        break;
-      case Scalar::Text: extra.String(value.text.data(), static_cast<rapidjson::SizeType>(value.text.size())); break;
-      case Scalar::Bytes:
-        extra.Null();
-        note(inQuotes(extraKey) + " holds binary data: kept as null");
-        break;
-    }
+    if (extra.scalar(value)) return;
+    note(inQuotes(extraKey) +
+         (value.kind == Scalar::Bytes ? " holds binary data" : " holds a number that is not finite") +
+         ": kept as null");
   }
 
   void open(bool object, size_t elements) {
     if (++depth > deepestNesting) fail("values nested deeper than " + std::to_string(deepestNesting) + " levels");
     if (skippingAt) return;
-    if (section == Section::Extra) {
-      object ? extra.StartObject() : extra.StartArray();
-      extraIsObject.push_back(object);
-      if (object) extraObjectKeys.emplace_back();
+    if (section == Section::Extra || inputExtraUntil) {
+      (inputExtraUntil ? inputExtra : extra).open(object);
       return;
     }
     if (depth == 1) {
@@ -179,7 +108,6 @@ struct Gdr1Reader {
     if (depth == 2) {
       if (key == "inputs") {
         if (object) fail("\"inputs\" must be a list (found an object)");
-        sawInputs = true;
         section = Section::Inputs;
         if (elements != static_cast<size_t>(-1))
           reserveInputs(out.replay, std::min(elements, sizeLimit), osAdviseFreshBlock);
@@ -208,21 +136,28 @@ struct Gdr1Reader {
         return;
       }
       startExtra();
-      object ? extra.StartObject() : extra.StartArray();
-      extraIsObject.push_back(object);
-      if (object) extraObjectKeys.emplace_back();
+      extra.open(object);
       return;
     }
     if (section == Section::Inputs && depth == 3) {
       if (!object) fail(inputPlace() + " must be an object (found a list)");
       inputKeysSeen = 0;
-      otherInputKeys.clear();
+      inputExtraOpen = false;
       return;
     }
-    // A list or object inside bot, level, dava or an input.
-    if (section == Section::Inputs && inputKey >= 0)
+    if (section == Section::Inputs && inputKey < 0) {  // the value of another writer's key
+      inputExtra.open(object);
+      inputExtraUntil = depth;
+      return;
+    }
+    // A list or object inside bot, level, dava or an input. A position that is not a number is
+    // kept as such, whatever it is: it matters only once the replay turns out to be timed by x.
+    const Scalar container{object ? Scalar::Object : Scalar::List};
+    if (section == Section::Inputs && (inputKey == X || inputKey == XBits))
+      fields[inputKey] = container;
+    else if (section == Section::Inputs && inputKey >= 0)
       fail(inputPlace() + ": " + inQuotes(inputKeyNames[inputKey]) + " must be " + expectedOf(inputKey) + " (found " +
-           (object ? "an object" : "a list") + ")");
+           typeName(container.kind) + ")");
     if (section != Section::Inputs) note(innerPlace() + " is " + (object ? "an object" : "a list") + ": left out");
     skippingAt = depth;
   }
@@ -235,15 +170,13 @@ struct Gdr1Reader {
     }
     const size_t closing = depth--;
     if (section == Section::Extra) {
-      const bool object = extraIsObject.back();
-      extraIsObject.pop_back();
-      if (object) {
-        extra.EndObject();
-        extraObjectKeys.pop_back();
-      } else {
-        extra.EndArray();
-      }
+      extra.close();
       if (closing == 2) finishExtra();
+      return;
+    }
+    if (inputExtraUntil) {
+      inputExtra.close();
+      if (closing == inputExtraUntil) inputExtraUntil = 0;
       return;
     }
     if (section == Section::Inputs && closing == 3) return finishInput();
@@ -253,9 +186,12 @@ struct Gdr1Reader {
   void onKey(std::string_view text) {
     if (skippingAt) return;
     if (section == Section::Extra) {
-      if (!extraObjectKeys.back().emplace(text).second)
-        fail("duplicate key " + inQuotes(text) + " inside " + inQuotes(extraKey));
-      extra.Key(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+      if (!extra.key(text)) fail("duplicate key " + inQuotes(text) + " inside " + inQuotes(extraKey));
+      return;
+    }
+    if (inputExtraUntil) {
+      if (!inputExtra.key(text))
+        fail(inputPlace() + ": duplicate key " + inQuotes(text) + " inside " + inQuotes(inputExtraKey));
       return;
     }
     if (depth == 1) {
@@ -272,33 +208,40 @@ struct Gdr1Reader {
     if (inputKey >= 0) {
       if (inputKeysSeen & (1u << inputKey)) fail(inputPlace() + ": duplicate key " + inQuotes(text));
       inputKeysSeen |= 1u << inputKey;
+      sawPositionKeys = sawPositionKeys || inputKey == X || inputKey == XBits;
       return;
     }
-    if (std::find(otherInputKeys.begin(), otherInputKeys.end(), text) != otherInputKeys.end())
-      fail(inputPlace() + ": duplicate key " + inQuotes(text));
-    otherInputKeys.emplace_back(text);
+    if (!inputExtraOpen) {
+      inputExtra.begin();
+      inputExtra.open(true);
+      inputExtraOpen = true;
+    }
+    if (!inputExtra.key(text)) fail(inputPlace() + ": duplicate key " + inQuotes(text));
+    inputExtraKey = text;
   }
   std::string innerKey;
 
   // The InputKey of an input's key, -1 for a key that is not read: told apart by length and
   // first letter before one comparison, as this runs for every key of millions of inputs.
-  static int inputKeyOf(std::string_view text) {
+  int inputKeyOf(std::string_view text) const {
     const auto is = [&](InputKey k) { return text == inputKeyNames[k] ? static_cast<int>(k) : -1; };
     switch (text.size()) {
-      case 1: return is(X);
+      case 1: return positionKeysAreOthers ? -1 : is(X);
       case 2: return is(PlayerTwo);
       case 3: return is(Button);
       case 4: return is(Down);
-      case 5: return text[0] == 'f' ? is(Frame) : is(XBits);
+      case 5: return text[0] == 'f' ? is(Frame) : positionKeysAreOthers ? -1 : is(XBits);
     }
     return -1;
   }
 
   // An input that a format's reader took whole, as the events of its keys (each one that is
-  // read, once: `keysSeen` has a bit per InputKey) and their values (in `fields`) would give it.
+  // read, once: `keysSeen` has a bit per InputKey) and their values (in `fields`) would give it;
+  // it has no key Dava does not read.
   void takeInput(unsigned keysSeen) {
     inputKeysSeen = keysSeen;
-    otherInputKeys.clear();
+    sawPositionKeys = sawPositionKeys || (keysSeen & (1u << X | 1u << XBits)) != 0;
+    inputExtraOpen = false;
     finishInput();
   }
 
@@ -323,7 +266,11 @@ struct Gdr1Reader {
       if (section == Section::Inputs) fail(inputPlace() + " must be an object (found " + typeName(value.kind) + ")");
       return innerValue(value);
     }
-    if (inputKey >= 0) fields[inputKey] = Scalar{value.kind, value.boolean, value.integer, value.whole, value.real};
+    if (inputExtraUntil || inputKey < 0) {
+      if (!inputExtra.scalar(value)) ++inputValuesAsNull;
+      return;
+    }
+    fields[inputKey] = Scalar{value.kind, value.boolean, value.integer, value.whole, value.real};
   }
 
   void ignoredValue(const char* expected, const Scalar& value, const std::string& place) {
@@ -456,34 +403,49 @@ struct Gdr1Reader {
     const auto playerTwo = has(PlayerTwo) ? truthValue(fields[PlayerTwo]) : std::optional<bool>(false);
     if (!playerTwo) fail(place() + ": \"2p\" must be true or false (found " + typeName(fields[PlayerTwo].kind) + ")");
     const auto button = has(Button) ? wholeNumber(fields[Button]) : std::optional<int64_t>(gdrJumpButton);
-    if (!button || *button < 0 || *button > 255) fail(place() + ": \"btn\" must be a whole number from 0 to 255");
-    if (!otherInputKeys.empty()) ++inputsWithOtherKeys;
-    addGdrInput(out, {static_cast<int32_t>(*frame), positionOf(has(X), has(XBits)), static_cast<uint8_t>(*button),
-                      *playerTwo, *down});
+    if (!button) fail(place() + ": \"btn\" must be a whole number");
+    if (*button < 0 || *button > 255) {  // no button Dava knows of: left out, as other buttons are
+      if (!buttonsOutOfRange++) firstButtonOutOfRange = place() + ", \"btn\" " + std::to_string(*button);
+      ++index;
+      return;
+    }
+    std::string extras;
+    if (inputExtraOpen) {
+      inputExtra.close();
+      extras = inputExtra.taken();
+      inputExtraOpen = false;
+    }
+    addGdrInput(out,
+                {static_cast<int32_t>(*frame), positionBitsOf(has(X), has(XBits)), static_cast<uint8_t>(*button),
+                 *playerTwo, *down},
+                extras);
     ++index;
   }
 
   // Whether the replay is timed by position is known only once "dava" is read, which may come
   // after the inputs; so x is read wherever it is and a problem kept for later.
-  float positionOf(bool hasX, bool hasXBits) {
+  uint32_t positionBitsOf(bool hasX, bool hasXBits) {
     const auto place = [this] { return inputPlace(); };
     if (hasXBits) {
-      if (const auto bits = floatBits(fields[XBits])) return std::bit_cast<float>(*bits);
+      if (const auto bits = floatBits(fields[XBits])) return *bits;
       if (!positionProblem) positionProblem = place() + ": \"xBits\" must be the 32-bit raw bits of a float";
-      return 0.0f;
+      return 0;
     }
     if (hasX) {
-      if (const auto x = realNumber(fields[X])) return static_cast<float>(*x);
+      if (const auto x = realNumber(fields[X])) {
+        const float position = static_cast<float>(*x);
+        return bitsOfFloat(position);
+      }
       if (!positionProblem)
         positionProblem = place() + ": \"x\" must be a number (found " + typeName(fields[X].kind) + ")";
-      return 0.0f;
+      return 0;
     }
     if (!positionProblem) positionProblem = place() + ": no position \"x\" in a position replay";
-    return 0.0f;
+    return 0;
   }
 
+  // A file without "inputs" is an empty replay: other writers leave the key out when there are none.
   void finish() {
-    if (!sawInputs) fail("no \"inputs\" list");
     if (sawDava) {
       if (davaParts != 3) fail("\"dava\" must hold both frameInterval and speed");
       davaExact.positions = davaPositions;
@@ -492,21 +454,19 @@ struct Gdr1Reader {
     settleHeader(out, sawFrameRate);
     out.replay.name = out.info.levelName;
     if (out.replay.positionMode && positionProblem) fail(*positionProblem);
-    if (!out.replay.positionMode) {  // someone else's "x": frames time these inputs
-      for (Input& input : out.replay.inputs) input.xPosition = 0.0f;
-      for (GdrOtherInput& input : out.otherInputs) input.xPosition = 0.0f;
-    }
-    if (inputsWithOtherKeys)
-      note(std::to_string(inputsWithOtherKeys) + " input" + (inputsWithOtherKeys == 1 ? " has" : "s have") +
-           " keys Dava does not read: left out");
+    if (buttonsOutOfRange)
+      note(std::to_string(buttonsOutOfRange) + " input" + (buttonsOutOfRange == 1 ? "" : "s") +
+           " of buttons outside 0 to 255 left out (first: " + firstButtonOutOfRange + ")");
+    if (inputValuesAsNull)
+      note(std::to_string(inputValuesAsNull) + (inputValuesAsNull == 1 ? " value" : " values") +
+           " under inputs' keys of another writer kept as null (binary data or a number that is not finite)");
   }
-};
 
-inline Scalar textScalar(const char* data, size_t size) {
-  Scalar value{Scalar::Text};
-  value.text = std::string_view(data, size);
-  return value;
-}
+  // Whether the document must be read again with "x" and "xBits" as another writer's keys: in a
+  // replay timed by frames they are, and whether it is, "dava" says, which may come after the
+  // inputs (Dava's writers put it there).
+  bool readAgain() const { return !positionKeysAreOthers && sawPositionKeys && !out.replay.positionMode; }
+};
 
 // The document's events, from its first byte on, by the format's library.
 void readJsonEvents(Gdr1Reader& reader, const uint8_t* data, size_t size);

@@ -13,6 +13,9 @@ namespace gdr1 {
 
 namespace {
 
+// "-0" is negative zero, which no integer holds: as the JSON writers write -0.0, it reads back so.
+constexpr Scalar negativeZero{Scalar::Real, false, 0, 0, -0.0};
+
 // A number as RapidJSON has checked its syntax: a whole number while it fits 64 bits, else the
 // nearest double. RapidJSON hands numbers over as text because its own precise conversion does
 // undefined shifts on a zero with a large exponent ("0e66"); from_chars rounds correctly.
@@ -22,7 +25,7 @@ Scalar jsonNumber(const char* text, size_t size) {
     Scalar value{text[0] == '-' ? Scalar::Integer : Scalar::Unsigned};
     const auto [stop, problem] =
         text[0] == '-' ? std::from_chars(text, end, value.integer) : std::from_chars(text, end, value.whole);
-    if (problem == std::errc() && stop == end) return value;
+    if (problem == std::errc() && stop == end) return text[0] == '-' && value.integer == 0 ? negativeZero : value;
   }
   Scalar value{Scalar::Real};
   const auto [stop, problem] = std::from_chars(text, end, value.real);
@@ -147,8 +150,9 @@ struct Text {
     // value of a replay by far.
     uint64_t number = 0;
     for (size_t i = first; i < first + whole; ++i) number = number * 10 + static_cast<unsigned>(data[i] - '0');
-    value = negative ? Scalar{Scalar::Integer, false, -static_cast<int64_t>(number)}
-                     : Scalar{Scalar::Unsigned, false, 0, number};
+    value = !negative     ? Scalar{Scalar::Unsigned, false, 0, number}
+            : number == 0 ? negativeZero
+                          : Scalar{Scalar::Integer, false, -static_cast<int64_t>(number)};
     return true;
   }
 
@@ -171,7 +175,7 @@ bool readPlainInput(Gdr1Reader& reader, Text& in) {
     do {
       std::string_view key;
       if (!in.plainString(key)) return false;
-      const int known = Gdr1Reader::inputKeyOf(key);
+      const int known = reader.inputKeyOf(key);
       if (known < 0 || (seen & (1u << known)) || !in.take(':') || !in.scalar(reader.fields[known])) return false;
       seen |= 1u << known;
     } while (in.take(','));

@@ -148,7 +148,7 @@ bool readPlainInput(Gdr1Reader& reader, Bytes& in) {
   for (size_t i = 0; i < keys; ++i) {
     std::string_view key;
     if (!in.string(key)) return false;
-    const int known = Gdr1Reader::inputKeyOf(key);
+    const int known = reader.inputKeyOf(key);
     if (known < 0 || (seen & (1u << known)) || !in.scalar(reader.fields[known])) return false;
     seen |= 1u << known;
   }

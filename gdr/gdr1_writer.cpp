@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "gdr/gdr1_writer.h"
@@ -20,6 +21,27 @@ namespace {
 
 size_t inputCount(const GdrReplay& gdr) { return gdr.replay.inputs.size() + gdr.otherInputs.size(); }
 
+// Infinities and NaNs have no JSON number: such an x is written as its bits ("xBits").
+bool finiteFloat(uint32_t bits) { return (bits & 0x7F800000u) != 0x7F800000u; }
+
+// MessagePack floats written as their bits: the packer's pack_float and pack_double write a
+// whole number as an integer, which reads back as +0 for -0 and as a number of no width. `out`
+// is the stream the packer writes to, at once.
+template <typename Out>
+void packFloat32(Out& out, uint32_t bits) {
+  const char bytes[] = {static_cast<char>(0xCA), static_cast<char>(bits >> 24), static_cast<char>(bits >> 16),
+                        static_cast<char>(bits >> 8), static_cast<char>(bits)};
+  out.write(bytes, sizeof bytes);
+}
+template <typename Out>
+void packFloat64(Out& out, const double& value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, 8);
+  char bytes[9] = {static_cast<char>(0xCB)};
+  for (int i = 0; i < 8; ++i) bytes[1 + i] = static_cast<char>(bits >> (56 - 8 * i));
+  out.write(bytes, sizeof bytes);
+}
+
 // What GDR 1 cannot hold of a GDR 2 file.
 void warnAboutLosses(const GdrReplay& gdr, GdrWarnings& warnings) {
   if (!gdr.info.extension.empty())
@@ -27,7 +49,29 @@ void warnAboutLosses(const GdrReplay& gdr, GdrWarnings& warnings) {
                        " bytes) left out: GDR 1 has no place for it");
   if (!gdr.info.deaths.empty())
     warnings.push_back(std::to_string(gdr.info.deaths.size()) + " deaths left out: GDR 1 has no place for them");
+  if (!gdr.info.inputTag.empty())
+    warnings.push_back(gdrInputExtrasLoss(gdr.inputExtras, gdr.info.inputTag, "GDR 1 has no place for them"));
 }
+
+// Another writer's keys of the inputs (a GDR 1 file's), taken input by input in their order.
+struct InputExtras {
+  const std::vector<GdrInputExtra>& extras;
+  bool written;  // GDR 1's own: no input tag of GDR 2
+  size_t next = 0, input = 0;
+
+  // The next input's keys as the text of a JSON object, or nullptr.
+  const std::string* take() {
+    const std::string* found = nullptr;
+    if (written && next < extras.size() && extras[next].input == input) found = &extras[next++].data;
+    ++input;
+    return found;
+  }
+};
+
+// The members of an object's JSON text, for writing among others.
+std::string_view membersOf(const std::string& object) { return std::string_view(object).substr(1, object.size() - 2); }
+
+constexpr unsigned jsonTextFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
 
 struct JsonOut {
   SinkBuffer& out;
@@ -44,6 +88,18 @@ struct JsonOut {
     out.write(text, static_cast<size_t>(end - text));
   }
   void truth(bool value) { raw(value ? "true" : "false"); }
+  // A finite x as the shortest text that gives its float back once read as a double and
+  // rounded, as readers do: the float's shortest text, but for the two floats (found by trying
+  // all of them) where that rounds to another through a double: those as the double's text.
+  void position(uint32_t bits) {
+    float x;
+    setFloatFromBits(x, bits);
+    char text[32];
+    const bool twiceRounded = (bits & 0x7FFFFFFFu) == 0x15AE43FDu;  // 7.038531e-26
+    const auto end = twiceRounded ? std::to_chars(text, text + sizeof text, static_cast<double>(x)).ptr
+                                  : std::to_chars(text, text + sizeof text, x).ptr;
+    out.write(text, static_cast<size_t>(end - text));
+  }
   void string(const std::string& text) {
     out.put('"');
     for (const char c : utf8Text(text)) {
@@ -95,6 +151,7 @@ void writeJson(const GdrReplay& gdr, SinkBuffer& buffer) {
   json.number(info.frameRate);
   json.raw(",\n  \"inputs\": [");
   bool first = true;
+  InputExtras extras{gdr.inputExtras, info.inputTag.empty()};
   forEachGdrInput(gdr, [&](const GdrInput& input) {
     json.raw(first ? "\n    {\"frame\": " : ",\n    {\"frame\": ");
     first = false;
@@ -104,15 +161,17 @@ void writeJson(const GdrReplay& gdr, SinkBuffer& buffer) {
     json.raw(input.playerTwo ? ", \"2p\": true, \"down\": " : ", \"2p\": false, \"down\": ");
     json.truth(input.down);
     if (positions) {
-      if (std::isfinite(input.xPosition)) {
+      if (finiteFloat(input.xBits)) {
         json.raw(", \"x\": ");
-        char text[24];
-        const auto end = std::to_chars(text, text + sizeof text, input.xPosition).ptr;
-        buffer.write(text, static_cast<size_t>(end - text));
+        json.position(input.xBits);
       } else {
         json.raw(", \"xBits\": ");
-        json.whole(std::bit_cast<uint32_t>(input.xPosition));
+        json.whole(input.xBits);
       }
+    }
+    if (const std::string* extra = extras.take()) {
+      json.raw(", ");
+      json.raw(membersOf(*extra));
     }
     buffer.put('}');
   });
@@ -148,7 +207,7 @@ void packKey(Packer& packer, std::string_view key) {
   packer.pack_str_body(key.data(), static_cast<uint32_t>(key.size()));
 }
 
-void packJsonValue(Packer& packer, const rapidjson::Value& value) {
+void packJsonValue(Packer& packer, SinkBuffer& buffer, const rapidjson::Value& value) {
   switch (value.GetType()) {
     case rapidjson::kNullType: packer.pack_nil(); break;
     case rapidjson::kFalseType: packer.pack_false(); break;
@@ -163,18 +222,18 @@ void packJsonValue(Packer& packer, const rapidjson::Value& value) {
       else if (value.IsInt64())
         packer.pack_int64(value.GetInt64());
       else
-        packer.pack_double(value.GetDouble());
+        packFloat64(buffer, value.GetDouble());
       break;
     case rapidjson::kArrayType:
       packer.pack_array(value.Size());
-      for (const rapidjson::Value& element : value.GetArray()) packJsonValue(packer, element);
+      for (const rapidjson::Value& element : value.GetArray()) packJsonValue(packer, buffer, element);
       break;
     case rapidjson::kObjectType:
       packer.pack_map(value.MemberCount());
       // Members by iterator: <windows.h>, which msgpack-cxx includes there, defines GetObject.
       for (auto member = value.MemberBegin(); member != value.MemberEnd(); ++member) {
-        packJsonValue(packer, member->name);
-        packJsonValue(packer, member->value);
+        packJsonValue(packer, buffer, member->name);
+        packJsonValue(packer, buffer, member->value);
       }
       break;
   }
@@ -186,13 +245,13 @@ void writeMsgpack(const GdrReplay& gdr, SinkBuffer& buffer) {
   Packer packer(buffer);
   packer.pack_map(static_cast<uint32_t>(12 + (info.platformer ? 1 : 0) + (info.exact ? 1 : 0) + info.extraKeys.size()));
   packKey(packer, "gameVersion");
-  packer.pack_double(info.gameVersion);
+  packFloat64(buffer, info.gameVersion);
   packKey(packer, "description");
   packString(packer, info.description);
   packKey(packer, "version");
   packer.pack_int(1);
   packKey(packer, "duration");
-  packer.pack_double(std::isfinite(info.duration) ? info.duration : 0.0);
+  packFloat64(buffer, std::isfinite(info.duration) ? info.duration : 0.0);
   packKey(packer, "bot");
   packer.pack_map(2);
   packKey(packer, "name");
@@ -218,7 +277,7 @@ void writeMsgpack(const GdrReplay& gdr, SinkBuffer& buffer) {
     packer.pack_true();
   }
   packKey(packer, "framerate");
-  packer.pack_double(info.frameRate);
+  packFloat64(buffer, info.frameRate);
   packKey(packer, "inputs");
   packer.pack_array(static_cast<uint32_t>(inputCount(gdr)));
   // Each input is packed into a small local record, then written whole: one write to the
@@ -231,6 +290,7 @@ void writeMsgpack(const GdrReplay& gdr, SinkBuffer& buffer) {
       end += size;
     }
   };
+  InputExtras extras{gdr.inputExtras, info.inputTag.empty()};
   forEachGdrInput(gdr, [&](const GdrInput& input) {
     char bytes[48];  // the longest input, with "xBits", takes 39
     InputRecord record{bytes};
@@ -239,7 +299,10 @@ void writeMsgpack(const GdrReplay& gdr, SinkBuffer& buffer) {
       inputPacker.pack_str(static_cast<uint32_t>(text.size()));
       inputPacker.pack_str_body(text.data(), static_cast<uint32_t>(text.size()));
     };
-    inputPacker.pack_map(positions ? 5 : 4);
+    const std::string* extra = extras.take();
+    std::optional<rapidjson::Document> members;  // made for each input that has them: its memory goes with it
+    if (extra) members.emplace().Parse<jsonTextFlags>(extra->data(), extra->size());
+    inputPacker.pack_map((positions ? 5 : 4) + (extra ? members->MemberCount() : 0));
     key("frame");
     inputPacker.pack_int32(input.frame);
     key("btn");
@@ -249,15 +312,21 @@ void writeMsgpack(const GdrReplay& gdr, SinkBuffer& buffer) {
     key("down");
     input.down ? inputPacker.pack_true() : inputPacker.pack_false();
     if (positions) {
-      if (std::isfinite(input.xPosition)) {
+      if (finiteFloat(input.xBits)) {
         key("x");
-        inputPacker.pack_float(input.xPosition);
+        packFloat32(record, input.xBits);
       } else {
         key("xBits");
-        inputPacker.pack_uint32(std::bit_cast<uint32_t>(input.xPosition));
+        inputPacker.pack_uint32(input.xBits);
       }
     }
     buffer.write(bytes, static_cast<size_t>(record.end - bytes));
+    if (!extra) return;
+    const rapidjson::Value& object = *members;
+    for (auto member = object.MemberBegin(); member != object.MemberEnd(); ++member) {
+      packJsonValue(packer, buffer, member->name);
+      packJsonValue(packer, buffer, member->value);
+    }
   });
   if (const auto& exact = info.exact) {
     packKey(packer, "dava");
@@ -272,8 +341,8 @@ void writeMsgpack(const GdrReplay& gdr, SinkBuffer& buffer) {
   for (const auto& [key, value] : info.extraKeys) {
     packKey(packer, key);
     rapidjson::Document parsed;
-    parsed.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag>(value.data(), value.size());
-    packJsonValue(packer, parsed);
+    parsed.Parse<jsonTextFlags>(value.data(), value.size());
+    packJsonValue(packer, buffer, parsed);
   }
 }
 

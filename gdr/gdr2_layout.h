@@ -7,6 +7,8 @@
 
 constexpr unsigned gdr2LongestVarint = 10;  // bytes; 64 bits at 7 a byte
 constexpr uint64_t gdr2LongestString = 65535;
+// The game version is a whole number, the version times 10000 (22074 for 2.2074).
+constexpr double gdr2GameVersionScale = 10000;
 // Dava's extension block: "dava", the source format ('q' frames, 'd' positions), then the
 // frame interval's and the speed's raw bits, big-endian like the format's floats.
 constexpr const char* gdr2DavaMagic = "dava";

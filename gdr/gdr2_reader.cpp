@@ -90,7 +90,7 @@ struct RunReader {
   size_t playerTwoFrom;  // the number of player two's first input
   bool platformer, tagged, positions;
   uint64_t frame = 0;
-  size_t foreignBlocks = 0;
+  std::string_view block{};  // the extension block of the input read last, under another writer's tag
 
   bool more() const { return left != 0 && !(left == static_cast<size_t>(-1) && cursor.atEnd()); }
 
@@ -102,22 +102,21 @@ struct RunReader {
     if (delta > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) - frame)
       fail(place.str() + ": its frame does not fit 32 bits");
     frame += delta;
-    GdrInput input{static_cast<int32_t>(frame), 0.0f,
-                   static_cast<uint8_t>(platformer ? (value >> 1 & 3) : gdrJumpButton), index >= playerTwoFrom,
-                   (value & 1) != 0};
+    GdrInput input{static_cast<int32_t>(frame), 0, static_cast<uint8_t>(platformer ? (value >> 1 & 3) : gdrJumpButton),
+                   index >= playerTwoFrom, (value & 1) != 0};
     if (tagged) {
       const size_t start = cursor.offset;
-      const std::string_view block =
+      const std::string_view bytes =
           cursor.bytes(cursor.varint({"the extension length of input", index}), {"the extension of input", index});
       if (positions) {
-        if (block.size() != 4)
+        if (bytes.size() != 4)
           fail(place.str() + " " + at(start) + ": its x position must be 4 bytes (found " +
-               std::to_string(block.size()) + ")");
+               std::to_string(bytes.size()) + ")");
         uint32_t bits = 0;
-        for (const char c : block) bits = bits << 8 | static_cast<unsigned char>(c);
-        input.xPosition = std::bit_cast<float>(bits);
-      } else if (!block.empty()) {
-        ++foreignBlocks;
+        for (const char c : bytes) bits = bits << 8 | static_cast<unsigned char>(c);
+        input.xBits = bits;
+      } else {
+        block = bytes;
       }
     }
     ++index;
@@ -209,7 +208,8 @@ GdrReplay readGdr2(const uint8_t* data, size_t size, bool plainRunsFirst) {
   info.author = cursor.string("the author");
   info.description = cursor.string("the description");
   info.duration = std::bit_cast<float>(static_cast<uint32_t>(cursor.bigEndian(4, "the duration")));
-  info.gameVersion = static_cast<double>(static_cast<int64_t>(cursor.varint("the game version"))) / 1000.0;
+  info.gameVersion =
+      static_cast<double>(static_cast<int64_t>(cursor.varint("the game version"))) / gdr2GameVersionScale;
   info.frameRate = std::bit_cast<double>(cursor.bigEndian(8, "the frame rate"));
   info.seed = static_cast<int64_t>(cursor.varint("the seed"));
   info.coins = static_cast<int64_t>(cursor.varint("the coins"));
@@ -224,6 +224,7 @@ GdrReplay readGdr2(const uint8_t* data, size_t size, bool plainRunsFirst) {
     info.exact = davaExtension(extension);
   else
     info.extension.assign(extension.begin(), extension.end());
+  if (tag != gdrPositionTag) info.inputTag = tag;
 
   const size_t deathsAt = cursor.offset;
   const uint64_t deathCount = cursor.varint("the death count");
@@ -283,21 +284,24 @@ GdrReplay readGdr2(const uint8_t* data, size_t size, bool plainRunsFirst) {
     bool hasTwo = two.more();
     if (hasTwo) heldTwo = two.next();
     for (; hasOne || hasTwo; ++count) {
+      // A run's block is that of the input it holds until its next is read.
       if (!hasOne || (hasTwo && key(heldTwo) < key(heldOne))) {
-        addGdrInput(gdr, heldTwo);
+        addGdrInput(gdr, heldTwo, two.block);
         if ((hasTwo = two.more())) heldTwo = two.next();
       } else {
-        addGdrInput(gdr, heldOne);
+        addGdrInput(gdr, heldOne, one.block);
         if ((hasOne = one.more())) heldOne = one.next();
       }
     }
   };
   if (positions)
-    merge([](const GdrInput& input) { return input.xPosition; });
+    merge([](const GdrInput& input) {
+      float x;
+      setFloatFromBits(x, input.xBits);
+      return x;
+    });
   else
     merge([](const GdrInput& input) { return input.frame; });
   noteTheCount(gdr, count, declared);
-  if (const size_t blocks = one.foreignBlocks + two.foreignBlocks)
-    gdr.notes.push_back(std::to_string(blocks) + " inputs' extension blocks (input tag \"" + tag + "\") left out");
   return gdr;
 }

@@ -92,7 +92,9 @@ void writeWith(const GdrReplay& gdr, size_t count, bool allJump, InputAt inputAt
     if (!kept(input)) continue;
     const int player = input.playerTwo, other = 1 - player;
     if (hasNext[player] && nextFrame[player] < input.frame) ++outOfOrder[player];
-    const double key = positions ? static_cast<double>(input.xPosition) : input.frame;
+    float x;
+    setFloatFromBits(x, input.xBits);
+    const double key = positions ? static_cast<double>(x) : input.frame;
     if (hasNext[other] && (player == 0 ? nextKey[other] < key : !(key < nextKey[other]))) mergeKeepsOrder = false;
     hasNext[player] = true;
     nextFrame[player] = input.frame;
@@ -109,6 +111,20 @@ void writeWith(const GdrReplay& gdr, size_t count, bool allJump, InputAt inputAt
     warnings.push_back(plural(info.extraKeys.size(), "key") + " of another writer left out (" + keys +
                        "): GDR 2 has no place for them");
   }
+  // Inputs' data of another writer: GDR 1 keys have no place here; GDR 2 blocks keep their
+  // input tag, unless it must be Dava's own, which holds x positions.
+  const bool otherBlocks = !info.inputTag.empty() && !positions;
+  if (info.inputTag.empty() && !gdr.inputExtras.empty())
+    warnings.push_back(gdrInputExtrasLoss(gdr.inputExtras, "", "GDR 2 has no place for them"));
+  if (!info.inputTag.empty() && positions)
+    warnings.push_back(
+        gdrInputExtrasLoss(gdr.inputExtras, info.inputTag, "the input tag of a position replay holds Dava's x"));
+  const auto blockOf = [&](size_t i) {
+    const auto& extras = gdr.inputExtras;
+    const auto found = std::lower_bound(extras.begin(), extras.end(), i,
+                                        [](const GdrInputExtra& extra, size_t input) { return extra.input < input; });
+    return found != extras.end() && found->input == i ? std::string_view(found->data) : std::string_view("", 0);
+  };
 
   // Each player's inputs in frame order: as they are, or through their sorted indices.
   std::vector<uint32_t> order[2];
@@ -125,11 +141,11 @@ void writeWith(const GdrReplay& gdr, size_t count, bool allJump, InputAt inputAt
   }
   const auto forEachOf = [&](int player, auto&& visit) {
     if (outOfOrder[player]) {
-      for (const uint32_t i : order[player]) visit(inputAt(i));
+      for (const uint32_t i : order[player]) visit(i, inputAt(i));
       return;
     }
     for (size_t i = 0; i < count; ++i)
-      if (const GdrInput input = inputAt(i); kept(input) && input.playerTwo == (player == 1)) visit(input);
+      if (const GdrInput input = inputAt(i); kept(input) && input.playerTwo == (player == 1)) visit(i, input);
   };
 
   if (!outOfOrder[0] && !outOfOrder[1] && keptCount[0] && keptCount[1] && !mergeKeepsOrder)
@@ -141,11 +157,13 @@ void writeWith(const GdrReplay& gdr, size_t count, bool allJump, InputAt inputAt
   Gdr2Out out{buffer};
   buffer.write("GDR", 3);
   out.varint(2);
-  out.string(positions ? gdrPositionTag : "", "input tag");
+  out.string(positions ? gdrPositionTag : info.inputTag, "input tag");
   out.string(info.author, "author");
   out.string(info.description, "description");
   out.bigEndian(std::bit_cast<uint32_t>(static_cast<float>(info.duration)), 4);
-  out.varint(std::isfinite(info.gameVersion) ? static_cast<uint64_t>(std::llround(info.gameVersion * 1000)) : 0);
+  out.varint(std::isfinite(info.gameVersion)
+                 ? static_cast<uint64_t>(std::llround(info.gameVersion * gdr2GameVersionScale))
+                 : 0);
   out.bigEndian(std::bit_cast<uint64_t>(info.frameRate), 8);
   out.varint(static_cast<uint64_t>(info.seed));
   out.varint(static_cast<uint64_t>(info.coins));
@@ -175,13 +193,15 @@ void writeWith(const GdrReplay& gdr, size_t count, bool allJump, InputAt inputAt
   out.varint(keptCount[0]);
   for (int player = 0; player < 2; ++player) {
     int32_t frame = 0;
-    forEachOf(player, [&](const GdrInput& input) {
+    forEachOf(player, [&](size_t i, const GdrInput& input) {
       const uint64_t delta = static_cast<uint64_t>(input.frame - frame);
       frame = input.frame;
       out.varint(platformer ? delta << 3 | uint64_t{input.button} << 1 | input.down : delta << 1 | input.down);
       if (positions) {
         out.varint(4);
-        out.bigEndian(std::bit_cast<uint32_t>(input.xPosition), 4);
+        out.bigEndian(input.xBits, 4);
+      } else if (otherBlocks) {
+        out.block(blockOf(i));
       }
     });
   }

@@ -9,8 +9,8 @@
 
 enum class GdrFormat { Json, Msgpack, Gdr2 };
 
-// Reading is lenient with other writers (missing keys take their defaults, 1 and 0 pass for
-// true and false, unknown keys are kept or skipped) but throws GdrError for what is plainly
+// Reading is lenient with other writers (missing keys take their defaults, no "inputs" is no
+// inputs, 1 and 0 pass for true and false, unknown keys are kept or skipped) but throws GdrError for what is plainly
 // broken: bytes that are not the format, a duplicate key, data after the document, an input
 // without a frame or without down.
 GdrReplay readGdr(const uint8_t* data, size_t size, GdrFormat format);

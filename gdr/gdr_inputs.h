@@ -4,24 +4,26 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "gdr/gdr_replay.h"
 #include "platform/os_memory.h"
 
 struct GdrInput {
   int32_t frame;
-  float xPosition;
+  uint32_t xBits;  // the x position's bits
   uint8_t button;
   bool playerTwo;
   bool down;
 };
 
 inline GdrInput gdrInputOf(const Input& input) {
-  return {input.frame, input.xPosition, static_cast<uint8_t>(gdrJumpButton), !input.playerFlag, input.pressed};
+  return {input.frame, bitsOfFloat(input.xPosition), static_cast<uint8_t>(gdrJumpButton), !input.playerFlag,
+          input.pressed};
 }
 
 inline GdrInput gdrInputOf(const GdrOtherInput& input) {
-  return {input.frame, input.xPosition, input.button, input.playerTwo, input.down};
+  return {input.frame, bitsOfFloat(input.xPosition), input.button, input.playerTwo, input.down};
 }
 
 // Calls visit(const GdrInput&) for every input in order.
@@ -36,18 +38,23 @@ void forEachGdrInput(const GdrReplay& gdr, Visit&& visit) {
   }
 }
 
-// Adds one input read from a file: a jump input to the Replay, any other to otherInputs.
-inline void addGdrInput(GdrReplay& gdr, const GdrInput& input) {
+// Adds one input read from a file: a jump input to the Replay, any other to otherInputs; and
+// another writer's data in it, if any, to inputExtras.
+inline void addGdrInput(GdrReplay& gdr, const GdrInput& input, std::string_view extra = {}) {
+  if (!extra.empty())
+    gdr.inputExtras.push_back({gdr.replay.inputs.size() + gdr.otherInputs.size(), std::string(extra)});
   if (input.button == gdrJumpButton) {
     // Grown as push_back grows it (doubling, from 1), but through reserveInputs, so that the
     // system is advised on the new room before it is filled.
     if (const size_t count = gdr.replay.inputs.size(); count == gdr.replay.inputs.capacity())
       reserveInputs(gdr.replay, count == 0 ? 1 : 2 * count, osAdviseFreshBlock);
-    gdr.replay.inputs.push_back(makeInput(input.frame, input.down, !input.playerTwo, input.xPosition));
+    gdr.replay.inputs.push_back(makeInput(input.frame, input.down, !input.playerTwo));
+    setFloatFromBits(gdr.replay.inputs.back().xPosition, input.xBits);
     return;
   }
-  gdr.otherInputs.push_back({static_cast<uint32_t>(gdr.replay.inputs.size()), input.frame, input.xPosition,
-                             input.button, input.playerTwo, input.down});
+  gdr.otherInputs.push_back(
+      {static_cast<uint32_t>(gdr.replay.inputs.size()), input.frame, 0.0f, input.button, input.playerTwo, input.down});
+  setFloatFromBits(gdr.otherInputs.back().xPosition, input.xBits);
 }
 
 // Buffers a writer's bytes and hands them to the sink in pieces of about 64 KiB.

@@ -33,19 +33,20 @@ void settleHeader(GdrReplay& gdr, bool frameRateGiven) {
   if (const auto& exact = gdr.info.exact) {
     replay.positionMode = exact->positions;
     Replay kept;
-    kept.frameInterval = std::bit_cast<float>(exact->frameIntervalBits);
-    kept.speed = std::bit_cast<float>(exact->speedBits);
+    setFloatFromBits(kept.frameInterval, exact->frameIntervalBits);
+    setFloatFromBits(kept.speed, exact->speedBits);
     // Files written before rates were made recognisable hold the exact rate itself.
     const float rate = static_cast<float>(gdr.info.frameRate);
     if (!frameRateGiven || rate == static_cast<float>(recognisableFrameRate(kept)) || rate == exactFrameRate(kept)) {
-      replay.frameInterval = kept.frameInterval;
-      replay.speed = kept.speed;
+      setFloatFromBits(replay.frameInterval, exact->frameIntervalBits);
+      setFloatFromBits(replay.speed, exact->speedBits);
       gdr.exactHeader = true;
       // A file without a rate gets the kept header's, so that writing it again agrees with it.
       if (!frameRateGiven) gdr.info.frameRate = recognisableFrameRate(kept);
       return;
     }
   }
+  gdr.info.frameRateAssumed = !frameRateGiven;
   const double rate = gdr.info.frameRate;
   if (!std::isfinite(rate) || rate <= 0 || !std::isfinite(static_cast<float>(rate)))
     throw GdrError("\"framerate\" must be a positive number of ticks per second (found " + std::to_string(rate) + ")");
@@ -62,8 +63,7 @@ GdrReplay gdrFromReplay(Replay replay) {
   info.gameVersion = gdrGameVersion;
   info.frameRate = recognisableFrameRate(replay);
   info.levelName = replay.name;
-  info.exact = GdrExactHeader{replay.positionMode, std::bit_cast<uint32_t>(replay.frameInterval),
-                              std::bit_cast<uint32_t>(replay.speed)};
+  info.exact = GdrExactHeader{replay.positionMode, bitsOfFloat(replay.frameInterval), bitsOfFloat(replay.speed)};
   if (!replay.positionMode) {
     int32_t lastFrame = 0;
     for (const Input& input : replay.inputs) lastFrame = std::max(lastFrame, input.frame);

@@ -22,7 +22,7 @@ constexpr int gdrJumpButton = 1;
 constexpr double gdrDefaultFrameRate = 240.0;  // when a file gives none
 constexpr const char* gdrBotName = "Dava";
 constexpr const char* gdrBotVersion = "1";
-// The game build whose function offsets the bot knows: GDR 1 writes it as 2.113, GDR 2 as 2113.
+// The game build whose function offsets the bot knows: GDR 1 writes it as 2.113, GDR 2 as 21130.
 constexpr double gdrGameVersion = 2.113;
 // GDR 2's input tag under which each input carries player one's x position (4 bytes, big-endian
 // IEEE bits): the position replays of the bot.
@@ -39,6 +39,14 @@ struct GdrOtherInput {
 };
 static_assert(sizeof(GdrOtherInput) <= 16, "inputs must stay small: replays hold millions of them");
 
+// Another writer's data in one input, kept for writing the same GDR version again: in GDR 1 the
+// input's keys that Dava does not read, as the text of a JSON object; in GDR 2 the input's
+// extension block under the file's input tag (GdrInfo::inputTag, which GDR 1 never sets).
+struct GdrInputExtra {
+  size_t input;  // the input's number among all of them, jump and others, in their order
+  std::string data;
+};
+
 // The exact header of a .qfr or .dava file, as raw float bits.
 struct GdrExactHeader {
   bool positions = false;  // the file was a position replay (.dava)
@@ -50,8 +58,9 @@ struct GdrExactHeader {
 struct GdrInfo {
   std::string author, description;
   double duration = 0;                     // seconds
-  double gameVersion = 0;                  // GDR 1's number (2.113); GDR 2 keeps it times 1000
+  double gameVersion = 0;                  // GDR 1's number (2.113); GDR 2 keeps it times 10000
   double frameRate = gdrDefaultFrameRate;  // ticks per second as the file says it
+  bool frameRateAssumed = false;           // the file says none: frameRate is gdrDefaultFrameRate
   int64_t seed = 0;
   int64_t coins = 0;
   bool ldm = false;
@@ -64,11 +73,13 @@ struct GdrInfo {
   // What other writers put in that the formats carry but Dava does not read:
   std::vector<std::pair<std::string, std::string>> extraKeys;  // GDR 1: key and value as compact JSON
   std::vector<uint8_t> extension;                              // GDR 2: another writer's extension block
+  std::string inputTag;  // GDR 2: another writer's input tag, under which its inputs have blocks
 };
 
 struct GdrReplay {
   Replay replay;                           // header (exact when info.exact agrees), jump inputs, level name
   std::vector<GdrOtherInput> otherInputs;  // in file order
+  std::vector<GdrInputExtra> inputExtras;  // by input, ascending
   GdrInfo info;
   bool exactHeader = false;        // the header floats came from Dava's extension
   std::vector<std::string> notes;  // what reading left out or could not take as it was
@@ -102,6 +113,11 @@ void settleHeader(GdrReplay& gdr, bool frameRateGiven);
 // The text as valid UTF-8: unchanged when it already is, else read as Windows-1252, the game's
 // code page for names (bytes that code page leaves undefined keep their own code point).
 std::string utf8Text(const std::string& text);
+
+// The warning for inputs' data of another writer that a conversion leaves out, for the reason
+// `why` ("GDR 2 has no place for them"): how many inputs, and their keys (GDR 1) or the input tag
+// and the bytes (GDR 2); empty when there is nothing.
+std::string gdrInputExtrasLoss(const std::vector<GdrInputExtra>& extras, const std::string& inputTag, const char* why);
 
 // Where a writer's bytes go: `put` is called with successive pieces of the file.
 struct ByteSink {

@@ -14,7 +14,10 @@ bool osEnsureDirectory(const char* path);
 // Reads a whole regular file in one pass; false when it cannot be opened, is not a regular file
 // (a directory, a device, a pipe), cannot be read, or does not fit in memory. On Windows also
 // when the path's last name reaches a file of another name (an 8.3 short name of a long one).
-bool osReadFile(const char* path, std::vector<uint8_t>& bytes);
+// A file that another process holds for a moment is waited for (platform/held_file_retry.h).
+// When there is a file of that name that could not be read, `why` (when given) says why, as the
+// end of a sentence; it stays empty when there is no such file (or no regular one).
+bool osReadFile(const char* path, std::vector<uint8_t>& bytes, std::string* why = nullptr);
 // Produces the next bytes of a file being written into buffer; returns how many, 0 at the end.
 using OsByteSource = size_t (*)(void* context, uint8_t* buffer, size_t capacity);
 // Writes what source produces, through a buffer of osReplaceChunk bytes (1 MiB: a few large
@@ -24,7 +27,9 @@ using OsByteSource = size_t (*)(void* context, uint8_t* buffer, size_t capacity)
 // character, a name too long, an 8.3 short name of another file) is refused before anything is
 // written. False, with the previous file untouched and the temporary file removed, when any step
 // fails, and then `why` (when given) says what failed, as the end of a sentence. A read-only
-// target is never replaced.
+// target is never replaced; a target that another process holds for a moment is waited for
+// (platform/held_file_retry.h). Before it makes its temporary file, a replace removes the ones
+// that saves which never finished left in the folder (platform/save_temporaries.h).
 constexpr size_t osReplaceChunk = 1u << 20;
 bool osReplaceFileFrom(const char* path, OsByteSource source, void* context, std::string* why = nullptr);
 

@@ -2,37 +2,19 @@
 
 #include <cstdint>
 
+#include "platform/utf8_sequence.h"
+
 namespace {
 
 constexpr size_t longestName = 255;  // UTF-16 units of one file name on NTFS and FAT
 
-// The UTF-16 length of valid UTF-8, or SIZE_MAX when it is not valid (overlong forms, surrogate
-// code points and values past U+10FFFF included).
+// The UTF-16 length of valid UTF-8, or SIZE_MAX when it is not valid.
 size_t utf16Length(std::string_view text) {
   size_t units = 0;
   for (size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<uint8_t>(text[i]);
-    size_t length;
     uint32_t point;
-    if (lead < 0x80) {
-      length = 1, point = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      length = 2, point = lead & 0x1Fu;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3, point = lead & 0x0Fu;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4, point = lead & 0x07u;
-    } else {
-      return SIZE_MAX;
-    }
-    if (i + length > text.size()) return SIZE_MAX;
-    for (size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<uint8_t>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return SIZE_MAX;
-      point = (point << 6) | (next & 0x3Fu);
-    }
-    const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (point < smallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return SIZE_MAX;
+    const size_t length = utf8SequenceAt(text, i, point);
+    if (length == 0) return SIZE_MAX;
     units += point >= 0x10000 ? 2 : 1;
     i += length;
   }

@@ -3,6 +3,10 @@
 // as a Unix socket (Wine hands a child only handles that have a Unix descriptor; an anonymous
 // pipe arrives as /dev/null).
 //
+// Paths and the command line are UTF-8 in the render and go to the wide-character API as UTF-16,
+// so that a game folder, replay name or encoder path of any letters works (the ANSI API takes
+// only the letters of the system's code page).
+//
 // Wine starts a Linux program given by path, but gives back no process handle: there is nothing
 // to wait for and no exit code. Such an encoder is therefore run through /bin/sh, which writes
 // the encoder's exit status to a file once it has ended; a Windows encoder is waited for through
@@ -12,9 +16,9 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
+#include "platform/wide_text.h"
 #include "render/render_platform.h"
 
 struct EncoderProcess {
@@ -25,14 +29,27 @@ struct EncoderProcess {
 
 namespace {
 
-std::string lastError(const char* what, DWORD code) {
-  char text[256] = {};
-  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, sizeof text,
-                 nullptr);
-  std::string message = std::string(what) + " (error " + std::to_string(code) + ")";
-  std::string detail = text;
-  while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r' || detail.back() == '.')) detail.pop_back();
-  return detail.empty() ? message : message + ": " + detail;
+std::string lastError(const std::string& what, DWORD code) {
+  return what + " (error " + std::to_string(code) + "): " + systemMessage(code);
+}
+
+// The path as UTF-16; empty for a path that is not UTF-8, which no file has.
+std::wstring widePath(const std::string& path) {
+  std::wstring wide;
+  return toWide(path, wide) ? wide : std::wstring();
+}
+
+// Up to `most` bytes from the start of a file; false when it cannot be opened or read.
+bool readStart(const std::string& path, size_t most, std::string& bytes) {
+  const HANDLE file = CreateFileW(widePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bytes.assign(most, '\0');
+  DWORD got = 0;
+  const bool ok = ReadFile(file, bytes.data(), static_cast<DWORD>(most), &got, nullptr);
+  CloseHandle(file);
+  bytes.resize(ok ? got : 0);
+  return ok;
 }
 
 bool socketsReady() {
@@ -93,9 +110,8 @@ void splitProgram(const std::string& commandLine, std::string& program, std::str
 
 // True for a Linux executable, which only Wine can start.
 bool isLinuxProgram(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  char magic[4] = {};
-  return file.read(magic, 4) && magic[0] == 0x7F && magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F';
+  std::string magic;
+  return readStart(path, 4, magic) && magic == "\177ELF";
 }
 
 // A Windows path as Wine's Unix path, or empty.
@@ -104,9 +120,8 @@ std::string unixPath(const std::string& path) {
   const auto toUnix = reinterpret_cast<ToUnix>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
   if (!toUnix) return "";
-  std::wstring wide(path.size() + 1, L'\0');
-  const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
-  if (length <= 0) return "";
+  const std::wstring wide = widePath(path);
+  if (wide.empty()) return "";
   char* converted = toUnix(wide.c_str());
   if (!converted) return "";
   std::string result = converted;
@@ -133,14 +148,29 @@ std::string quoted(const std::string& argument) {
 }
 
 bool fileExists(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(widePath(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// What a Windows function that fills a buffer of `size` characters gives, for a buffer as long
+// as it needs (the function returns the length it wrote, or at least the size when it needs more).
+template <typename Fill>
+std::string filledText(Fill fill) {
+  std::wstring text(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const DWORD length = fill(text.data(), static_cast<DWORD>(text.size()));
+    if (length == 0) return "";
+    if (length < text.size()) return toUtf8(std::wstring_view(text.data(), length));
+    text.resize(text.size() * 2 > length + 1 ? text.size() * 2 : length + 1);
+  }
+  return "";
+}
+
 std::string searchPath(const std::string& name) {
-  char found[MAX_PATH] = {};
-  const DWORD length = SearchPathA(nullptr, name.c_str(), nullptr, MAX_PATH, found, nullptr);
-  return length > 0 && length < MAX_PATH ? found : "";
+  const std::wstring wideName = widePath(name);
+  return filledText([&](wchar_t* buffer, DWORD size) {
+    return SearchPathW(nullptr, wideName.c_str(), nullptr, size, buffer, nullptr);
+  });
 }
 
 }  // namespace
@@ -174,11 +204,16 @@ EncoderProcess* encoderStart(const EncoderLaunch& launch, std::string& error) {
                   " " + rest;
   }
 
+  std::wstring wideCommandLine;
+  if (!toWide(commandLine, wideCommandLine)) {
+    error = "the encoder command is not valid UTF-8";
+    return nullptr;
+  }
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  const HANDLE log = CreateFileA(launch.logPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE log = CreateFileW(widePath(launch.logPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (log == INVALID_HANDLE_VALUE) {
-    error = lastError(("cannot write " + launch.logPath).c_str(), GetLastError());
+    error = lastError("cannot write " + launch.logPath, GetLastError());
     return nullptr;
   }
   SOCKET ours, theirs;
@@ -186,7 +221,7 @@ EncoderProcess* encoderStart(const EncoderLaunch& launch, std::string& error) {
     CloseHandle(log);
     return nullptr;
   }
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = reinterpret_cast<HANDLE>(theirs);
@@ -195,14 +230,14 @@ EncoderProcess* encoderStart(const EncoderLaunch& launch, std::string& error) {
   PROCESS_INFORMATION started{};
   // DETACHED_PROCESS: no console window; under Wine CREATE_NO_WINDOW hands a Linux child
   // /dev/null instead of the socket.
-  const BOOL ok = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
+  const BOOL ok = CreateProcessW(nullptr, wideCommandLine.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
                                  nullptr, &startup, &started);
   const DWORD startError = GetLastError();
   closesocket(theirs);
   CloseHandle(log);
   if (!ok) {
     closesocket(ours);
-    error = lastError(("cannot start " + program).c_str(), startError);
+    error = lastError("cannot start " + program, startError);
     return nullptr;
   }
   if (started.hThread) CloseHandle(started.hThread);
@@ -261,9 +296,10 @@ bool encoderFinish(EncoderProcess* process, int timeoutMs, int& exitCode, std::s
   }
   // A Linux encoder: its shell writes the status once the encoder has ended.
   for (int waited = 0; waited < timeoutMs; waited += 10) {
-    std::ifstream status(process->exitCodePath);
+    std::string status;
     int code = 0;
-    if (status >> code) {
+    // The shell writes "N\n"; a status file still empty is not written yet.
+    if (readStart(process->exitCodePath, 16, status) && std::sscanf(status.c_str(), "%d", &code) == 1) {
       exitCode = code;
       return true;
     }
@@ -284,10 +320,9 @@ void encoderRelease(EncoderProcess* process) {
 }
 
 std::string locateEncoder(const char* name) {
-  char module[MAX_PATH] = {};
-  const DWORD length = GetModuleFileNameA(nullptr, module, MAX_PATH);
-  if (length > 0 && length < MAX_PATH) {
-    std::string beside = module;
+  std::string beside =
+      filledText([](wchar_t* buffer, DWORD size) { return GetModuleFileNameW(nullptr, buffer, size); });
+  if (!beside.empty()) {
     const size_t slash = beside.find_last_of("\\/");
     beside = (slash == std::string::npos ? std::string() : beside.substr(0, slash + 1)) + name;
     if (fileExists(beside)) return beside;
@@ -301,14 +336,14 @@ std::string locateEncoder(const char* name) {
 }
 
 bool renderEnsureFolder(const char* path) {
-  return CreateDirectoryA(path, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+  return CreateDirectoryW(widePath(path).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
 bool renderMoveOver(const char* from, const char* to) {
-  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  return MoveFileExW(widePath(from).c_str(), widePath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
-void renderRemoveFile(const char* path) { DeleteFileA(path); }
+void renderRemoveFile(const char* path) { DeleteFileW(widePath(path).c_str()); }
 
 bool renderDrawableSize(void* deviceContext, int& width, int& height) {
   RECT client{};

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -36,9 +37,11 @@ void say(const std::string& text) {
   std::fflush(stdout);
 }
 
-// The encoder's last message (its log's last line that is not empty), or empty.
+// The encoder's last message (its log's last line that is not empty), or empty. The path is
+// UTF-8: as a std::filesystem::path, Windows opens it through the wide-character API.
 std::string lastLogLine(const std::string& path) {
-  std::ifstream log(path);
+  std::ifstream log(
+      std::filesystem::path(std::u8string_view(reinterpret_cast<const char8_t*>(path.data()), path.size())));
   std::string line, last;
   while (std::getline(log, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

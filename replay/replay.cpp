@@ -1,6 +1,7 @@
 #include "replay/replay.h"
 
 #include <algorithm>
+#include <cmath>
 
 Input makeInput(int32_t frame, bool pressed, bool playerFlag, float xPosition) {
   Input input{};
@@ -10,6 +11,15 @@ Input makeInput(int32_t frame, bool pressed, bool playerFlag, float xPosition) {
   input.pressed = pressed;
   input.playerFlag = playerFlag;
   return input;
+}
+
+std::optional<ReplayTimingFault> replayTimingFault(const Replay& replay) {
+  const ReplayTimingFault numbers[] = {{"frame interval", replay.frameInterval},
+                                       {"speed", replay.speed},
+                                       {"time step", replayStep(replay.speed, replay.frameInterval)}};
+  for (const ReplayTimingFault& number : numbers)
+    if (!(number.value > 0.0f && std::isfinite(number.value))) return number;
+  return std::nullopt;
 }
 
 void reserveInputs(Replay& replay, size_t count, FreshBlockAdvice advise) {

@@ -2,6 +2,8 @@
 // The in-memory replay: an ordered list of presses and releases with the time step they were
 // made under.
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,16 @@ struct Input {
   bool playerFlag;   // the game's player selector, as the game passed it
 };
 static_assert(sizeof(Input) <= 16, "inputs must stay small: replays hold millions of them");
+
+// A float's bits and back, through memory. A float that a function returns comes back in an x87
+// register on 32-bit x86, and loading a signalling NaN there quietens it: floats that must keep
+// their bits travel as bits.
+inline uint32_t bitsOfFloat(const float& value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, 4);
+  return bits;
+}
+inline void setFloatFromBits(float& value, uint32_t bits) { std::memcpy(&value, &bits, 4); }
 
 // A zero-filled Input with reserved = 1 and the given values.
 Input makeInput(int32_t frame, bool pressed, bool playerFlag, float xPosition = 0.0f);
@@ -42,6 +54,15 @@ struct Replay {
 inline float replayStep(float speed, float frameInterval) { return speed * frameInterval; }
 // A frame rate's step: 1 / framesPerSecond in single precision (infinite for the tiniest rates).
 inline float rateStep(float framesPerSecond) { return 1.0f / framesPerSecond; }
+
+// A number of a Replay's header that cannot time a frame: the frame interval, the speed, or the
+// time step they make (two tiny factors give a step of 0), each when it is not a positive finite
+// number; the first of them, or nothing when all three can. The bot refuses such a Replay.
+struct ReplayTimingFault {
+  const char* what;  // "frame interval", "speed" or "time step"
+  float value;
+};
+std::optional<ReplayTimingFault> replayTimingFault(const Replay& replay);
 
 // Called on a block of inputs just allocated, before anything is written to it: the OS seam's
 // osAdviseFreshBlock (platform/os_memory.h), handed down by the layers that may call it.

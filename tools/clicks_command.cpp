@@ -13,6 +13,8 @@
 #include <unistd.h>
 #endif
 
+#include "platform/os_process.h"
+#include "tools/file_io.h"
 #include "tools/replay_document.h"
 
 namespace {
@@ -84,6 +86,13 @@ struct ProgressBar {
   }
 };
 
+// While the track is written, Ctrl-C and requests to end the process stop the render between two
+// blocks, and it removes its temporary files, instead of ending the process with them left behind.
+struct InterruptsCaught {
+  InterruptsCaught() { osCatchInterrupts(); }
+  ~InterruptsCaught() { osReleaseInterrupts(); }
+};
+
 }  // namespace
 
 CLI::App* addClicksCommand(CLI::App& app, ClicksArguments& a) {
@@ -132,8 +141,12 @@ void runClicksCommand(const ClicksArguments& a, std::ostream& out, std::ostream&
   const ReplayDocument document = loadReplayDocument(a.replay);
   const std::vector<ClickAction> actions = actionsOf(document);
   const double frameRate = a.frameRate > 0 ? a.frameRate : framesPerSecond(document);
+  if (a.frameRate == 0 && isGdr(document.format) && document.gdr.frameRateAssumed)
+    err << "dava-replay: warning: " << a.replay << ": the file gives no framerate: " << frameRate
+        << " fps assumed (--fps sets the rate)\n";
 
   ClickTrackOptions options = a.options;
+  if (a.replay != standardStream) options.readFiles = {a.replay};
   options.encoding = a.floatSamples ? TrackEncoding::Float32 : TrackEncoding::Pcm16;
   options.volumeVariation = a.volumeVariationPercent / 100;
   options.pitchVariation = a.pitchVariationPercent / 100;
@@ -142,14 +155,26 @@ void runClicksCommand(const ClicksArguments& a, std::ostream& out, std::ostream&
   ProgressBar bar{err};
   if (!a.quiet && standardErrorIsTerminal(err)) options.progress = [&bar](double done) { bar(done); };
 
+  options.stop = [] { return osInterruptRequested() != nullptr; };
+  options.processRunning = osProcessIsRunning;
+
   ClickTrackSummary summary;
   std::string error;
-  const bool rendered = renderClickTrack(actions, frameRate, a.pack, a.output, options, summary, error);
+  bool rendered;
+  const char* interrupted;
+  {
+    const InterruptsCaught caught;
+    rendered = renderClickTrack(actions, frameRate, a.pack, a.output, options, summary, error);
+    interrupted = osInterruptRequested();
+  }
   bar.clear();
+  if (!rendered && interrupted) error = a.output + ": interrupted (" + interrupted + "): nothing was written";
   if (!rendered) {
     // Messages about the replay as a whole name it.
     if (error.rfind("the replay", 0) == 0) error = a.replay + ": " + error;
     throw std::runtime_error(error);
   }
+  const std::string dropped = describeDroppedActions(summary);
+  if (!dropped.empty()) err << "dava-replay: warning: " << a.output << ": " << dropped << '\n';
   if (!a.quiet) out << "dava-replay: " << a.output << ": " << describeClickTrack(summary) << '\n';
 }

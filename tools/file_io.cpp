@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/os_stdio.h"
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -21,6 +23,12 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Paths are UTF-8 (on Windows the tool takes its arguments as UTF-16 and turns them into UTF-8);
+// std::filesystem would take a plain string in the system's code page on Windows.
+fs::path pathOf(const std::string& path) {
+  return fs::path(std::u8string_view(reinterpret_cast<const char8_t*>(path.data()), path.size()));
+}
 
 [[noreturn]] void fail(const std::string& path, const std::string& reason) {
   throw std::runtime_error(path + ": " + reason);
@@ -46,8 +54,8 @@ std::vector<uint8_t> readWholeFile(const std::string& path) {
     setBinary(stdin);
   } else {
     std::error_code error;
-    if (fs::is_directory(path, error)) fail(path, "is a directory, not a replay file");
-    opened.reset(std::fopen(path.c_str(), "rb"));
+    if (fs::is_directory(pathOf(path), error)) fail(path, "is a directory, not a replay file");
+    opened.reset(osOpenFile(path.c_str(), "rb"));
     if (!opened) fail(path, std::string("cannot open: ") + std::strerror(errno));
     file = opened.get();
   }
@@ -56,7 +64,7 @@ std::vector<uint8_t> readWholeFile(const std::string& path) {
   std::vector<uint8_t> bytes;
   if (path != standardStream) {
     std::error_code error;
-    const auto size = fs::file_size(path, error);
+    const auto size = fs::file_size(pathOf(path), error);
     if (!error && size < bytes.max_size()) {
       bytes.resize(static_cast<size_t>(size));
       bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
@@ -88,7 +96,7 @@ void writeFileThrough(const std::string& path, const std::function<void(ByteSink
     return;
   }
   const std::string temporary = temporaryPathBeside(path);
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  std::FILE* file = osOpenFile(temporary.c_str(), "wb");
   if (!file) fail(path, std::string("cannot write: ") + std::strerror(errno));
   Target target{file, &path};
   try {
@@ -96,13 +104,13 @@ void writeFileThrough(const std::string& path, const std::function<void(ByteSink
   } catch (...) {
     std::fclose(file);
     std::error_code ignored;
-    fs::remove(temporary, ignored);
+    fs::remove(pathOf(temporary), ignored);
     throw;
   }
   if (std::fclose(file) != 0) {
     const int closeErrno = errno;
     std::error_code ignored;
-    fs::remove(temporary, ignored);
+    fs::remove(pathOf(temporary), ignored);
     fail(path, std::string("cannot write: ") + std::strerror(closeErrno));
   }
   moveIntoPlace(temporary, path);
@@ -119,9 +127,10 @@ std::string temporaryPathBeside(const std::string& path, const char* suffix) {
 
 void moveIntoPlace(const std::string& temporaryPath, const std::string& path) {
   std::error_code error;
-  fs::rename(temporaryPath, path, error);
+  fs::rename(pathOf(temporaryPath), pathOf(path), error);
   if (error) {
-    fs::remove(temporaryPath, error);
+    std::error_code ignored;  // the rename's reason is the one to tell
+    fs::remove(pathOf(temporaryPath), ignored);
     fail(path, "cannot write: " + error.message());
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
-// File reading and writing for dava-replay. "-" names standard input or output. Every failure
-// throws std::runtime_error with a one-line message that names the file.
+// File reading and writing for dava-replay. Paths are UTF-8 (on Windows opened through the
+// wide-character API); "-" names standard input or output. Every failure throws
+// std::runtime_error with a one-line message that names the file.
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -1,6 +1,7 @@
 #include "tools/replay_document.h"
 
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -44,12 +45,22 @@ void loadOwnFormat(ReplayDocument& document, const std::vector<uint8_t>& bytes) 
   }
   document.partialTailBytes = (bytes.size() - headerSize) % recordSize;
   // The reader takes any flag byte other than "0" as true; writing stores "1".
-  for (size_t at = headerSize + 4; at + 2 <= bytes.size(); at += recordSize)
-    for (size_t flag = at; flag < at + 2; ++flag)
-      if (bytes[flag] != '0' && bytes[flag] != '1') {
-        ++document.oddFlagRecords;
-        break;
-      }
+  const auto isFlag = [](uint8_t byte) { return byte == '0' || byte == '1'; };
+  for (size_t at = headerSize + 4; at + 2 <= bytes.size(); at += recordSize) {
+    if (isFlag(bytes[at]) && isFlag(bytes[at + 1])) continue;
+    if (!document.oddFlagRecords++) {
+      document.firstOddFlagRecord = (at - headerSize) / recordSize;
+      document.firstOddFlags[0] = bytes[at];
+      document.firstOddFlags[1] = bytes[at + 1];
+    }
+  }
+}
+
+// A byte as a message shows it: 'x' when it is printable ASCII, else 0x00.
+std::string byteText(uint8_t byte) {
+  char text[8];
+  std::snprintf(text, sizeof text, byte >= 0x20 && byte < 0x7F ? "'%c'" : "0x%02X", byte);
+  return text;
 }
 
 void loadGdr(ReplayDocument& document, const std::vector<uint8_t>& bytes) {
@@ -59,6 +70,7 @@ void loadGdr(ReplayDocument& document, const std::vector<uint8_t>& bytes) {
     document.replay = std::move(read.replay);
     document.gdr = std::move(read.info);
     document.otherInputs = std::move(read.otherInputs);
+    document.inputExtras = std::move(read.inputExtras);
     document.notes = std::move(read.notes);
     document.exactHeader = read.exactHeader;
   } catch (const GdrError& error) {
@@ -102,6 +114,7 @@ void writeGdrOf(ReplayDocument& document, const std::string& outPath, ReplayForm
   if (isGdr(document.format)) {
     gdr.replay = std::move(document.replay);
     gdr.otherInputs = std::move(document.otherInputs);
+    gdr.inputExtras = std::move(document.inputExtras);
     gdr.info = document.gdr;
     gdr.exactHeader = document.exactHeader;
   } else {
@@ -112,7 +125,9 @@ void writeGdrOf(ReplayDocument& document, const std::string& outPath, ReplayForm
     GdrReplay& gdr;
     ~PutBack() {
       document.replay = std::move(gdr.replay);
-      if (isGdr(document.format)) document.otherInputs = std::move(gdr.otherInputs);
+      if (!isGdr(document.format)) return;
+      document.otherInputs = std::move(gdr.otherInputs);
+      document.inputExtras = std::move(gdr.inputExtras);
     }
   } putBack{document, gdr};
   writeFileThrough(outPath, [&](ByteSink sink) { writeGdr(gdr, gdrFormatOf(format), sink, warnings); });
@@ -137,6 +152,24 @@ ReplayDocument loadReplayDocument(const std::string& path, std::optional<ReplayF
   return document;
 }
 
+void refuseWhatTheBotWouldNotRead(const ReplayDocument& document, bool force, std::vector<std::string>& warnings) {
+  if (const auto fault = replayTimingFault(document.replay)) {
+    char value[32];
+    std::snprintf(value, sizeof value, "%g", static_cast<double>(fault->value));
+    const std::string reason = document.path + ": the header cannot time a frame: its " + fault->what + " is " + value +
+                               ", not a positive finite number";
+    if (!force)
+      throw std::runtime_error(reason + " (the bot refuses such a replay; convert --force converts it anyway)");
+    warnings.push_back(reason + "; converted as it is (--force), but the bot refuses such a replay");
+  }
+  if (document.oddFlagRecords != 0 && !force)
+    throw std::runtime_error(document.path + ": record " + std::to_string(document.firstOddFlagRecord) +
+                             " has the flag bytes " + byteText(document.firstOddFlags[0]) + " " +
+                             byteText(document.firstOddFlags[1]) + " where each is \"0\" or \"1\" (" +
+                             plural(document.oddFlagRecords, "record") +
+                             " in all; convert --force writes them as \"1\")");
+}
+
 void writeReplayAs(ReplayDocument& document, const std::string& outPath, ReplayFormat format,
                    std::vector<std::string>& warnings) {
   const Replay& replay = document.replay;
@@ -152,6 +185,10 @@ void writeReplayAs(ReplayDocument& document, const std::string& outPath, ReplayF
   if (!document.otherInputs.empty())
     warnings.push_back(document.path + ": " + plural(document.otherInputs.size(), "input") +
                        " of buttons other than jump left out (the bot has only jump)");
+  if (!document.inputExtras.empty())
+    warnings.push_back(
+        document.path + ": " +
+        gdrInputExtrasLoss(document.inputExtras, document.gdr.inputTag, "the bot's files have no place for them"));
   if (replay.inputs.empty()) warnings.push_back("no inputs: the bot loads nothing from a file holding only the header");
   const bool positions = format == ReplayFormat::PositionReplay;
   if (!positions && replay.positionMode)
@@ -165,13 +202,14 @@ void writeReplayAs(ReplayDocument& document, const std::string& outPath, ReplayF
 }
 
 std::vector<std::string> convertReplayFile(const std::string& inPath, const std::string& outPath,
-                                           std::optional<ReplayFormat> inFormat,
-                                           std::optional<ReplayFormat> outFormat) {
+                                           std::optional<ReplayFormat> inFormat, std::optional<ReplayFormat> outFormat,
+                                           bool force) {
   if (outPath == standardStream && !outFormat)
     throw std::runtime_error("standard output (\"-\") needs --format to tell its format");
   const ReplayFormat format = outFormat ? *outFormat : requireFormatOfPath(outPath);
   ReplayDocument document = loadReplayDocument(inPath, inFormat);
   std::vector<std::string> warnings;
+  refuseWhatTheBotWouldNotRead(document, force, warnings);
   writeReplayAs(document, outPath, format, warnings);
   return warnings;
 }

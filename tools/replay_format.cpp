@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
@@ -40,8 +41,7 @@ std::optional<ReplayFormat> formatOfPath(const std::string& path) {
 
 ReplayFormat requireFormatOfPath(const std::string& path) {
   if (auto format = formatOfPath(path)) return *format;
-  throw std::runtime_error(path +
-                           ": unknown replay format (the name must end in .qfr, .dava, .gdr.json, .gdr or .gdr2)");
+  throw std::runtime_error(path + ": unknown replay format (the name must end in " + formatExtensions("or") + ")");
 }
 
 std::optional<ReplayFormat> formatOfName(const std::string& name) {
@@ -68,6 +68,24 @@ const char* formatDescription(ReplayFormat format) {
     case ReplayFormat::Gdr2: return "GDR 2 (.gdr2)";
   }
   return "unknown";
+}
+
+std::string formatExtensions(const char* conjunction) {
+  std::string list;
+  const size_t count = std::size(allReplayFormats);
+  for (size_t i = 0; i < count; ++i)
+    list += (i == 0          ? "."
+             : i + 1 < count ? ", ."
+                             : std::string(" ") + conjunction + " .") +
+            formatName(allReplayFormats[i]);
+  return list;
+}
+
+std::string formatNames() {
+  std::string list;
+  for (const ReplayFormat format : allReplayFormats)
+    list += (list.empty() ? "" : ", ") + std::string(formatName(format));
+  return list;
 }
 
 bool isGdr(ReplayFormat format) {

@@ -12,6 +12,10 @@ enum class ReplayFormat {
   Gdr2,            // ".gdr2": GDR 2, the shared binary layout
 };
 
+// Every format, in the order the tool lists them.
+constexpr ReplayFormat allReplayFormats[] = {ReplayFormat::FrameReplay, ReplayFormat::PositionReplay,
+                                             ReplayFormat::GdrJson, ReplayFormat::GdrMsgpack, ReplayFormat::Gdr2};
+
 // The format named by the path's extension (compared without regard to case), or nothing.
 std::optional<ReplayFormat> formatOfPath(const std::string& path);
 
@@ -25,6 +29,11 @@ std::optional<ReplayFormat> formatOfName(const std::string& name);
 const char* formatDescription(ReplayFormat format);
 const char* formatName(ReplayFormat format);
 bool isGdr(ReplayFormat format);
+
+// Every format's extension for a sentence, the last after `conjunction`: ".qfr, .dava, .gdr.json,
+// .gdr and .gdr2"; and every format's name as --format takes it: "qfr, dava, gdr.json, gdr, gdr2".
+std::string formatExtensions(const char* conjunction);
+std::string formatNames();
 
 // The file name without folder and without the format's extension: the Replay's name.
 std::string replayNameOfPath(const std::string& path);

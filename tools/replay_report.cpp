@@ -48,15 +48,6 @@ std::vector<std::string> suspicions(const ReplayDocument& document) {
     found.push_back("partial trailing record: " + plural(document.partialTailBytes, "byte", "bytes") +
                     " after the last whole record (" + std::to_string(document.fileSize) +
                     " bytes is not 8 + 6 x n); " + "not read");
-  if (!std::isfinite(replay.frameInterval))
-    found.push_back("frame interval is not finite (" + number(replay.frameInterval) + ")");
-  if (!std::isfinite(replay.speed)) found.push_back("speed is not finite (" + number(replay.speed) + ")");
-  const float step = replayStep(replay.speed, replay.frameInterval);
-  if (std::isfinite(step) && step <= 0.0f)
-    found.push_back("speed x frame interval is " + number(step) + ": the fixed step would not move time forward");
-  if (document.oddFlagRecords != 0)
-    found.push_back(plural(document.oddFlagRecords, "record has", "records have") +
-                    " flag bytes other than \"0\"/\"1\" (read as true; writing the file again stores \"1\")");
   if (!document.otherInputs.empty())
     found.push_back(plural(document.otherInputs.size(), "input is", "inputs are") +
                     " for buttons other than jump (left out)");
@@ -98,7 +89,8 @@ void writeGdrLines(const ReplayDocument& document, std::ostream& out) {
   line("description", gdr.description);
   line("bot", gdr.botName + (gdr.botVersion.empty() ? "" : " " + gdr.botVersion));
   if (gdr.gameVersion != 0) out << "game version: " << number(gdr.gameVersion) << '\n';
-  out << "framerate (as stored): " << shortest(gdr.frameRate) << '\n';
+  out << (gdr.frameRateAssumed ? "framerate: " : "framerate (as stored): ") << shortest(gdr.frameRate)
+      << (gdr.frameRateAssumed ? " (assumed: the file gives none)\n" : "\n");
   if (gdr.platformer) out << "platformer: yes\n";
   if (!gdr.deaths.empty()) out << "deaths: " << gdr.deaths.size() << '\n';
   out << "header: "

@@ -5,7 +5,8 @@
 #include "tools/replay_document.h"
 
 // Format, header, frame rate, input counts per player, first and last time, duration, and one
-// "suspicious:" line per oddity found (or "suspicious: none").
+// "suspicious:" line per oddity found (or "suspicious: none"), of a document that
+// refuseWhatTheBotWouldNotRead lets through.
 void writeInfo(const ReplayDocument& document, std::ostream& out);
 
 // Every input, one line each: "INDEX: frame F press|release player 1|2" ("x X" in place of the

@@ -1,5 +1,6 @@
 #include "tools/replay_tool.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <stdexcept>
@@ -39,6 +40,9 @@ constexpr const char* conversionRules =
     "  back to .dava. It has no frames for a .qfr until the bot has played it.\n"
     "GDR 2 holds each player's inputs in frame order: out-of-order inputs are written sorted,\n"
     "  with a warning. Buttons other than jump are left out of .qfr and .dava, with a warning.\n"
+    "Other writers' data (keys Dava does not read, GDR 2 extension blocks, each input's own keys\n"
+    "  or block) goes from GDR to GDR where the target has a place for it; what is left out is\n"
+    "  named in a warning.\n"
     "Output files are written whole or not at all.";
 
 std::string oneLine(std::string text) {
@@ -73,6 +77,15 @@ void writePng(const std::string& svg, const std::string& outPath) {
 #endif
 }
 
+// The replay at `path`, refused as the bot would refuse it or when it would read it as what it
+// does not hold (only convert --force takes such a file).
+ReplayDocument loadReadableDocument(const std::string& path, std::optional<ReplayFormat> format) {
+  ReplayDocument document = loadReplayDocument(path, format);
+  std::vector<std::string> unused;  // none without force
+  refuseWhatTheBotWouldNotRead(document, false, unused);
+  return document;
+}
+
 bool endsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -83,7 +96,7 @@ void plotReplayFile(const std::string& inPath, const std::string& outPath, std::
   const bool png = endsWith(outPath, ".png") || endsWith(outPath, ".PNG");
   if (!png && outPath != standardStream && !endsWith(outPath, ".svg") && !endsWith(outPath, ".SVG"))
     throw std::runtime_error(outPath + ": the timeline is written as .svg or .png (or SVG to \"-\")");
-  const ReplayDocument document = loadReplayDocument(inPath, format);
+  const ReplayDocument document = loadReadableDocument(inPath, format);
   const std::string title = document.replay.name + " - " + formatDescription(document.format) + ", " +
                             std::to_string(document.replay.inputs.size()) + " inputs";
   const std::string svg = timelineSvg(document.replay, title);
@@ -108,10 +121,9 @@ int runReplayTool(const std::vector<std::string>& arguments, std::ostream& out, 
   });
 
   std::string file, inPath, outPath, formatText, fromText, toText;
-  bool json = false;
+  bool json = false, force = false;
   const auto addFormat = [&](CLI::App* command) {
-    command->add_option("--format", formatText,
-                        "the format of \"-\" (standard input or output): qfr, dava, gdr.json, gdr, gdr2");
+    command->add_option("--format", formatText, "the format of \"-\" (standard input or output): " + formatNames());
   };
   CLI::App* info = app.add_subcommand("info",
                                       "Format, header, frame rate, inputs per player, first and last frame, "
@@ -122,14 +134,17 @@ int runReplayTool(const std::vector<std::string>& arguments, std::ostream& out, 
   dump->add_flag("--json", json, "one JSON object with the header and the list of inputs");
   addFormat(info);
   addFormat(dump);
-  CLI::App* convert =
-      app.add_subcommand("convert", "Converts between .qfr, .dava, .gdr.json and .gdr by the names' extensions");
+  CLI::App* convert = app.add_subcommand(
+      "convert", "Converts between " + formatExtensions("and") + " by the names' extensions (or --from, --to)");
   convert->add_option("IN", inPath, "replay file to read")->required();
   convert->add_option("OUT", outPath, "replay file to write")->required();
   convert->footer(conversionRules);
   addFormat(convert);
   convert->add_option("--from", fromText, "the format of IN, whatever its name");
   convert->add_option("--to", toText, "the format of OUT, whatever its name");
+  convert->add_flag("--force", force,
+                    "converts a file that is refused otherwise (a header that cannot time a frame, flag bytes "
+                    "other than \"0\"/\"1\"), with a warning");
   CLI::App* plot = app.add_subcommand("plot", "Draws a timeline per player of when the button is held");
   plot->add_option("FILE", file, "replay file")->required();
   plot->add_option("-o,--output", outPath,
@@ -138,6 +153,22 @@ int runReplayTool(const std::vector<std::string>& arguments, std::ostream& out, 
   addFormat(plot);
   ClicksArguments clicksArguments;
   CLI::App* clicks = addClicksCommand(app, clicksArguments);
+
+  // The program's own options take no value, so its first argument that is not an option names the
+  // command: one that names none is said to be unknown (CLI11 would say a command is missing).
+  const auto named = std::find_if(arguments.begin(), arguments.end(),
+                                  [](const std::string& argument) { return argument.empty() || argument[0] != '-'; });
+  const auto commands = app.get_subcommands([](const CLI::App*) { return true; });
+  if (named != arguments.end() && std::none_of(commands.begin(), commands.end(), [&](const CLI::App* command) {
+        return command->get_name() == *named;
+      })) {
+    std::string names;
+    for (size_t i = 0; i < commands.size(); ++i)
+      names += (i == 0 ? "" : i + 1 < commands.size() ? ", " : " and ") + commands[i]->get_name();
+    err << "dava-replay: error: " << oneLine(*named) << ": not a command; the commands are " << names
+        << " (see --help)\n";
+    return 2;
+  }
 
   std::vector<const char*> argv{"dava-replay"};
   for (const std::string& argument : arguments) argv.push_back(argument.c_str());
@@ -153,13 +184,13 @@ int runReplayTool(const std::vector<std::string>& arguments, std::ostream& out, 
     const auto named = [](const std::string& text, const char* option) -> std::optional<ReplayFormat> {
       if (text.empty()) return std::nullopt;
       if (auto format = formatOfName(text)) return format;
-      throw std::invalid_argument(std::string(option) + " " + text + ": not a format (qfr, dava, gdr.json, gdr, gdr2)");
+      throw std::invalid_argument(std::string(option) + " " + text + ": not a format (" + formatNames() + ")");
     };
     const std::optional<ReplayFormat> format = named(formatText, "--format");
     if (info->parsed()) {
-      writeInfo(loadReplayDocument(file, format), out);
+      writeInfo(loadReadableDocument(file, format), out);
     } else if (dump->parsed()) {
-      const ReplayDocument document = loadReplayDocument(file, format);
+      const ReplayDocument document = loadReadableDocument(file, format);
       if (json)
         writeDumpJson(document, out);
       else
@@ -172,7 +203,7 @@ int runReplayTool(const std::vector<std::string>& arguments, std::ostream& out, 
         from = format;
       else if (format && outPath == standardStream && !to)
         to = format;
-      const auto warnings = convertReplayFile(inPath, outPath, from, to);
+      const auto warnings = convertReplayFile(inPath, outPath, from, to, force);
       for (const std::string& warning : warnings) err << "dava-replay: warning: " << oneLine(warning) << '\n';
     } else if (plot->parsed()) {
       plotReplayFile(file, outPath, format);

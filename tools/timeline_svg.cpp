@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+
+#include "platform/utf8_sequence.h"
 
 namespace {
 
@@ -56,16 +59,31 @@ double tickStep(const Range& range, bool wholeNumbers) {
   return wholeNumbers ? std::max(1.0, std::round(step)) : step;
 }
 
+// The text as XML character data in UTF-8: the markup characters escaped, and each byte that
+// begins no valid UTF-8 sequence, and each character that XML does not allow (control characters
+// other than tab, line feed and carriage return; U+FFFE and U+FFFF), shown as U+FFFD. The text is
+// a replay's name, whose bytes come from a file name or another program's file: a reader refuses
+// a whole SVG for one such byte.
 std::string escapeXml(const std::string& text) {
   std::string escaped;
-  for (const char c : text) {
-    switch (c) {
+  for (size_t at = 0; at < text.size();) {
+    uint32_t point;
+    const size_t length = utf8SequenceAt(text, at, point);
+    const bool allowed = length > 0 && (point >= 0x20 || point == '\t' || point == '\n' || point == '\r') &&
+                         point != 0xFFFE && point != 0xFFFF;
+    if (!allowed) {
+      escaped += "\xEF\xBF\xBD";  // U+FFFD
+      at += length > 0 ? length : 1;
+      continue;
+    }
+    switch (text[at]) {
       case '&': escaped += "&amp;"; break;
       case '<': escaped += "&lt;"; break;
       case '>': escaped += "&gt;"; break;
       case '"': escaped += "&quot;"; break;
-      default: escaped += c;
+      default: escaped.append(text, at, length);
     }
+    at += length;
   }
   return escaped;
 }

@@ -1,5 +1,6 @@
-// Bad input: one error line that says what is wrong and names the file, exit status 1, and no
-// output written: an existing output and waveform keep their bytes and no temporary is left.
+// Bad input: one error line that says what is wrong and names the file, exit status 1, nothing
+// else printed (no library's own notes either), and no output written: an existing output and
+// waveform keep their bytes and no temporary is left.
 #include <algorithm>
 
 #include "clicks_fixture.h"
@@ -45,6 +46,15 @@ TEST_F(ErrorTest, BadInputIsRefusedWithAReasonAndWritesNothing) {
        [] { writeBytes("pack/hardclicks/readme.txt", "a text"); },
        good,
        {"pack/hardclicks/readme.txt: not a readable sample"}},
+      // The MPEG decoder takes anything for a damaged stream and says so on standard error.
+      {"text named as an MP3",
+       [] { writeBytes("pack/clicks/b.mp3", "a text, not a sound\n"); },
+       good,
+       {"pack/clicks/b.mp3: not a readable sample (its contents are in no audio format this build reads)"}},
+      {"MP3 frame header followed by garbage",
+       [] { writeBytes("pack/clicks/b.mp3", std::string("\xff\xfb\x90\x00", 4) + std::string(3000, 'x')); },
+       good,
+       {"pack/clicks/b.mp3: not a readable sample (no MPEG audio frame in it could be decoded)"}},
       {"truncated replay",
        [] { writeBytes("level.qfr", "\x01\x02\x03"); },
        with({{1, "level.qfr"}}),
@@ -57,6 +67,18 @@ TEST_F(ErrorTest, BadInputIsRefusedWithAReasonAndWritesNothing) {
        [] { writeGdrJson("level.gdr.json", 60, {}); },
        good,
        {"level.gdr.json: the replay has no inputs"}},
+      {"every input at a negative frame",
+       [] {
+         writeGdrJson("level.gdr.json", 60, {{-10, 1, true}, {-5, 1, false}});
+       },
+       good,
+       {"dava-replay: error: level.gdr.json: the replay's inputs are all before the track's start at frame 0 (frames "
+        "-10 to -5): there is nothing to render\n"}},
+      {"every sound before the track with the offset",
+       [] {},
+       {"clicks", "level.gdr.json", "pack", "out.wav", "--offset", "-2000"},
+       {"dava-replay: error: level.gdr.json: the replay's inputs all sound before the track's start with the offset "
+        "of -2000 ms (frames 10 to 20): there is nothing to render\n"}},
       {"position replay",
        [] { writeBytes("level.dava", std::string(8, '\0') + "abcd11"); },
        with({{1, "level.dava"}}),
@@ -83,6 +105,22 @@ TEST_F(ErrorTest, BadInputIsRefusedWithAReasonAndWritesNothing) {
        {"clicks", "level.gdr.json", "pack", "out.flac", "--float"},
        {"out.flac: FLAC holds whole-number"}},
       {"waveform of another format", [] {}, with({{5, "wave.jpg"}}), {"wave.jpg: the waveform is written as .png"}},
+      {"output that is one of the pack's samples",
+       [] {},
+       with({{3, "pack/clicks/a.wav"}}),
+       {"pack/clicks/a.wav: refused: it is the same file as the clickpack's sample pack"}},
+      {"output that is a sample by another name",
+       [] {},
+       with({{3, "pack/./clicks/../clicks/a.wav"}}),
+       {"pack/./clicks/../clicks/a.wav: refused: it is the same file as the clickpack's sample pack"}},
+      {"output that is the pack's noise loop",
+       [] { writeSample("pack/noise.wav", 0.01f); },
+       with({{3, "pack/noise.wav"}}),
+       {"pack/noise.wav: refused: it is the same file as the clickpack's sample pack/noise.wav"}},
+      {"output that is the replay under another name",
+       [] { std::filesystem::create_hard_link("level.gdr.json", "link.wav"); },
+       with({{3, "link.wav"}}),
+       {"link.wav: refused: it is the same file as the replay level.gdr.json"}},
       {"unwritable waveform", [] {}, with({{5, "no/wave.png"}}), {"no/wave.png"}},
   };
   for (const ErrorCase& c : cases) {
@@ -94,7 +132,10 @@ TEST_F(ErrorTest, BadInputIsRefusedWithAReasonAndWritesNothing) {
     writeBytes("wave.png", "the previous picture");
     c.make();
     const std::vector<std::string> before = filesIn();
+    const std::vector<uint8_t> sample = readBytes("pack/clicks/a.wav"), replay = readBytes("level.gdr.json");
+    testing::internal::CaptureStderr();
     ToolRun run = runTool(c.arguments);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "printed by a library";
 #ifdef _WIN32
     // Paths the pack's folders were listed into are joined with the system's separator.
     std::replace(run.err.begin(), run.err.end(), '\\', '/');
@@ -109,7 +150,9 @@ TEST_F(ErrorTest, BadInputIsRefusedWithAReasonAndWritesNothing) {
     const std::vector<uint8_t> picture = readBytes("wave.png");
     EXPECT_EQ(std::string(picture.begin(), picture.end()), "the previous picture");
     EXPECT_EQ(filesIn(), before) << "a temporary file was left";
-    for (const char* file : {"out.wav", "wave.png", "level.gdr.json", "level.qfr", "level.dava", "file"})
+    EXPECT_TRUE(readBytes("pack/clicks/a.wav") == sample) << "a sample was changed";
+    EXPECT_TRUE(readBytes("level.gdr.json") == replay) << "the replay was changed";
+    for (const char* file : {"out.wav", "wave.png", "level.gdr.json", "level.qfr", "level.dava", "file", "link.wav"})
       std::filesystem::remove(file);
     std::filesystem::remove_all("empty");
     std::filesystem::remove_all("players");

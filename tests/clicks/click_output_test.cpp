@@ -1,11 +1,18 @@
 // The files written: the same seed gives the same bytes, a WAV is a plain WAV, FLAC holds what
 // the 16-bit WAV holds, an existing output is replaced whole, the limiter keeps the sum from clipping, the waveform
 // picture shows the track and its actions, and --quiet prints nothing.
+#include <FLAC/stream_decoder.h>
 #include <zlib.h>
 
 #include <chrono>
 #include <thread>
 
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+#endif
+
+#include "clicks/click_track.h"
 #include "clicks_fixture.h"
 
 namespace {
@@ -112,6 +119,85 @@ TEST_F(OutputTest, FlacHoldsTheSameSamplesAsThe16BitWav) {
   EXPECT_GT(*std::max_element(wav.samples.begin(), wav.samples.end()), 0.1f);
 }
 
+// What libFLAC's own decoder finds in a FLAC file: its header, its frames' numbers in order, and
+// every error (a CRC that does not match, a frame lost).
+struct FlacCheck {
+  uint64_t totalSamples = 0;
+  unsigned minBlock = 0, maxBlock = 0, minFrame = 0, maxFrame = 0;
+  std::vector<int32_t> values;  // interleaved
+  size_t frames = 0, numberedWrongly = 0, errors = 0;
+};
+
+FlacCheck checkFlac(const std::string& path) {
+  FlacCheck check;
+  FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
+  const auto onFrame = [](const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const buffer[],
+                          void* context) {
+    FlacCheck& c = *static_cast<FlacCheck*>(context);
+    // The decoder turns a frame's number into the number of its first sample.
+    if (frame->header.number_type != FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER ||
+        frame->header.number.sample_number != c.values.size() / 2)
+      ++c.numberedWrongly;
+    ++c.frames;
+    for (unsigned i = 0; i < frame->header.blocksize; ++i)
+      c.values.insert(c.values.end(), {buffer[0][i], buffer[1][i]});
+    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+  };
+  const auto onMetadata = [](const FLAC__StreamDecoder*, const FLAC__StreamMetadata* block, void* context) {
+    FlacCheck& c = *static_cast<FlacCheck*>(context);
+    if (block->type != FLAC__METADATA_TYPE_STREAMINFO) return;
+    const FLAC__StreamMetadata_StreamInfo& info = block->data.stream_info;
+    c.totalSamples = info.total_samples;
+    c.minBlock = info.min_blocksize, c.maxBlock = info.max_blocksize;
+    c.minFrame = info.min_framesize, c.maxFrame = info.max_framesize;
+  };
+  const auto onError = [](const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* context) {
+    ++static_cast<FlacCheck*>(context)->errors;
+  };
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file && FLAC__stream_decoder_init_FILE(decoder, file, onFrame, onMetadata, onError, &check) ==
+                  FLAC__STREAM_DECODER_INIT_STATUS_OK)
+    FLAC__stream_decoder_process_until_end_of_stream(decoder);
+  else
+    ++check.errors;
+  FLAC__stream_decoder_delete(decoder);  // closes the file
+  return check;
+}
+
+TEST_F(OutputTest, FlacFramesEncodedInSegmentsAreNumberedInOrderWithMatchingChecksums) {
+  writeVariedPack();
+  struct Case {
+    const char* name;
+    std::vector<TestAction> actions;
+  };
+  // At 48 kHz a segment is 57 blocks of 1152 frames, 65664 frames.
+  const Case cases[] = {
+      {"shorter than a block", {{0, 1, true}}},
+      {"a segment and a part, ending in a part of a block", {{0, 1, true}, {330, 2, true}}},
+      {"several segments", twoPlayerLevel()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeGdrJson("level.gdr.json", 240, c.actions);
+    ASSERT_EQ(runTool({"clicks", "level.gdr.json", "pack", "out.wav", "--seed", "3"}).status, 0);
+    ASSERT_EQ(runTool({"clicks", "level.gdr.json", "pack", "out.flac", "--seed", "3"}).status, 0);
+    const Audio wav = readAudio("out.wav");
+    const FlacCheck flac = checkFlac("out.flac");
+    EXPECT_EQ(flac.errors, 0u);
+    EXPECT_EQ(flac.numberedWrongly, 0u);
+    EXPECT_EQ(flac.totalSamples, wav.frames());
+    EXPECT_EQ(flac.frames, (wav.frames() + 1151) / 1152);
+    EXPECT_EQ(flac.minBlock, 1152u);
+    EXPECT_EQ(flac.maxBlock, 1152u);
+    EXPECT_GT(flac.minFrame, 0u);
+    EXPECT_GE(flac.maxFrame, flac.minFrame);
+    ASSERT_EQ(flac.values.size(), wav.samples.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < wav.samples.size(); ++i) differ += flac.values[i] != std::lrint(wav.samples[i] * 32768);
+    EXPECT_EQ(differ, 0u) << "values that differ from the 16-bit WAV's";
+  }
+}
+
 TEST_F(OutputTest, AnExistingOutputIsReplacedByTheCompleteNewTrack) {
   writeSample("pack/clicks/a.wav", 0.5f);
   writeGdrJson("level.gdr.json", 60, {{60, 1, true}});
@@ -136,44 +222,95 @@ TEST_F(OutputTest, TheLimiterKeepsPilesOfLoudClicksUnderFullScale) {
   const Audio track = readAudio("out.wav");
   float peak = 0;
   for (float value : track.samples) peak = std::max(peak, std::fabs(value));
-  EXPECT_LE(peak, 0.98f);
+  EXPECT_LE(peak, std::pow(10.0f, -0.2f / 20)) << "over the ceiling of -0.2 dBFS";
   EXPECT_GT(track.left(2000), 0.95f) << "the pile is limited to the ceiling, not below it";
   EXPECT_EQ(track.left(96000), 0.9f) << "a click alone, after the pile, plays as recorded";
 }
 
-// The RGB pixels of a PNG written by the renderer (8-bit RGB, filter type 0 on every row).
-struct Picture {
-  uint32_t width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  const uint8_t* at(uint32_t x, uint32_t y) const { return &rgb[3 * (size_t{y} * width + x)]; }
-};
-
-Picture decodeRendererPng(const std::vector<uint8_t>& png) {
-  Picture picture;
-  const uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (png.size() < 8 || !std::equal(signature, signature + 8, png.begin())) return picture;
-  const auto word = [&](size_t at) {
-    return uint32_t{png[at]} << 24 | uint32_t{png[at + 1]} << 16 | uint32_t{png[at + 2]} << 8 | png[at + 3];
-  };
-  std::vector<uint8_t> packed;
-  for (size_t at = 8; at + 12 <= png.size();) {
-    const uint32_t length = word(at);
-    const std::string type(png.begin() + at + 4, png.begin() + at + 8);
-    EXPECT_EQ(crc32(0, png.data() + at + 4, length + 4), word(at + 8 + length)) << type << " CRC";
-    if (type == "IHDR") picture.width = word(at + 8), picture.height = word(at + 12);
-    if (type == "IDAT") packed.insert(packed.end(), png.begin() + at + 8, png.begin() + at + 8 + length);
-    at += 12 + length;
+TEST_F(OutputTest, ARenderAskedToStopRemovesItsTemporaryFilesAndKeepsThePreviousOutputs) {
+  writeSample("pack/clicks/a.wav", 0.5f);
+  writeBytes("out.wav", "the previous track");
+  writeBytes("wave.png", "the previous picture");
+  // A track of some twenty blocks; the stop comes after the first two, or at the very end.
+  for (const int stopAt : {3, 1000}) {
+    SCOPED_TRACE("stop at question " + std::to_string(stopAt));
+    int asked = 0;
+    ClickTrackOptions options;
+    options.waveformPath = "wave.png";
+    options.stop = [&] { return ++asked >= stopAt; };
+    ClickTrackSummary summary;
+    std::string error;
+    const bool rendered =
+        renderClickTrack({{0, 0, true}, {1200, 0, true}}, 60, "pack", "out.wav", options, summary, error);
+    if (stopAt == 1000) {
+      EXPECT_TRUE(rendered) << error;
+      EXPECT_LT(asked, 1000);
+      continue;
+    }
+    EXPECT_FALSE(rendered);
+    EXPECT_EQ(asked, stopAt);
+    EXPECT_EQ(error, "out.wav: stopped before the end: nothing written");
+    EXPECT_EQ(filesIn(), (std::vector<std::string>{"out.wav", "pack", "wave.png"})) << "a temporary file was left";
+    const std::vector<uint8_t> track = readBytes("out.wav"), picture = readBytes("wave.png");
+    EXPECT_EQ(std::string(track.begin(), track.end()), "the previous track");
+    EXPECT_EQ(std::string(picture.begin(), picture.end()), "the previous picture");
   }
-  uLongf size = (3 * picture.width + 1) * picture.height;
-  std::vector<uint8_t> raw(size);
-  if (uncompress(raw.data(), &size, packed.data(), packed.size()) != Z_OK || size != raw.size()) return {};
-  for (uint32_t y = 0; y < picture.height; ++y) {
-    EXPECT_EQ(raw[y * (3 * picture.width + 1)], 0) << "filter of row " << y;
-    picture.rgb.insert(picture.rgb.end(), raw.begin() + y * (3 * picture.width + 1) + 1,
-                       raw.begin() + (y + 1) * (3 * picture.width + 1));
-  }
-  return picture;
 }
+
+TEST_F(OutputTest, TemporaryFilesThatEndedRendersLeftAreRemovedAndThoseOfRunningOnesKept) {
+  writeSample("pack/clicks/a.wav", 0.5f);
+  const char* const left[] = {"out.wav.11.part", "OUT.WAV.12.part", "wave.png.11.part"};      // ended
+  const char* const kept[] = {"out.wav.40.part",  "wave.png.40.part",   "other.wav.11.part",  // running; another output
+                              "out.wav.x11.part", "out.wav.11.partial", "out.wav.11"};        // not of the pattern
+  for (const char* name : left) writeBytes(name, "left");
+  for (const char* name : kept) writeBytes(name, "kept");
+  ClickTrackOptions options;
+  options.waveformPath = "wave.png";
+  options.processRunning = [](int id) { return id == 40; };
+  ClickTrackSummary summary;
+  std::string error;
+  ASSERT_TRUE(renderClickTrack({{60, 0, true}}, 60, "pack", "out.wav", options, summary, error)) << error;
+  std::vector<std::string> expected = {"out.wav", "pack", "wave.png"};
+  expected.insert(expected.end(), std::begin(kept), std::end(kept));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(filesIn(), expected);
+}
+
+#ifndef _WIN32
+TEST_F(OutputTest, AWriteThatFailsPartWayIsReportedAndLeavesThePreviousTrack) {
+  // Files of this process may not grow past 1 MB: the disk is full, as far as the render knows.
+  // A second of noise pressed every second for 30 s: 5.8 MB as 16-bit WAV, some 3 MB as FLAC.
+  Audio noise{48000, 1, {}};
+  uint32_t state = 1;
+  for (int n = 0; n < 48000; ++n) {
+    state = state * 1664525u + 1013904223u;
+    noise.samples.push_back(static_cast<float>(state >> 8) / 16777216.0f - 0.5f);
+  }
+  writeAudio("pack/clicks/a.wav", noise);
+  std::vector<TestAction> presses;
+  for (int32_t second = 0; second < 30; ++second) presses.push_back({60 * second, 1, true});
+  writeGdrJson("level.gdr.json", 60, presses);
+  for (const char* out : {"out.wav", "out.flac"}) {
+    SCOPED_TRACE(out);
+    writeBytes(out, "the previous track");
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    rlimit small = before;
+    small.rlim_cur = 1 << 20;
+    const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    const ToolRun run = runTool({"clicks", "level.gdr.json", "pack", out});
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, std::string("dava-replay: error: ") + out + ": cannot write: File too large\n");
+    const std::vector<uint8_t> kept = readBytes(out);
+    EXPECT_TRUE(std::string(kept.begin(), kept.end()) == "the previous track") << "the previous track was replaced";
+    EXPECT_EQ(filesIn(), (std::vector<std::string>{"level.gdr.json", out, "pack"})) << "a temporary file was left";
+    std::filesystem::remove(out);
+  }
+}
+#endif
 
 TEST_F(OutputTest, TheWaveformShowsTheTrackWithEachPlayersActionsMarked) {
   writeSample("pack/clicks/a.wav", 0.8f, 4800);
@@ -182,22 +319,56 @@ TEST_F(OutputTest, TheWaveformShowsTheTrackWithEachPlayersActionsMarked) {
   const ToolRun run = runTool({"clicks", "level.gdr.json", "pack", "out.wav", "--waveform", "wave.png"});
   ASSERT_EQ(run.status, 0) << run.err;
   const Picture picture = decodeRendererPng(readBytes("wave.png"));
+  // From the top: a legend of 24 rows, player one's lane of 28, the envelope (its middle at row
+  // 204, full scale 152 rows away), player two's lane of 28, the time axis of 26.
   ASSERT_EQ(picture.width, 1600u);
-  ASSERT_EQ(picture.height, 360u);
+  ASSERT_EQ(picture.height, 410u);
   const uint32_t length = 594 * 800 + 1;  // track frames: to just past the last action, a silent release
   const auto column = [&](int64_t frame) { return static_cast<uint32_t>(frame * 1600 / length); };
-  const auto colour = [&](uint32_t x, uint32_t y) {
-    const uint8_t* p = picture.at(x, y);
-    return std::vector<int>{p[0], p[1], p[2]};
-  };
-  const std::vector<int> background = colour(column(52000), 60);  // between grid lines
-  EXPECT_NE(colour(column(160 * 800), 10), background) << "player one's press, above";
-  EXPECT_EQ(colour(column(160 * 800), 350), background);
-  EXPECT_NE(colour(column(460 * 800), 350), background) << "player two's press, below";
-  EXPECT_EQ(colour(column(460 * 800), 10), background);
-  EXPECT_NE(colour(column(160 * 800) + 1, 180 - 100), background) << "the click's envelope";
-  EXPECT_EQ(colour(column(160 * 800) + 1, 180 - 160), background) << "above the envelope at 0.8";
+  const std::vector<int> background = picture.colour(column(52000), 120);  // between grid lines
+  EXPECT_NE(picture.colour(column(160 * 800), 34), background) << "player one's press, above";
+  EXPECT_EQ(picture.colour(column(160 * 800), 374), background);
+  EXPECT_NE(picture.colour(column(460 * 800), 374), background) << "player two's press, below";
+  EXPECT_EQ(picture.colour(column(460 * 800), 34), background);
+  EXPECT_NE(picture.colour(column(160 * 800) + 1, 204 - 100), background) << "the click's envelope";
+  EXPECT_EQ(picture.colour(column(160 * 800) + 1, 204 - 140), background) << "above the envelope at 0.8";
   EXPECT_EQ(filesIn(), (std::vector<std::string>{"level.gdr.json", "out.wav", "pack", "wave.png"}));
+}
+
+TEST_F(OutputTest, TheWaveformHasATimeAxisLabelledAtItsGridLinesAndALegend) {
+  writeSample("pack/clicks/a.wav", 0.8f, 4800);
+  writeGdrJson("level.gdr.json", 60, {{160, 1, true}, {460, 2, true}, {599, 1, false}});  // 10 s
+  const ToolRun run = runTool({"clicks", "level.gdr.json", "pack", "out.wav", "--waveform", "wave.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Picture picture = decodeRendererPng(readBytes("wave.png"));
+  ASSERT_GT(picture.height, 60u);
+  // Letters and numbers are light grey, brighter than the envelope's blue and the players' colours.
+  const auto inkIn = [&](uint32_t left, uint32_t top, uint32_t right, uint32_t bottom) {
+    size_t ink = 0;
+    for (uint32_t y = top; y < bottom; ++y)
+      for (uint32_t x = left; x < right && x < picture.width; ++x) {
+        const std::vector<int> c = picture.colour(x, y);
+        if (c[0] + c[1] + c[2] > 600) ++ink;
+      }
+    return ink;
+  };
+  const auto colourIn = [&](std::vector<int> wanted, uint32_t rows) {
+    size_t found = 0;
+    for (uint32_t y = 0; y < rows; ++y)
+      for (uint32_t x = 0; x < picture.width; ++x) found += picture.colour(x, y) == wanted;
+    return found;
+  };
+  // The grid lines are half a second apart (80 columns), each with its time on the bottom rows.
+  const uint32_t axisTop = picture.height - 26;
+  for (int half = 0; half < 20; ++half) {
+    SCOPED_TRACE("at " + std::to_string(half * 0.5) + " s");
+    const uint32_t x = static_cast<uint32_t>(half * 24000.0 * 1600 / (599 * 800 + 1));
+    EXPECT_GT(inkIn(x + 2, axisTop, x + 70, picture.height), 40u) << "no label right of its grid line";
+    EXPECT_EQ(inkIn(x - 10, axisTop, x, picture.height), 0u) << "a label reaches into the one before";
+  }
+  EXPECT_GT(colourIn({255, 168, 60}, 24), 100u) << "no key of player one's colour at the top";
+  EXPECT_GT(colourIn({90, 215, 140}, 24), 100u) << "no key of player two's colour at the top";
+  EXPECT_GT(inkIn(0, 0, picture.width, 24), 300u) << "no words in the legend";
 }
 
 }  // namespace

@@ -156,16 +156,48 @@ TEST_F(PlacementTest, EveryActionStartsOnItsFrameWithTheSampleOfItsPlayerDirecti
 
 TEST_F(PlacementTest, AnHourAtAFractionalFrameRateEndsOnItsSample) {
   // Frame 215784 at 59.94 fps is exactly an hour in: track frame 172,800,000. The offset brings
-  // it to one second into a short track; the sound at frame 0 is cut off before the track.
+  // it to one second into a short track; the sound at frame 0 would end before it and is dropped.
   writeSample("pack/clicks/a.wav", 0.5f);
   writeGdrJson("level.gdr.json", 59.94, {{0, 1, true}, {215784, 1, true}});
   const ToolRun run = runTool(
       {"clicks", "level.gdr.json", "pack", "out.wav", "--float", "--volume-variation", "0", "--offset", "-3599000"});
   ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("dropped 1 input whose sound would end before the track starts (frame 0)"), std::string::npos)
+      << run.err;
   const Audio track = readAudio("out.wav");
   ASSERT_EQ(track.frames(), 48100u);
   EXPECT_EQ(track.left(47999), 0.0f);
   EXPECT_EQ(track.left(48000), 0.5f);
+}
+
+TEST_F(PlacementTest, AGdrFileWithoutAFrameRateIsPlacedAt240FpsWithAWarningOrAtTheRateGiven) {
+  writeSample("pack/clicks/a.wav", 0.5f);
+  writeBytes("level.gdr.json", R"({"inputs": [{"frame": 240, "down": true}]})");
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    int64_t onset;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"assumed",
+       {},
+       48000,
+       "dava-replay: warning: level.gdr.json: the file gives no framerate: 240 fps assumed (--fps sets the rate)\n"},
+      {"--fps", {"--fps", "60"}, 192000, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> arguments = {"clicks", "level.gdr.json", "pack", "out.wav", "--float"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const ToolRun run = runTool(arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, c.warning);
+    const Audio track = readAudio("out.wav");
+    EXPECT_EQ(track.frames(), static_cast<size_t>(c.onset + 100));
+    EXPECT_EQ(track.left(c.onset - 1), 0.0f);
+    EXPECT_GT(track.left(c.onset), 0.4f);
+  }
 }
 
 TEST_F(PlacementTest, TheThresholdsAreOptions) {
@@ -263,6 +295,30 @@ TEST_F(PlacementTest, TheOffsetShiftsEverySoundAndCutsWhatStartsBeforeTheTrack) 
   }
 }
 
+TEST_F(PlacementTest, InputsWhoseSoundsEndBeforeTheTrackAreDroppedSaidAndNotCounted) {
+  // At 60 fps with sounds of 1000 frames: the press at -100 and the silent release at -50 end
+  // before the track; the press at -1 (track frame -800) is heard for its last 200 frames.
+  writeSample("pack/clicks/a.wav", 0.5f, 1000);
+  writeGdrJson("level.gdr.json", 60, {{-100, 1, true}, {-50, 1, false}, {-1, 1, true}, {10, 1, true}, {20, 1, false}});
+  const ToolRun run = runTool({"clicks", "level.gdr.json", "pack", "out.wav", "--float", "--volume-variation", "0"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "dava-replay: warning: out.wav: dropped 2 inputs whose sounds would end before the track starts (frames "
+            "-100 to -50)\n");
+  EXPECT_NE(
+      run.out.find("placed 2 clicks (0 micro, 0 soft, 1 normal, 1 hard) and 1 release (0 micro, 0 soft, 1 normal, "
+                   "0 hard)"),
+      std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("; 1 sound starts before the track and is cut short"), std::string::npos) << run.out;
+  const Audio track = readAudio("out.wav");
+  EXPECT_EQ(track.left(0), 0.5f) << "the tail of the press at frame -1";
+  EXPECT_EQ(track.left(199), 0.5f);
+  EXPECT_EQ(track.left(200), 0.0f);
+  EXPECT_EQ(track.left(8000), 0.5f) << "the press at frame 10";
+  EXPECT_EQ(track.frames(), 16001u) << "to just past the release at frame 20";
+}
+
 TEST_F(PlacementTest, TheNoiseLoopsUnderTheClicksAtItsOwnVolume) {
   writeSample("pack/clicks/a.wav", 0.5f, 100);
   writeAudio("pack/noise.wav", {48000, 1, {0.4f, -0.4f, 0.2f}});
@@ -310,6 +366,129 @@ TEST_F(PlacementTest, SamplesOfAnyRateAndChannelCountAreResampledToTheTrack) {
     EXPECT_NEAR(track.right(rate + rate / 20), -0.2f, 0.001f);
     EXPECT_NEAR(track.left(rate - rate / 100), 0.0f, 0.001f);
   }
+}
+
+// A sample of `channels` channels whose channel c holds (c + 1) / 100 throughout, with the
+// channel map `layout` in the file when it has one.
+void writeChannelSample(const std::string& path, int channels, int format, const std::vector<int>& layout = {}) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  SF_INFO info{};
+  info.samplerate = 48000;
+  info.channels = channels;
+  info.format = format;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+  if (!layout.empty()) {
+    ASSERT_EQ(sf_command(file, SFC_SET_CHANNEL_MAP_INFO, const_cast<int*>(layout.data()),
+                         static_cast<int>(layout.size() * sizeof(int))),
+              SF_TRUE);
+  }
+  std::vector<float> frames;
+  for (int n = 0; n < 100; ++n)
+    for (int c = 0; c < channels; ++c) frames.push_back(static_cast<float>(c + 1) / 100);
+  sf_writef_float(file, frames.data(), 100);
+  sf_close(file);
+}
+
+TEST_F(PlacementTest, SamplesOfMoreChannelsAreDownmixedByTheirLayout) {
+  // The usual downmix: fronts as they are, the centre at -3 dB into both sides, each surround at
+  // -3 dB into its own, the LFE left out. Channel c of each sample holds (c + 1) / 100.
+  constexpr double h = 0.70710678;
+  enum {
+    L = SF_CHANNEL_MAP_LEFT,
+    R = SF_CHANNEL_MAP_RIGHT,
+    C = SF_CHANNEL_MAP_CENTER,
+    LFE = SF_CHANNEL_MAP_LFE,
+    BL = SF_CHANNEL_MAP_REAR_LEFT,
+    BR = SF_CHANNEL_MAP_REAR_RIGHT
+  };
+  struct Case {
+    const char* name;
+    const char* file;
+    int channels, format;
+    std::vector<int> layout;  // written into the file; empty for none
+    double left, right;
+  };
+  const Case cases[] = {
+      {"5.1 FLAC, in FLAC's order",
+       "a.flac",
+       6,
+       SF_FORMAT_FLAC | SF_FORMAT_PCM_24,
+       {},
+       0.01 + h * (0.03 + 0.05),
+       0.02 + h * (0.03 + 0.06)},
+      {"5.1 WAV, in WAV's order",
+       "a.wav",
+       6,
+       SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+       {},
+       0.01 + h * (0.03 + 0.05),
+       0.02 + h * (0.03 + 0.06)},
+      {"5.1 CAF whose layout puts the centre first",
+       "a.caf",
+       6,
+       SF_FORMAT_CAF | SF_FORMAT_FLOAT,
+       {C, L, R, BL, BR, LFE},
+       0.02 + h * (0.01 + 0.04),
+       0.03 + h * (0.01 + 0.05)},
+      {"4 channels of WAV whose mask says 3.1, not quadraphonic",
+       "a.wav",
+       4,
+       SF_FORMAT_WAVEX | SF_FORMAT_FLOAT,
+       {L, R, C, LFE},
+       0.01 + h * 0.03,
+       0.02 + h * 0.03},
+      {"3 channels of WAV: left, right, centre",
+       "a.wav",
+       3,
+       SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+       {},
+       0.01 + h * 0.03,
+       0.02 + h * 0.03},
+      {"quadraphonic WAV", "a.wav", 4, SF_FORMAT_WAV | SF_FORMAT_FLOAT, {}, 0.01 + h * 0.03, 0.02 + h * 0.04},
+      {"10 channels, no order known: each an equal share",
+       "a.wav",
+       10,
+       SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+       {},
+       0.055,
+       0.055},
+  };
+  writeGdrJson("level.gdr.json", 60, {{60, 1, true}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all("pack");
+    writeChannelSample(std::string("pack/clicks/") + c.file, c.channels, c.format, c.layout);
+    const ToolRun run = runTool({"clicks", "level.gdr.json", "pack", "out.wav", "--float", "--volume-variation", "0"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Audio track = readAudio("out.wav");
+    ASSERT_EQ(track.frames(), 48100u);
+    EXPECT_NEAR(track.left(48050), c.left, 1e-5);
+    EXPECT_NEAR(track.right(48050), c.right, 1e-5);
+  }
+}
+
+TEST_F(PlacementTest, OggSamplesOfMoreChannelsAreInVorbisOrder) {
+  // Ogg (Vorbis and Opus) orders 5.1 as front left, centre, front right, back left, back right,
+  // LFE. An Opus sample (libvorbis' encoder leaks with more than two channels): the same tone in
+  // every channel (480 Hz), channel c at (c + 1) / 20 of full scale, so the sides' amplitudes add up.
+  const double amplitude[6] = {0.05, 0.10, 0.15, 0.20, 0.25, 0.30}, h = 0.70710678;
+  Audio tone{48000, 6, {}};
+  for (int n = 0; n < 9600; ++n)
+    for (double a : amplitude) tone.samples.push_back(static_cast<float>(a * std::sin(n * 0.0628318531)));
+  writeAudio("pack/clicks/a.opus", tone, SF_FORMAT_OGG | SF_FORMAT_OPUS);
+  writeGdrJson("level.gdr.json", 60, {{60, 1, true}});
+  const ToolRun run = runTool({"clicks", "level.gdr.json", "pack", "out.wav", "--float", "--volume-variation", "0"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Audio track = readAudio("out.wav");
+  ASSERT_GE(track.frames(), 48000u + 9600u);
+  double left = 0, right = 0;  // peaks in the tone's middle, clear of the codec's edges
+  for (int64_t n = 48000 + 2400; n < 48000 + 7200; ++n) {
+    left = std::max(left, std::fabs(static_cast<double>(track.left(n))));
+    right = std::max(right, std::fabs(static_cast<double>(track.right(n))));
+  }
+  EXPECT_NEAR(left, amplitude[0] + h * (amplitude[1] + amplitude[3]), 0.01);
+  EXPECT_NEAR(right, amplitude[2] + h * (amplitude[1] + amplitude[4]), 0.01);
 }
 
 TEST_F(PlacementTest, SamplesInEachCompressedFormatPlay) {

@@ -4,6 +4,7 @@
 // played where), writes a replay and runs `dava-replay clicks` as a user would.
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstdint>
@@ -111,6 +112,44 @@ inline void writeGdrJson(const std::string& path, double fps, const std::vector<
 inline int64_t expectedOnset(int64_t frame, int64_t fps, int64_t rate) {
   const int64_t twice = 2 * frame * rate;
   return twice >= 0 ? (twice + fps) / (2 * fps) : -((-twice + fps) / (2 * fps));
+}
+
+// The RGB pixels of a PNG written by the renderer (8-bit RGB, filter type 0 on every row).
+struct Picture {
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  const uint8_t* at(uint32_t x, uint32_t y) const { return &rgb[3 * (size_t{y} * width + x)]; }
+  std::vector<int> colour(uint32_t x, uint32_t y) const {
+    const uint8_t* p = at(x, y);
+    return {p[0], p[1], p[2]};
+  }
+};
+
+inline Picture decodeRendererPng(const std::vector<uint8_t>& png) {
+  Picture picture;
+  const uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (png.size() < 8 || !std::equal(signature, signature + 8, png.begin())) return picture;
+  const auto word = [&](size_t at) {
+    return uint32_t{png[at]} << 24 | uint32_t{png[at + 1]} << 16 | uint32_t{png[at + 2]} << 8 | png[at + 3];
+  };
+  std::vector<uint8_t> packed;
+  for (size_t at = 8; at + 12 <= png.size();) {
+    const uint32_t length = word(at);
+    const std::string type(png.begin() + at + 4, png.begin() + at + 8);
+    EXPECT_EQ(crc32(0, png.data() + at + 4, length + 4), word(at + 8 + length)) << type << " CRC";
+    if (type == "IHDR") picture.width = word(at + 8), picture.height = word(at + 12);
+    if (type == "IDAT") packed.insert(packed.end(), png.begin() + at + 8, png.begin() + at + 8 + length);
+    at += 12 + length;
+  }
+  uLongf size = (3 * picture.width + 1) * picture.height;
+  std::vector<uint8_t> raw(size);
+  if (uncompress(raw.data(), &size, packed.data(), packed.size()) != Z_OK || size != raw.size()) return {};
+  for (uint32_t y = 0; y < picture.height; ++y) {
+    EXPECT_EQ(raw[y * (3 * picture.width + 1)], 0) << "filter of row " << y;
+    picture.rgb.insert(picture.rgb.end(), raw.begin() + y * (3 * picture.width + 1) + 1,
+                       raw.begin() + (y + 1) * (3 * picture.width + 1));
+  }
+  return picture;
 }
 
 class ClicksTest : public ::testing::Test {

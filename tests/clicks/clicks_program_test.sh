@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The built dava-replay program renders a click track as a script would run it: the summary on
 # standard output and nothing on standard error (not a terminal, so no progress bar), the same
-# bytes from two runs with one seed, nothing printed with --quiet, and on bad input one error line,
-# exit status 1 and the previous output kept. Natively also on a terminal: a progress bar that
+# bytes from two runs with one seed, nothing printed with --quiet, and on bad input one error line
+# (and nothing a library prints), exit status 1 and the previous output kept. Natively also on a terminal: a progress bar that
 # reaches 100 % and is cleared before the summary, and none with --quiet.
 #   clicks_program_test.sh PROGRAM [RUNNER]   (RUNNER: scripts/wine-run for dava-replay.exe)
 set -euo pipefail
@@ -70,8 +70,82 @@ cp a.wav kept.wav
 [ "$(cat err.txt)" = "dava-replay: error: nowhere: no such clickpack folder" ] || fail "error: $(cat err.txt)"
 [ ! -s out.txt ] || fail "output on error: $(cat out.txt)"
 cmp -s a.wav kept.wav || fail "the previous track was changed by a refused render"
+# The MPEG decoder would take a text for a damaged stream and print notes of its own.
+printf 'a text, not a sound\n' >pack/clicks/c.mp3
+[ "$(run clicks level.gdr.json pack a.wav)" = 1 ] || fail "a text named .mp3 is not refused"
+[ "$(tr '\\' / <err.txt)" = "dava-replay: error: pack/clicks/c.mp3: not a readable sample (its contents are in no audio format this build reads); this build reads $(sed 's/.*this build reads //' err.txt)" ] ||
+  fail "not one line with the reason: $(cat err.txt)"
+rm pack/clicks/c.mp3
+cmp -s a.wav kept.wav || fail "the previous track was changed by a refused render"
 [ "$(ls)" = "$(printf '%s\n' a.wav b.wav err.txt kept.wav level.gdr.json out.txt pack)" ] ||
   fail "files left: $(ls | tr '\n' ' ')"
+
+# A render stopped mid-way by Ctrl-C (under Wine: SIGINT, which Wine passes on as Ctrl-C) or,
+# natively, SIGTERM removes its temporary file and keeps the previous track. An hour-long track
+# takes seconds to write; the request comes as soon as the temporary file exists.
+cat >hour.gdr.json <<'EOF2'
+{"framerate": 240, "inputs": [{"frame": 24, "down": true}, {"frame": 864000, "down": false}]}
+EOF2
+stop_render() {  # SIGNAL NAME: renders hour.gdr.json into a.wav and sends SIGNAL once it writes
+  local signal=$1 name=$2 status=0 pid
+  # A shell's background job ignores SIGINT unless told otherwise; one in the foreground does not.
+  env --default-signal=INT $runner "$program" clicks hour.gdr.json pack a.wav >out.txt 2>err.txt &
+  pid=$!
+  for _ in $(seq 3000); do
+    compgen -G 'a.wav.*.part' >/dev/null && break
+    sleep 0.01
+  done
+  compgen -G 'a.wav.*.part' >/dev/null || fail "no temporary file while rendering: $(cat err.txt)"
+  kill -s "$signal" "$pid"
+  wait "$pid" || status=$?
+  [ "$status" = 1 ] || fail "$signal: exit status $status: $(cat err.txt)"
+  [ "$(tr -d '\r' <err.txt)" = "dava-replay: error: a.wav: interrupted ($name): nothing was written" ] ||
+    fail "$signal: $(cat err.txt)"
+  ! compgen -G 'a.wav.*.part' >/dev/null || fail "$signal: left $(ls a.wav.*.part)"
+  cmp -s a.wav kept.wav || fail "$signal: the previous track was changed"
+}
+if [ -z "$runner" ]; then
+  stop_render INT SIGINT
+  stop_render TERM SIGTERM
+else
+  stop_render INT Ctrl-C
+fi
+
+# Temporary files of a.wav left by processes that no longer run go with the next render, and one of
+# a running process stays (natively: under Wine the Linux process is no Windows process). Under Wine
+# a render killed by SIGTERM leaves its file: Windows has no such request to tell it of.
+if [ -n "$runner" ]; then
+  $runner "$program" clicks hour.gdr.json pack a.wav >/dev/null 2>&1 &
+  pid=$!
+  for _ in $(seq 3000); do
+    compgen -G 'a.wav.*.part' >/dev/null && break
+    sleep 0.01
+  done
+  kill -s TERM "$pid"
+  wait "$pid" || true
+  compgen -G 'a.wav.*.part' >/dev/null || fail "no file left by a killed render: $(ls)"
+fi
+sh -c 'exit 0' &
+dead=$!
+wait "$dead"
+printf 'left' >"a.wav.$dead.part"
+printf 'left' >"A.WAV.$dead.part"
+printf 'other' >"b.wav.$dead.part"
+expected=""
+if [ -z "$runner" ]; then
+  sleep 30 &
+  alive=$!
+  printf 'busy' >"a.wav.$alive.part"
+  expected="a.wav.$alive.part "
+fi
+[ "$(run clicks level.gdr.json pack a.wav --seed 5 --pitch-variation 3 --quiet)" = 0 ] ||
+  fail "render after stale files: $(cat err.txt)"
+[ -z "$runner" ] && kill "$alive"
+[ "$(compgen -G '[aA].[wW][aA][vV].*.part' | tr '\n' ' ')" = "$expected" ] || fail "temporary files: $(ls)"
+[ -f "b.wav.$dead.part" ] || fail "the temporary file of another output was removed"
+rm -f "a.wav.${alive:-}.part" "b.wav.$dead.part"
+cmp -s a.wav b.wav || fail "the render after the stale files differs"
+
 if [ -z "$runner" ]; then
   # script(1) gives the program a terminal and keeps what it wrote there.
   script -qec "'$program' clicks level.gdr.json pack c.wav" /dev/null | tr '\r' '\n' >terminal.txt ||

@@ -121,6 +121,55 @@ TEST_F(GdrImportByName, TheBotsOwnFilesComeFirstThenGdr2ThenMessagePackThenJson)
   }
 }
 
+// A typed GDR extension means that file, never that name with an extension appended. The replay
+// keeps the whole name, so that its save writes a frame file of that name: neither the GDR file
+// (which may hold inputs the bot leaves out) nor a frame replay of the name without extension.
+TEST_F(GdrImportByName, ATypedGdrExtensionMeansThatFileAndItsSaveReplacesNoOtherFile) {
+  const struct {
+    const char* typed;
+    const char* file;  // the GDR file typed
+    GdrFormat format;
+    const char* decoy;  // what the typed name with an extension appended would find
+  } rows[] = {
+      {"run.gdr2", "run.gdr2", GdrFormat::Gdr2, "run.gdr2.gdr2"},
+      {"run.gdr", "run.gdr", GdrFormat::Msgpack, "run.gdr.gdr"},
+      {"run.gdr.json", "run.gdr.json", GdrFormat::Json, "run.gdr.json.gdr.json"},
+      {"Run.GDR.JSON", "Run.GDR.JSON", GdrFormat::Json, "Run.GDR.JSON.gdr.json"},
+  };
+  const auto replayOfInterval = [](float interval) {
+    Replay replay;
+    replay.frameInterval = interval;
+    replay.speed = 1.0f;
+    replay.inputs = {makeInput(3, true, true)};
+    return replay;
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.typed);
+    std::filesystem::remove_all("replays");
+    bot = BotState{};
+    nativeFiles = NativeFiles{};
+    const Bytes typedFile = written(gdrFromReplay(replayOfInterval(1.0f / 30)), row.format);
+    const Bytes decoy = written(gdrFromReplay(replayOfInterval(1.0f / 20)), row.format);
+    const Bytes otherReplay = replayBytes(1.0f / 10, 1.0f, {{3, '1', '1'}});
+    writeFile(std::string("replays/") + row.file, typedFile);
+    writeFile(std::string("replays/") + row.decoy, decoy);
+    writeFile("replays/run.qfr", otherReplay);
+    writeFile("replays/Run.qfr", otherReplay);
+    importCapturingConsole(row.typed);
+    ASSERT_NE(bot.currentReplay, nullptr);
+    EXPECT_EQ(bot.currentReplay->frameInterval, 1.0f / 30);
+    EXPECT_EQ(bot.currentReplay->name, row.typed);
+    saveReplay();
+    EXPECT_EQ(readFile(std::string("replays/") + row.typed + ".qfr"), replayBytes(1.0f / 30, 1.0f, {{3, '1', '1'}}));
+    EXPECT_EQ(readFile(std::string("replays/") + row.file), typedFile);
+    EXPECT_EQ(readFile(std::string("replays/") + row.decoy), decoy);
+    EXPECT_EQ(readFile("replays/run.qfr"), otherReplay);
+    EXPECT_EQ(readFile("replays/Run.qfr"), otherReplay);
+    EXPECT_EQ(folderEntries().size(), 5u);
+    EXPECT_EQ(nativeFiles.messageCount, 0);
+  }
+}
+
 TEST_F(GdrImportByName, APositionReplayInGdrSwitchesToPlaybackAsADavaFileDoes) {
   Replay replay;
   replay.frameInterval = 1.0f / 60.0f;

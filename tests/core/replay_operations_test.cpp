@@ -1,4 +1,6 @@
 // Import by name, renaming the current Replay and the automatic save on level completion.
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -46,7 +48,7 @@ TEST_F(ReplayImport, FallsBackToThePositionFileWhenTheFrameFileYieldsNothing) {
 }
 
 TEST_F(ReplayImport, OfAMissingReplayShowsTheMessageAndChangesNothing) {
-  writeFile("replays/abc.qfr", twoInputs());  // only found as "abc", never as "abc.qfr"
+  writeFile("replays/abc.qfr.qfr", twoInputs());  // "abc.qfr" means replays/abc.qfr alone
   Replay& previous = makeCurrent("previous", {makeInput(1, true, true)});
   bot.mode = BotMode::Record;
   bot.levelActive = true;
@@ -69,8 +71,10 @@ TEST_F(ReplayImport, OfAMissingReplayShowsTheMessageAndChangesNothing) {
   EXPECT_STREQ(overlay.overrideName, "later");
 }
 
-// The import looks for exactly name + ".qfr", then name + ".dava".
-TEST_F(ReplayImport, LooksForTheNameAsTypedWithEachExtensionAppended) {
+// A typed name that ends in a known extension (in any case) means that one file; any other name
+// is looked for with each extension appended. The replay is named so that its save writes the
+// file it came from (a frame file) or a file of its whole name (any other form).
+TEST_F(ReplayImport, ATypedExtensionMeansThatFileAndAnyOtherNameGetsEachExtension) {
   struct Row {
     const char* what;
     const char* typed;
@@ -78,13 +82,21 @@ TEST_F(ReplayImport, LooksForTheNameAsTypedWithEachExtensionAppended) {
     bool found;
     const char* name;
   } rows[] = {
+      {"a bare name finds its frame file", "abc", "abc.qfr", true, "abc"},
       {"an empty name finds the bare frame extension", "", ".qfr", true, ""},
       {"an empty name finds the bare position extension", "", ".dava", true, ""},
-      {"a typed extension gets one more appended", "abc.qfr", "abc.qfr.qfr", true, "abc"},
-      {"the position file keeps a typed frame extension in the name", "abc.qfr", "abc.qfr.dava", true, "abc.qfr"},
-      {"a typed frame extension is not the file's own", "abc.qfr", "abc.qfr", false, nullptr},
-      {"a typed position extension is not the file's own", "abc.dava", "abc.dava", false, nullptr},
+      {"a typed frame extension means that file", "abc.qfr", "abc.qfr", true, "abc"},
+      {"a typed frame extension in capitals means that file", "abc.QFR", "abc.QFR", true, "abc"},
+      {"a typed frame extension alone means that file", ".qfr", ".qfr", true, ""},
+      {"a typed position extension means that file", "abc.dava", "abc.dava", true, "abc.dava"},
+      {"a typed frame extension gets none appended", "abc.qfr", "abc.qfr.qfr", false, nullptr},
+      {"a typed frame extension is not looked for as a position file", "abc.qfr", "abc.qfr.dava", false, nullptr},
+      {"a typed position extension gets none appended", "abc.dava", "abc.dava.dava", false, nullptr},
+      {"a name holding an extension inside keeps all of it", "my.qfr.take", "my.qfr.take.qfr", true, "my.qfr.take"},
+      {"a name holding the frame extension in a longer one", "take.qfr2", "take.qfr2.qfr", true, "take.qfr2"},
+      {"an unknown extension gets each known one appended", "abc.txt", "abc.txt.qfr", true, "abc.txt"},
       {"a file outside the folder is not found", "../abc", "../abc.qfr", false, nullptr},
+      {"a typed file outside the folder is not found", "../abc.qfr", "../abc.qfr", false, nullptr},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << row.what << ": typed \"" << row.typed << "\"");
@@ -99,6 +111,95 @@ TEST_F(ReplayImport, LooksForTheNameAsTypedWithEachExtensionAppended) {
     if (row.found) {
       EXPECT_EQ(bot.currentReplay->name, row.name);
     }
+  }
+}
+
+// The save after an import replaces the file the replay came from when that is a frame file,
+// and otherwise writes a frame file of the whole name typed: never a file the player did not
+// name, such as a frame replay beside the imported position file.
+TEST_F(ReplayImport, TheNextSaveReplacesOnlyTheFileTheReplayCameFrom) {
+  struct File {
+    const char* name;
+    uint32_t frame;  // of its one input (x bits in a position file), which tells the files apart
+  };
+  struct Row {
+    const char* what;
+    const char* typed;
+    std::vector<File> files;
+    uint32_t loadedFrame;
+    const char* saved;  // the one file the save writes
+  } rows[] = {
+      {"a typed frame file beside a file of that name plus the extension",
+       "run.qfr",
+       {{"run.qfr", 1}, {"run.qfr.qfr", 2}},
+       1,
+       "run.qfr"},
+      {"a bare name", "run", {{"run.qfr", 1}, {"run.dava", 2}}, 1, "run.qfr"},
+      {"a typed position file beside another frame replay",
+       "run.dava",
+       {{"run.dava", 4}, {"run.qfr", 1}},
+       4,
+       "run.dava.qfr"},
+      {"a name holding the frame extension inside",
+       "my.qfr.take",
+       {{"my.qfr.take.qfr", 5}, {"my.qfr", 1}},
+       5,
+       "my.qfr.take.qfr"},
+      {"a name holding the frame extension in a longer one",
+       "take.qfr2",
+       {{"take.qfr2.qfr", 6}, {"take.qfr", 1}},
+       6,
+       "take.qfr2.qfr"},
+  };
+  const auto bytesOf = [](const File& file) { return InTempFolder::replayBytes(0.5f, 1.0f, {{file.frame, '1', '1'}}); };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.what << ": typed \"" << row.typed << "\"");
+    std::filesystem::remove_all("replays");
+    bot = BotState{};
+    nativeFiles = NativeFiles{};
+    for (const File& file : row.files) writeFile(std::string("replays/") + file.name, bytesOf(file));
+    importReplay(row.typed);
+    ASSERT_NE(bot.currentReplay, nullptr);
+    ASSERT_EQ(bot.currentReplay->inputs.size(), 1u);
+    Input& loaded = bot.currentReplay->inputs[0];
+    EXPECT_EQ(bot.currentReplay->positionMode ? std::bit_cast<uint32_t>(loaded.xPosition)
+                                              : static_cast<uint32_t>(loaded.frame),
+              row.loadedFrame);
+    loaded.frame = 99;
+    saveReplay();
+    EXPECT_EQ(readFile(std::string("replays/") + row.saved), replayBytes(0.5f, 1.0f, {{99, '1', '1'}}));
+    std::vector<std::string> expected{row.saved};
+    for (const File& file : row.files) {
+      if (file.name == std::string(row.saved)) continue;
+      expected.push_back(file.name);
+      EXPECT_EQ(readFile(std::string("replays/") + file.name), bytesOf(file)) << file.name << " was changed";
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folderEntries(), expected);
+    EXPECT_EQ(nativeFiles.messageCount, 0);
+  }
+}
+
+// A file of the name that cannot be read (here a link that leads to itself) is refused with its
+// reason on the console; the look does not go on to the next form, which would load another
+// file than the one the player named.
+TEST_F(ReplayImport, OfAFileThatCannotBeReadSaysWhyAndChangesNothing) {
+  for (const std::string typed : {"loop", "loop.qfr", "loop.dava", "loop.gdr"}) {
+    SCOPED_TRACE(typed);
+    std::filesystem::remove_all("replays");
+    nativeFiles = NativeFiles{};
+    std::filesystem::create_directory("replays");
+    const std::string file = typed == "loop" ? "loop.qfr" : typed;
+    std::filesystem::create_symlink(file, "replays/" + file);
+    writeFile(file == "loop.qfr" ? "replays/loop.dava" : "replays/loop.qfr", twoInputs());
+    Replay& previous = makeCurrent("previous", {makeInput(1, true, true)});
+    testing::internal::CaptureStdout();
+    importReplay(typed.c_str());
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(console, "Import: replays\\" + file + ": not read: Too many levels of symbolic links\n");
+    EXPECT_EQ(nativeFiles.messageCount, 1);
+    EXPECT_EQ(nativeFiles.messageCaption, "Replay file could not be read (see the console)");
+    EXPECT_EQ(bot.currentReplay.get(), &previous);
   }
 }
 

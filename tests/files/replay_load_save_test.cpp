@@ -172,24 +172,23 @@ TEST_F(ReplayLoad, ReadsAPositionFileIntoAPositionModeReplay) {
   EXPECT_TRUE(replay->inputs[1].playerFlag);
 }
 
-// The name asked for picks the file (name + extension) and, cut at the last occurrence of the
-// extension, names the Replay.
-TEST_F(ReplayLoad, OpensNamePlusExtensionAndCutsTheNameAtTheLastExtension) {
+// The name asked for picks the file (name + extension) and names the Replay as it is, so that a
+// save of a loaded frame replay writes the file it came from and no other.
+TEST_F(ReplayLoad, OpensNamePlusExtensionAndNamesTheReplayAsAsked) {
   struct Row {
     const char* what;
     const char* asked;
     const char* file;  // in replays/
     bool position;
-    const char* name;
   } rows[] = {
-      {"frame: cut where the extension begins a longer suffix", "take.qfr2", "take.qfr2.qfr", false, "take"},
-      {"frame: a plain name", "take", "take.qfr", false, "take"},
-      {"frame: cut at the last of two extensions", "a.qfr.b.qfr", "a.qfr.b.qfr.qfr", false, "a.qfr.b"},
-      {"frame: the position extension stays in the name", "x.dava", "x.dava.qfr", false, "x.dava"},
-      {"frame: an empty name opens the bare extension", "", ".qfr", false, ""},
-      {"position: cut where the extension begins a longer suffix", "run.dava1", "run.dava1.dava", true, "run"},
-      {"position: the frame extension stays in the name", "run.qfr", "run.qfr.dava", true, "run.qfr"},
-      {"position: an empty name opens the bare extension", "", ".dava", true, ""},
+      {"frame: the extension inside a longer suffix", "take.qfr2", "take.qfr2.qfr", false},
+      {"frame: a plain name", "take", "take.qfr", false},
+      {"frame: the extension twice inside", "a.qfr.b.qfr", "a.qfr.b.qfr.qfr", false},
+      {"frame: the position extension inside", "x.dava", "x.dava.qfr", false},
+      {"frame: an empty name opens the bare extension", "", ".qfr", false},
+      {"position: the extension inside a longer suffix", "run.dava1", "run.dava1.dava", true},
+      {"position: the frame extension inside", "run.qfr", "run.qfr.dava", true},
+      {"position: an empty name opens the bare extension", "", ".dava", true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << row.what << ": asked for \"" << row.asked << "\"");
@@ -197,7 +196,14 @@ TEST_F(ReplayLoad, OpensNamePlusExtensionAndCutsTheNameAtTheLastExtension) {
     writeFile(std::string("replays/") + row.file, pressAt120);
     auto replay = row.position ? loadPositionReplay(row.asked) : loadFrameReplay(row.asked);
     ASSERT_NE(replay, nullptr);
-    EXPECT_EQ(replay->name, row.name);
+    EXPECT_EQ(replay->name, row.asked);
+    if (row.position) continue;
+    replay->inputs[0].frame = 7;
+    std::string why;
+    ASSERT_TRUE(saveReplayFile(*replay, why)) << why;
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{row.file});
+    EXPECT_EQ(readFile(std::string("replays/") + row.file),
+              replayBytes(std::bit_cast<float>(0x3C888889u), 1.0f, {{7, '1', '0'}}));
   }
 }
 

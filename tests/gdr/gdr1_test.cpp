@@ -149,6 +149,8 @@ TEST(Gdr1Test, ReadingIsLenientWithOtherWriters) {
   };
   const Case cases[] = {
       {"inputs alone", R"({"inputs": [{"frame": 1, "down": true}]})", 1, ""},
+      {"no inputs list, as other writers leave it out of an empty replay", R"({"author": "a", "framerate": 60})", 0,
+       ""},
       {"1 and 0 for true and false", R"({"ldm": 1, "inputs": [{"frame": 1, "down": 1, "2p": 0}]})", 1, ""},
       {"a frame written as a float", R"({"inputs": [{"frame": 120.0, "down": false}]})", 1, ""},
       {"a bot version as a number", R"({"bot": {"name": "b", "version": 2}, "inputs": []})", 0, ""},
@@ -158,8 +160,11 @@ TEST(Gdr1Test, ReadingIsLenientWithOtherWriters) {
        "\"bot\" must be an object (found a string): left out"},
       {"a key of level Dava does not read", R"({"level": {"hash": 5}, "inputs": []})", 0,
        "\"level.hash\" is not read: left out"},
-      {"unknown keys of inputs", R"({"inputs": [{"frame": 1, "down": true, "extra": [1]}]})", 1,
-       "1 input has keys Dava does not read: left out"},
+      {"buttons past what a byte holds",
+       R"({"inputs": [{"frame": 1, "btn": 300, "down": true}, {"frame": 2, "down": true},
+                      {"frame": 3, "btn": -1, "down": false}]})",
+       1, "2 inputs of buttons outside 0 to 255 left out (first: input 0, \"btn\" 300)"},
+      {"unknown keys of inputs", R"({"inputs": [{"frame": 1, "down": true, "extra": [1]}]})", 1, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -171,6 +176,35 @@ TEST(Gdr1Test, ReadingIsLenientWithOtherWriters) {
         EXPECT_EQ(gdr.notes[0], c.note);
       } else {
         EXPECT_TRUE(gdr.notes.empty()) << (gdr.notes.empty() ? "" : gdr.notes[0]);
+      }
+    }
+  }
+}
+
+// An "x" or "xBits" that is not a number is the same whatever it holds: of no matter in a frame
+// replay, a refusal in a position replay.
+TEST(Gdr1Test, APositionThatIsNotANumberIsTreatedAlikeWhateverItHolds) {
+  struct Kind {
+    const char* value;
+    const char* found;
+  };
+  const Kind kinds[] = {{"[1]", "a list"},
+                        {"{\"a\": 1}", "an object"},
+                        {"\"1\"", "a string"},
+                        {"null", "null"},
+                        {"true", "true or false"}};
+  const std::string positions = R"("dava": {"format": "dava", "frameInterval": 1015580809, "speed": 1065353216}, )";
+  for (const Kind& kind : kinds) {
+    for (const std::string key : {"x", "xBits"}) {
+      SCOPED_TRACE(key + " " + kind.value);
+      const std::string inputs = R"("inputs": [{"frame": 0, "down": true, ")" + key + "\": " + kind.value + "}]";
+      const std::string refusal = key == "x" ? std::string("input 0: \"x\" must be a number (found ") + kind.found + ")"
+                                             : "input 0: \"xBits\" must be the 32-bit raw bits of a float";
+      for (const GdrFormat format : gdr1Formats) {
+        EXPECT_EQ(read(encoded(("{" + inputs + "}").c_str(), format), format).replay.inputs.size(), 1u)
+            << nameOf(format);
+        EXPECT_EQ(readError(encoded(("{" + positions + inputs + "}").c_str(), format), format), refusal)
+            << nameOf(format);
       }
     }
   }
@@ -217,6 +251,9 @@ TEST(Gdr1Test, DuplicateKeysAreRefusedWhereverTheyAre) {
        GdrFormat::Json, "input 0: duplicate key \"q\""},
       {"deep in another writer's key", bytesOf(R"({"inputs": [], "x": [{"a": {"b": 1, "b": 2}}]})"), GdrFormat::Json,
        "duplicate key \"b\" inside \"x\""},
+      {"deep in another writer's key of an input",
+       bytesOf(R"({"inputs": [{"frame": 1, "down": true, "q": [{"r": 1, "r": 2}]}]})"), GdrFormat::Json,
+       "input 0: duplicate key \"r\" inside \"q\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -293,6 +330,36 @@ TEST(Gdr1Test, JsonToMessagePackAndBackKeepsTheReplay) {
                                              {"frame": 3, "btn": 3, "2p": false, "down": false}])"));
 }
 
+// An input's keys that Dava does not read are another writer's, and so are "x" and "xBits" in a
+// replay timed by frames: they stay in their inputs from either GDR 1 form to either, as they were.
+TEST(Gdr1Test, AnotherWritersKeysOfInputsStayInTheirInputs) {
+  const char* json = R"({"framerate": 60, "inputs": [
+      {"frame": 1, "down": true, "extra": "e", "nested": {"a": [1, 2.5, null, {"b": "\u00e9"}], "c": false}},
+      {"frame": 2, "btn": 2, "down": true, "x": 1.25, "big": 18446744073709551615},
+      {"frame": 3, "down": false},
+      {"frame": 4, "2p": true, "down": false, "x": [7], "xBits": "not bits", "f": 0.1}]})";
+  const Json inputs = Json::parse(json)["inputs"];
+  for (const GdrFormat from : gdr1Formats) {
+    const GdrReplay gdr = read(encoded(json, from), from);
+    EXPECT_TRUE(gdr.notes.empty()) << gdr.notes[0];
+    ASSERT_EQ(gdr.inputExtras.size(), 3u);
+    for (const GdrFormat to : gdr1Formats) {
+      SCOPED_TRACE(std::string(nameOf(from)) + " to " + nameOf(to));
+      const Written out = written(gdr, to);
+      EXPECT_TRUE(out.warnings.empty()) << out.warnings[0];
+      const Json back = parsed(out.bytes, to)["inputs"];
+      ASSERT_EQ(back.size(), inputs.size());
+      for (size_t i = 0; i < inputs.size(); ++i) {
+        Json expected = inputs[i];
+        expected.emplace("btn", 1);  // written always
+        expected.emplace("2p", false);
+        // Compared as unordered objects: Dava writes its own keys first.
+        EXPECT_EQ(nlohmann::json::parse(back[i].dump()), nlohmann::json::parse(expected.dump())) << "input " << i;
+      }
+    }
+  }
+}
+
 // The reading of the common shape (the top-level object and the inputs by hand) must give what
 // reading every value by the library's events gives, for files of that shape and for every file
 // that leaves it anywhere: the same replay, or the same refusal.
@@ -341,9 +408,21 @@ TEST(Gdr1Test, TheCommonShapeReadsAsTheEventsRead) {
       {"a word cut short", R"({"inputs": [{"frame": 1, "down": tru}]})"},
       {"a word run on", R"({"inputs": [{"frame": 1, "down": truex}]})"},
       {"null for down", R"({"inputs": [{"frame": 1, "down": null}]})"},
+      {"buttons past a byte",
+       R"({"inputs": [{"frame": 1, "btn": 300, "down": true}, {"frame": 2, "btn": -4, "down": 1}]})"},
+      {"text for a button", R"({"inputs": [{"frame": 1, "btn": "jump", "down": true}]})"},
       {"text for down", R"({"inputs": [{"frame": 1, "down": "yes"}]})"},
       {"a list for frame", R"({"inputs": [{"frame": [1], "down": true}]})"},
+      {"a list and an object for x",
+       R"({"inputs": [{"frame": 1, "down": true, "x": [1]}, {"frame": 2, "down": true, "x": {}}]})"},
+      {"a list for x in a position replay",
+       R"({"dava": {"format": "dava", "frameInterval": 1015580809, "speed": 1065353216},
+           "inputs": [{"frame": 0, "down": true, "x": [1.5]}]})"},
       {"an unknown key of an input", R"({"inputs": [{"frame": 1, "down": true, "q": {"r": 1}}]})"},
+      {"a key twice deep in an input's unknown key",
+       R"({"inputs": [{"frame": 1, "down": true, "q": [{"r": 1, "r": 2}]}]})"},
+      {"x and xBits in a frame replay",
+       R"({"inputs": [{"frame": 1, "down": true, "x": 1.5}, {"frame": 2, "down": false, "xBits": [7], "q": 1}]})"},
       {"a key twice in an input", R"({"inputs": [{"frame": 1, "down": true, "down": false}]})"},
       {"a key twice at the top", R"({"inputs": [], "inputs": []})"},
       {"an input without frame", R"({"inputs": [{"down": true}]})"},

@@ -17,7 +17,7 @@ const Bytes plainFile = {
     0x02, 'm',  'e',                                 // author "me"
     0x00,                                            // description ""
     0x3F, 0x80, 0x00, 0x00,                          // duration 1.0 (float, big-endian)
-    0xC1, 0x10,                                      // game version 2113
+    0xBA, 0xAC, 0x01,                                // game version 22074 (2.2074, times 10000)
     0x40, 0x4E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // frame rate 60.0 (double, big-endian)
     0x05,                                            // seed 5
     0x00,                                            // coins 0
@@ -35,6 +35,21 @@ const Bytes plainFile = {
     0x0A,                                            //   5 later (frame 15), up (5 << 1)
     0x19,                                            // player two: 12 after 0, down
     0x80, 0x01,                                      //   64 later (frame 76), up: 128 in two bytes
+};
+
+// Another writer's input tag, under which each input has an extension block of its own.
+const Bytes taggedFile = {
+    'G',  'D',  'R',  0x02,                          // magic, version 2
+    0x05, 'o',  't',  'h',  'e',  'r',               // input tag "other"
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,        // author, description, duration 0, game version 0
+    0x40, 0x4E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // frame rate 60.0
+    0x00, 0x00, 0x00, 0x00,                          // seed, coins, ldm, platformer
+    0x00, 0x00, 0x00, 0x00,                          // bot name, bot version, level id, level name
+    0x00, 0x00,                                      // no extension, no deaths
+    0x03, 0x02,                                      // 3 inputs, 2 of player one
+    0x15, 0x02, 0xAA, 0xBB,                          // player one: frame 10, down; a block of 2 bytes
+    0x0A, 0x00,                                      //   frame 15, up; an empty block
+    0x19, 0x03, 0x01, 0x02, 0x03,                    // player two: frame 12, down; a block of 3 bytes
 };
 
 // Platformer inputs, whose buttons are left (2) and right (3) as well as jump (1).
@@ -94,7 +109,7 @@ TEST(Gdr2Test, ReadsEveryFieldAndMergesThePlayersByFrame) {
   EXPECT_EQ(info.author, "me");
   EXPECT_EQ(info.description, "");
   EXPECT_EQ(info.duration, 1.0);
-  EXPECT_EQ(info.gameVersion, 2.113);
+  EXPECT_EQ(info.gameVersion, 2.2074);
   EXPECT_EQ(info.frameRate, 60.0);
   EXPECT_EQ(info.seed, 5);
   EXPECT_EQ(info.coins, 0);
@@ -114,9 +129,39 @@ TEST(Gdr2Test, ReadsEveryFieldAndMergesThePlayersByFrame) {
   expectInputs(gdr.replay, {{10, true, true}, {12, true, false}, {15, false, true}, {76, false, false}});
 }
 
+// GDR 2 keeps the game version times 10000 (22074 for 2.2074), GDR 1 the number itself.
+TEST(Gdr2Test, TheGameVersionIsKeptTimes10000) {
+  struct Case {
+    const char* name;
+    double version;
+    Bytes varint;
+    const char* json;  // as GDR 1 JSON writes it
+  };
+  const Case cases[] = {
+      {"the game build the bot knows", 2.113, {0x8A, 0xA5, 0x01}, "2.113"},  // 21130
+      {"a later build", 2.2074, {0xBA, 0xAC, 0x01}, "2.2074"},               // 22074
+      {"none", 0, {0x00}, "0"},
+  };
+  constexpr size_t versionAt = 13;  // after magic to duration, as in plainFile
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GdrReplay gdr = read(plainFile, GdrFormat::Gdr2);
+    gdr.info.gameVersion = c.version;
+    const Bytes out = written(gdr, GdrFormat::Gdr2).bytes;
+    EXPECT_EQ(Bytes(out.begin() + versionAt, out.begin() + versionAt + static_cast<long>(c.varint.size())), c.varint);
+    const GdrReplay back = read(out, GdrFormat::Gdr2);
+    EXPECT_EQ(back.info.gameVersion, c.version);
+    const Bytes json = written(back, GdrFormat::Json).bytes;
+    EXPECT_NE(std::string(json.begin(), json.end()).find(std::string("\"gameVersion\": ") + c.json + ",\n"),
+              std::string::npos);
+  }
+}
+
 TEST(Gdr2Test, WritingWhatWasReadGivesTheSameBytes) {
-  for (const auto& [name, file] :
-       {std::pair{"plain", plainFile}, {"platformer", platformerFile}, {"positions", positionFile}}) {
+  for (const auto& [name, file] : {std::pair{"plain", plainFile},
+                                   {"platformer", platformerFile},
+                                   {"positions", positionFile},
+                                   {"another writer's input tag", taggedFile}}) {
     SCOPED_TRACE(name);
     const Written out = written(read(file, GdrFormat::Gdr2), GdrFormat::Gdr2);
     EXPECT_EQ(out.bytes, file);
@@ -176,7 +221,7 @@ TEST(Gdr2Test, VarintsAtTheirEdges) {
       {"minus one: ten bytes", -1, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}},
       {"the smallest signed", INT64_MIN, {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01}},
   };
-  constexpr size_t seedAt = 23;  // after magic to frame rate, as in plainFile
+  constexpr size_t seedAt = 24;  // after magic to frame rate, as in plainFile
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     GdrReplay gdr = read(plainFile, GdrFormat::Gdr2);
@@ -210,16 +255,16 @@ TEST(Gdr2Test, BrokenFilesAreRefusedWithTheOffset) {
   const Case cases[] = {
       {"another magic", plainWith(0, 3, bytesOf("GDX")), "not a GDR 2 file: it does not begin with \"GDR\""},
       {"version 1", plainWith(3, 1, {0x01}), "GDR version 1; this reader knows version 2"},
-      {"a varint of 11 bytes", plainWith(23, 1, elevenBytes), "the seed at byte 23 is a varint longer than 10 bytes"},
-      {"a varint past 64 bits", plainWith(23, 1, overflow), "the seed at byte 23 does not fit 64 bits"},
+      {"a varint of 11 bytes", plainWith(24, 1, elevenBytes), "the seed at byte 24 is a varint longer than 10 bytes"},
+      {"a varint past 64 bits", plainWith(24, 1, overflow), "the seed at byte 24 does not fit 64 bits"},
       {"a string past the end", plainWith(5, 3, {0x7F, 'm'}),
-       "the author at byte 6: its length 127 runs past the end of the data (46 bytes)"},
+       "the author at byte 6: its length 127 runs past the end of the data (47 bytes)"},
       {"a string too long", plainWith(5, 3, longString),
        "the author at byte 5 is 65536 bytes long; a string holds at most 65535"},
-      {"an extension past the end", plainWith(36, 1, {0x40}),
-       "the extension block at byte 37: its length 64 runs past the end of the data (47 bytes)"},
-      {"more of player one than there is", plainWith(41, 1, {0x05}), "the data ends inside input 4, at byte 47"},
-      {"a frame past 32 bits", plainWith(42, 1, {0xFE, 0xFF, 0xFF, 0xFF, 0x1F}),
+      {"an extension past the end", plainWith(37, 1, {0x40}),
+       "the extension block at byte 38: its length 64 runs past the end of the data (48 bytes)"},
+      {"more of player one than there is", plainWith(42, 1, {0x05}), "the data ends inside input 4, at byte 48"},
+      {"a frame past 32 bits", plainWith(43, 1, {0xFE, 0xFF, 0xFF, 0xFF, 0x1F}),
        "input 0: its frame does not fit 32 bits"},
   };
   for (const Case& c : cases) {
@@ -231,15 +276,15 @@ TEST(Gdr2Test, BrokenFilesAreRefusedWithTheOffset) {
 // Readers read inputs until the data ends: a cut file reads only when the cut falls right after
 // one of player two's inputs, and then says it holds fewer inputs than it counts.
 TEST(Gdr2Test, AFileCutAtAnyLengthIsRefusedOrReadsFewerInputs) {
-  constexpr size_t playerTwoAt = 44, secondOfPlayerTwoAt = 45;  // where its inputs begin
+  constexpr size_t playerTwoAt = 45, secondOfPlayerTwoAt = 46;  // where its inputs begin
   for (size_t length = 0; length < plainFile.size(); ++length) {
     SCOPED_TRACE(length);
     const Bytes cut(plainFile.begin(), plainFile.begin() + static_cast<long>(length));
     if (length == playerTwoAt || length == secondOfPlayerTwoAt) {
       const GdrReplay gdr = read(cut, GdrFormat::Gdr2);
-      EXPECT_EQ(gdr.replay.inputs.size(), length - 42);
+      EXPECT_EQ(gdr.replay.inputs.size(), length - 43);
       ASSERT_EQ(gdr.notes.size(), 1u);
-      EXPECT_EQ(gdr.notes[0], "the file says it holds 4 inputs but holds " + std::to_string(length - 42));
+      EXPECT_EQ(gdr.notes[0], "the file says it holds 4 inputs but holds " + std::to_string(length - 43));
       continue;
     }
     const std::string error = readError(cut, GdrFormat::Gdr2);
@@ -328,15 +373,36 @@ TEST(Gdr2Test, WhatTheOtherVersionCannotHoldIsSaid) {
                          "2 deaths left out: GDR 1 has no place for them"}));
   const Written back = written(fromGdr2, GdrFormat::Gdr2);
   EXPECT_EQ(read(back.bytes, GdrFormat::Gdr2).info.extension, (Bytes{1, 2, 3}));
-  const GdrReplay fromGdr1 = read(bytesOf(R"({"inputs": [], "theirs": 1, "more": {}})"), GdrFormat::Json);
+  const GdrReplay fromGdr1 = read(bytesOf(R"({"theirs": 1, "more": {}, "inputs": [
+      {"frame": 1, "down": true, "a": 1}, {"frame": 2, "down": false}, {"frame": 3, "down": true, "b": [], "a": 2}]})"),
+                                  GdrFormat::Json);
   EXPECT_EQ(written(fromGdr1, GdrFormat::Gdr2).warnings,
-            (GdrWarnings{"2 keys of another writer left out (\"theirs\", \"more\"): GDR 2 has no place for them"}));
+            (GdrWarnings{"2 keys of another writer left out (\"theirs\", \"more\"): GDR 2 has no place for them",
+                         "2 inputs' keys of another writer (\"a\", \"b\") left out: GDR 2 has no place for them"}));
+}
+
+// Another writer's input tag and its inputs' blocks stay with their inputs, which are merged by
+// frame; GDR 1 has no place for them, and says so.
+TEST(Gdr2Test, AnotherWritersInputBlocksStayWithTheirInputs) {
+  const GdrReplay gdr = read(taggedFile, GdrFormat::Gdr2);
+  EXPECT_TRUE(gdr.notes.empty());
+  EXPECT_EQ(gdr.info.inputTag, "other");
+  expectInputs(gdr.replay, {{10, true, true}, {12, true, false}, {15, false, true}});
+  ASSERT_EQ(gdr.inputExtras.size(), 2u);
+  EXPECT_EQ(gdr.inputExtras[0].input, 0u);
+  EXPECT_EQ(gdr.inputExtras[0].data, "\xAA\xBB");
+  EXPECT_EQ(gdr.inputExtras[1].input, 1u);
+  EXPECT_EQ(gdr.inputExtras[1].data, "\x01\x02\x03");
+  for (const GdrFormat format : {GdrFormat::Json, GdrFormat::Msgpack})
+    EXPECT_EQ(written(gdr, format).warnings,
+              (GdrWarnings{"2 inputs' extension blocks under another writer's input tag \"other\" (5 bytes) left out: "
+                           "GDR 1 has no place for them"}));
 }
 
 // Plain inputs of jump alone have a merge of their own; it must read every file as the general
 // merge does: the same replay, or the same refusal.
 TEST(Gdr2Test, ThePlainInputsMergeReadsAsTheGeneralMerge) {
-  constexpr size_t countsAt = 40, playerOneAt = 42;  // in plainFile: 4 inputs, 2 of player one; their inputs
+  constexpr size_t countsAt = 41, playerOneAt = 43;  // in plainFile: 4 inputs, 2 of player one; their inputs
   const struct {
     const char* name;
     Bytes bytes;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/bot_state.h"
@@ -116,8 +117,11 @@ TEST_F(Win32Files, AnEmptyFileReadsAsNoBytesAndADirectoryOrMissingFileNotAtAll) 
   ASSERT_TRUE(osReplaceFile("replays\\empty.qfr", nullptr, 0));
   EXPECT_EQ(readBack("replays\\empty.qfr"), Bytes{});
   Bytes bytes{1};
-  EXPECT_FALSE(osReadFile("replays", bytes));
-  EXPECT_FALSE(osReadFile("replays\\missing.qfr", bytes));
+  std::string why;
+  EXPECT_FALSE(osReadFile("replays", bytes, &why));
+  EXPECT_FALSE(osReadFile("replays\\missing.qfr", bytes, &why));
+  EXPECT_FALSE(osReadFile("missing\\missing.qfr", bytes, &why));
+  EXPECT_EQ(why, "") << "no file of that name, so nothing to say";
 }
 
 // A level or import named after a device ("CON", "COM1", "NUL") opens the device, not a file:
@@ -223,6 +227,37 @@ TEST_F(Win32Files, ANonAsciiNameIsSavedFoundAndReplacedUnderTheNameTyped) {
   EXPECT_EQ(bot.currentReplay->inputs[0].frame, 120);
 }
 
+// A name typed with its extension, in any case, means that file: the import reads it, and the
+// save replaces it (the same file under Windows' comparison of names) and writes no other.
+TEST_F(Win32Files, ANameTypedWithItsExtensionInAnyCaseImportsAndSavesThatFile) {
+  const std::string stem = "\xD0\x96\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80";  // Жé 日本 😀
+  const std::wstring onDisk = L"\u0416\u00E9 \u65E5\u672C \U0001F600.QFR";
+  ASSERT_TRUE(ensureReplaysFolder());
+  const HANDLE made = CreateFileW((L"replays\\" + onDisk).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(made, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(made, pressAt120.data(), static_cast<DWORD>(pressAt120.size()), &written, nullptr));
+  CloseHandle(made);
+  makeCurrent({makeInput(7, false, true)}, stem + ".qfr");  // saved beside it as "<stem>.qfr.qfr"
+  saveReplay();
+
+  importReplay((stem + ".Qfr").c_str());
+  ASSERT_NE(bot.currentReplay, nullptr);
+  EXPECT_EQ(bot.currentReplay->name, stem);
+  ASSERT_EQ(bot.currentReplay->inputs.size(), 1u);
+  EXPECT_EQ(bot.currentReplay->inputs[0].frame, 120);
+  bot.currentReplay->inputs[0].frame = 121;
+  EXPECT_EQ(consoleOf([] { saveReplay(); }), "");
+  const std::vector<std::wstring> names = folderEntries();
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(CompareStringOrdinal(names[0].c_str(), -1, onDisk.c_str(), -1, TRUE), CSTR_EQUAL);
+  EXPECT_EQ(names[1], L"\u0416\u00E9 \u65E5\u672C \U0001F600.qfr.qfr");
+  Bytes replaced = pressAt120;
+  replaced[8] = 121;
+  EXPECT_EQ(readBack(("replays\\" + stem + ".qfr").c_str()), replaced);
+}
+
 // The temporary file's name does not grow with the target's: the longest name Windows allows
 // is saved and read back.
 TEST_F(Win32Files, TheLongestNameWindowsAllowsIsSavedAndRead) {
@@ -242,10 +277,62 @@ TEST_F(Win32Files, ASaveOverAFileHeldByAnotherProgramKeepsItAndRemovesTheTempora
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   replay.inputs.assign(50, makeInput(1, false, true));
   const Bytes bytes(8 + 6 * 50, 0x31);
-  EXPECT_FALSE(osReplaceFile("replays\\take.qfr", bytes.data(), bytes.size()));
+  std::string why;
+  EXPECT_FALSE(osReplaceFile("replays\\take.qfr", bytes.data(), bytes.size(), &why));
+  EXPECT_EQ(why.rfind("the file could not be replaced: ", 0), 0u) << why;
   EXPECT_EQ(folderEntries(), std::vector<std::wstring>{L"take.qfr"});
+  Bytes unread;
+  why.clear();
+  EXPECT_FALSE(osReadFile("replays\\take.qfr", unread, &why));
+  EXPECT_FALSE(why.empty()) << "a file that is there but held says why it was not read";
   CloseHandle(held);
   EXPECT_EQ(readBack("replays\\take.qfr"), pressAt120);
+}
+
+// Another program that has the file open for a moment: `share` is what it lets others do
+// meanwhile. The file is open once the constructor returns and closed after `milliseconds`.
+struct BriefHolder {
+  std::thread closer;
+  BriefHolder(const char* path, DWORD access, DWORD share, DWORD milliseconds) {
+    const HANDLE held = CreateFileA(path, access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(held, INVALID_HANDLE_VALUE) << path;
+    closer = std::thread([=] {
+      Sleep(milliseconds);
+      CloseHandle(held);
+    });
+  }
+  ~BriefHolder() { closer.join(); }
+};
+
+// A save's move over a file holds it open for deletion; a read meanwhile still gets the file
+// (as it stood before the move).
+TEST_F(Win32Files, AFileBeingReplacedIsStillRead) {
+  makeCurrent({makeInput(120, true, false)});
+  saveReplay();
+  const HANDLE moving = CreateFileA("replays\\take.qfr", DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(moving, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(readBack("replays\\take.qfr"), pressAt120);
+  CloseHandle(moving);
+}
+
+// A read or a save that meets a file another program holds for a moment waits for it, and
+// succeeds once it is let go.
+TEST_F(Win32Files, AFileHeldForAMomentIsReadAndReplacedOnceLetGo) {
+  Replay& replay = makeCurrent({makeInput(120, true, false)});
+  saveReplay();
+  {
+    BriefHolder holder("replays\\take.qfr", GENERIC_READ, 0, 60);
+    EXPECT_EQ(readBack("replays\\take.qfr"), pressAt120);
+  }
+  replay.inputs = {makeInput(7, false, true)};
+  const Bytes seven = {0x89, 0x88, 0x88, 0x3C, 0x00, 0x00, 0x80, 0x3F, 0x07, 0x00, 0x00, 0x00, 0x30, 0x31};
+  {
+    BriefHolder holder("replays\\take.qfr", GENERIC_READ, FILE_SHARE_READ, 60);
+    EXPECT_EQ(consoleOf([] { saveReplay(); }), "");
+  }
+  EXPECT_EQ(readBack("replays\\take.qfr"), seven);
+  EXPECT_EQ(folderEntries(), std::vector<std::wstring>{L"take.qfr"});
 }
 
 TEST_F(Win32Files, AReadOnlyTargetIsNotReplaced) {

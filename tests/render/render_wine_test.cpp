@@ -6,11 +6,13 @@
 // up by an encoder that is gone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "render/encoder_command.h"
 #include "render/render_session.h"
@@ -93,6 +95,68 @@ TEST_F(RenderUnderWine, TheEncoderSucceedsOrTheRenderSaysWhyAndLeavesNoFile) {
       EXPECT_EQ(std::string(head, sizeof head), "earlier ");
     }
     EXPECT_FALSE(fs::exists("replays/renders/run.part.mp4"));
+  }
+}
+
+// A player's game folder and replay names hold letters of any script, not only those of the
+// system's code page: the render's folder, files, encoder and log see them as they are.
+TEST_F(RenderUnderWine, RendersIntoFoldersAndNamesOutsideTheCodePage) {
+  const fs::path game = fs::path(u8"ラン Téléchargements") / fs::path(u8"Кириллица 🎮");
+  fs::create_directories(game / "replays");  // the renders folder is the render's to make
+  fs::current_path(game);
+  const std::string replayName = "ラン é Ж 🎮";
+  const struct {
+    const char* what;
+    std::string command;
+    const char* messagePart;         // in the message afterwards
+    std::vector<std::string> files;  // in the renders folder afterwards
+  } rows[] = {
+      {"the video is written", defaultEncoderCommand, ".mp4: 30 frames", {replayName + ".log", replayName + ".mp4"}},
+      {"the encoder's reason is read from its log",
+       rawInput("-c:v nosuchcodec \"{output}\""),
+       "(Unknown encoder 'nosuchcodec')",
+       {replayName + ".log"}},
+      {"the encoder lies in such a folder too",
+       "\"" DAVA_LINKED_ENCODER "\" -nostdin -y -loglevel error -f rawvideo -pix_fmt bgra -video_size {input_size} "
+       "-framerate {rate} -i - \"{output}\"",
+       ".mp4: 30 frames",
+       {replayName + ".log", replayName + ".mp4"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::remove_all("replays/renders");
+    render.settings = RenderSettings{};
+    std::strncpy(render.settings.encoderCommand, row.command.c_str(), sizeof render.settings.encoderCommand - 1);
+    render.finishLimitMs = 20000;
+    renderSetEnabled(true);
+    renderLevelEntered(true, 1.0f / 120.0f, replayName);
+    ASSERT_EQ(render.phase, RenderPhase::Armed) << renderMessage();
+    ASSERT_TRUE(renderOpen(64, 32)) << renderMessage();
+    for (int frame = 0; frame < 60; ++frame) {
+      if (!renderKeepsFrame()) continue;
+      uint8_t* slot = renderFrameSlot();
+      if (!slot) break;
+      std::memset(slot, frame, 64 * 32 * 4);
+      renderFramePublished();
+    }
+    renderClose();
+    for (int i = 0; i < 3000 && render.writerRunning; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_FALSE(render.writerRunning) << "the writer did not end";
+    EXPECT_NE(renderMessage().find(row.messagePart), std::string::npos) << renderMessage();
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator("replays/renders")) {
+      const std::u8string name = entry.path().filename().u8string();
+      files.emplace_back(name.begin(), name.end());
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, row.files);
+    // A video under exactly its name is an MP4 file.
+    std::ifstream video(fs::path(u8"replays/renders/ラン é Ж 🎮.mp4"), std::ios::binary);
+    char head[8] = {};
+    EXPECT_EQ(static_cast<bool>(video.read(head, sizeof head)), row.files.size() == 2);
+    if (video) {
+      EXPECT_EQ(std::string(head + 4, 4), "ftyp");
+    }
   }
 }
 

@@ -34,32 +34,64 @@ TEST_F(ConvertTest, FrameReplayBecomesGdrWithPlayerTwoForPlayerFlagFalse) {
   EXPECT_EQ(gdr["dava"], Json::parse(R"({"format": "qfr", "frameInterval": 1015580809, "speed": 1065353216})"));
 }
 
-TEST_F(ConvertTest, FrameReplayThroughEitherGdrFormatComesBackByteIdentical) {
-  const float nan = std::numeric_limits<float>::quiet_NaN();
+// Headers that cannot time a frame go through with --force, as their bits.
+TEST_F(ConvertTest, FrameReplayThroughEachGdrFormatComesBackByteIdentical) {
   struct Case {
     const char* what;
-    float frameInterval, speed;
+    uint32_t frameInterval, speed;  // bits
+    bool timed;
   };
   const Case headers[] = {
-      {"1/240 s", 1.0f / 240, 1.0f},        {"1/60 s at half speed", 1.0f / 60, 0.5f},
-      {"1/144 s fast", 1.0f / 144, 1.75f},  {"zero interval", 0.0f, 1.0f},
-      {"negative speed", 1.0f / 60, -1.0f}, {"NaN interval", nan, 1.0f},
-      {"denormal interval", 1e-45f, 1.0f},
+      {"1/240 s", bitsOf(1.0f / 240), bitsOf(1.0f), true},
+      {"1/60 s at half speed", bitsOf(1.0f / 60), bitsOf(0.5f), true},
+      {"1/144 s fast", bitsOf(1.0f / 144), bitsOf(1.75f), true},
+      {"denormal interval", 0x00000001, bitsOf(1.0f), true},
+      {"zero interval", 0, bitsOf(1.0f), false},
+      {"negative speed", bitsOf(1.0f / 60), bitsOf(-1.0f), false},
+      {"negative zero speed", bitsOf(1.0f / 60), 0x80000000, false},
+      {"quiet NaN interval", 0x7FC00001, bitsOf(1.0f), false},
+      {"signalling NaN interval", 0x7F800001, bitsOf(1.0f), false},
+      {"signalling NaN speed", bitsOf(1.0f / 60), 0xFFA00123, false},
   };
   for (const Case& c : headers) {
-    Bytes bytes = header(c.frameInterval, c.speed);
+    SCOPED_TRACE(c.what);
+    Bytes bytes(8);
+    std::memcpy(bytes.data(), &c.frameInterval, 4);
+    std::memcpy(bytes.data() + 4, &c.speed, 4);
     record(bytes, 0, '1', '1');
     record(bytes, -3, '0', '1');  // out of order and negative: kept as they are
     record(bytes, 2147483647, '1', '0');
     record(bytes, 17, '0', '0');
     writeFile("take.qfr", bytes);
-    for (const char* gdr : {"take.gdr.json", "take.gdr"}) {
-      ASSERT_EQ(runTool({"convert", "take.qfr", gdr}).status, 0) << c.what;
-      const ToolRun back = runTool({"convert", gdr, "back.qfr"});
-      ASSERT_EQ(back.status, 0) << c.what << ": " << back.err;
-      EXPECT_EQ(readFile("back.qfr"), bytes) << c.what << " through " << gdr;
+    for (const char* gdr : {"take.gdr.json", "take.gdr", "take.gdr2"}) {
+      SCOPED_TRACE(gdr);
+      std::vector<std::string> there = {"convert", "take.qfr", gdr}, back = {"convert", gdr, "back.qfr"};
+      if (!c.timed) there.push_back("--force"), back.push_back("--force");
+      ASSERT_EQ(runTool(there).status, 0);
+      const ToolRun run = runTool(back);
+      ASSERT_EQ(run.status, 0) << run.err;
+      const Bytes out = readFile("back.qfr");
+      if (std::string(gdr) != "take.gdr2")
+        EXPECT_EQ(out, bytes);
+      else  // GDR 2 counts frames from 0 and holds each player's inputs in frame order: the header
+        EXPECT_EQ(Bytes(out.begin(), out.begin() + 8), Bytes(bytes.begin(), bytes.begin() + 8));
     }
   }
+}
+
+TEST_F(ConvertTest, ForceConvertsWhatIsRefusedOtherwiseAndSaysWhat) {
+  Bytes bytes = header(0.0f, 1.0f);
+  record(bytes, 7, '1', '1');
+  writeFile("zero.qfr", bytes);
+  const ToolRun refused = runTool({"convert", "zero.qfr", "zero.gdr"});
+  EXPECT_EQ(refused.status, 1);
+  const ToolRun forced = runTool({"convert", "zero.qfr", "zero.gdr", "--force"});
+  ASSERT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(forced.err,
+            "dava-replay: warning: zero.qfr: the header cannot time a frame: its frame interval is 0, not a positive "
+            "finite number; converted as it is (--force), but the bot refuses such a replay\n");
+  ASSERT_EQ(runTool({"convert", "zero.gdr", "back.qfr", "--force"}).status, 0);
+  EXPECT_EQ(readFile("back.qfr"), bytes);
 }
 
 TEST_F(ConvertTest, GdrFromAnotherBotTakesItsFrameRateAndMapsPlayers) {
@@ -114,15 +146,15 @@ TEST_F(ConvertTest, OtherButtonsAreLeftOutWithAWarning) {
   EXPECT_EQ(readFile("p.qfr"), expected);
 }
 
-// Other writers' top-level keys travel between the two GDR 1 forms; keys of an input that Dava
-// does not read do not (a replay holds millions of inputs), and the conversion says so.
-TEST_F(ConvertTest, GdrToGdrKeepsEveryTopLevelKeyAndSaysWhatItLeavesOut) {
+// Other writers' keys travel between the two GDR 1 forms, at the top level and in inputs; what
+// the bot's files cannot hold is said.
+TEST_F(ConvertTest, GdrToGdrKeepsEveryKeyOfAnotherWriter) {
   const std::string text = R"({"author": "a", "mystery": [1, {"b": null, "c": "\u00e9"}], "seed": 5, "platformer": true,
       "inputs": [{"frame": 4, "down": true, "extra": "e"}, {"frame": 5, "btn": 3, "2p": true, "down": false}]})";
   writeFile("in.gdr.json", text);
   const ToolRun there = runTool({"convert", "in.gdr.json", "mid.gdr"});
   ASSERT_EQ(there.status, 0) << there.err;
-  EXPECT_EQ(there.err, "dava-replay: warning: in.gdr.json: 1 input has keys Dava does not read: left out\n");
+  EXPECT_EQ(there.err, "");
   const ToolRun back = runTool({"convert", "mid.gdr", "out.gdr.json"});
   ASSERT_EQ(back.status, 0) << back.err;
   EXPECT_EQ(back.err, "");
@@ -131,8 +163,15 @@ TEST_F(ConvertTest, GdrToGdrKeepsEveryTopLevelKeyAndSaysWhatItLeavesOut) {
   EXPECT_EQ(out["author"], "a");
   EXPECT_EQ(out["seed"], 5);
   EXPECT_EQ(out["platformer"], true);
-  EXPECT_EQ(out["inputs"], Json::parse(R"([{"frame": 4, "btn": 1, "2p": false, "down": true},
+  EXPECT_EQ(out["inputs"], Json::parse(R"([{"frame": 4, "btn": 1, "2p": false, "down": true, "extra": "e"},
                                            {"frame": 5, "btn": 3, "2p": true, "down": false}])"));
+  const ToolRun frames = runTool({"convert", "mid.gdr", "out.qfr"});
+  ASSERT_EQ(frames.status, 0) << frames.err;
+  EXPECT_EQ(
+      frames.err,
+      "dava-replay: warning: mid.gdr: 1 input of buttons other than jump left out (the bot has only jump)\n"
+      "dava-replay: warning: mid.gdr: 1 input's keys of another writer (\"extra\") left out: the bot's files have "
+      "no place for them\n");
 }
 
 TEST_F(ConvertTest, PositionReplayKeepsItsPositionsThroughGdr) {
@@ -159,6 +198,21 @@ TEST_F(ConvertTest, PositionReplayKeepsItsPositionsThroughGdr) {
   EXPECT_EQ(packed["inputs"][2]["xBits"], bitsOf(std::numeric_limits<float>::infinity()));
   ASSERT_EQ(runTool({"convert", "jump.gdr", "back2.dava"}).status, 0);
   EXPECT_EQ(readFile("back2.dava"), bytes);
+}
+
+// Every x as its bits: negative zero, NaNs signalling and quiet with their payloads, infinity.
+TEST_F(ConvertTest, PositionReplayThroughEachGdrFormatComesBackByteIdentical) {
+  Bytes bytes = header(1.0f / 60, 1.0f);
+  for (const uint32_t bits : {0x80000000u, 0x7F800001u, 0xFFA00123u, 0x7FC00001u, 0xFF800000u, 0x00000001u})
+    record(bytes, static_cast<int32_t>(bits), '1', '1');
+  writeFile("odd.dava", bytes);
+  for (const char* gdr : {"odd.gdr.json", "odd.gdr", "odd.gdr2"}) {
+    SCOPED_TRACE(gdr);
+    ASSERT_EQ(runTool({"convert", "odd.dava", gdr}).status, 0);
+    const ToolRun back = runTool({"convert", gdr, "back.dava"});
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(readFile("back.dava"), bytes);
+  }
 }
 
 TEST_F(ConvertTest, TimingsTheTargetCannotHoldAreRefusedAndNothingIsWritten) {
@@ -188,10 +242,11 @@ TEST_F(ConvertTest, TimingsTheTargetCannotHoldAreRefusedAndNothingIsWritten) {
 
 TEST_F(ConvertTest, LossesFromTheBytesAreWarnedAbout) {
   Bytes bytes = header(1.0f / 60, 1);
-  record(bytes, 7, 0, '1');                 // a flag byte other than "0"/"1"
+  record(bytes, 7, 0, '1');                 // a flag byte other than "0"/"1": refused without --force
   bytes.insert(bytes.end(), {9, 0, 0, 0});  // a record cut short
   writeFile("odd.qfr", bytes);
-  const ToolRun run = runTool({"convert", "odd.qfr", "fixed.qfr"});
+  EXPECT_EQ(runTool({"convert", "odd.qfr", "fixed.qfr"}).status, 1);
+  const ToolRun run = runTool({"convert", "odd.qfr", "fixed.qfr", "--force"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err,
             "dava-replay: warning: odd.qfr: partial trailing record of 4 bytes dropped\n"

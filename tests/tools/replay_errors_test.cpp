@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -17,7 +18,15 @@ size_t lineCount(const std::string& text) { return std::count(text.begin(), text
 
 Bytes msgpackOf(const char* json) { return Json::to_msgpack(Json::parse(json)); }
 
+// A header that the bot would refuse or bytes it would read as what they are not.
+Bytes ownFile(float frameInterval, float speed, char pressed = '1', char playerFlag = '1') {
+  Bytes bytes = header(frameInterval, speed);
+  record(bytes, 5, '1', '1');
+  return record(bytes, 9, pressed, playerFlag);
+}
+
 TEST_F(ErrorTest, MalformedFilesAreRefusedWithOneLineAndLeaveTheOutputAlone) {
+  const float infinity = std::numeric_limits<float>::infinity();
   Bytes deepMsgpack = {0x81, 0xA1, 'a'};  // {"a": [[[...]]]}, nested a million times
   deepMsgpack.insert(deepMsgpack.end(), 1000000, 0x91);
   deepMsgpack.push_back(0x90);
@@ -36,6 +45,29 @@ TEST_F(ErrorTest, MalformedFilesAreRefusedWithOneLineAndLeaveTheOutputAlone) {
       {"empty.gdr.json", {}, "empty file"},
       {"empty.gdr", {}, "empty file"},
       {"short.qfr", {1, 2, 3}, "too short for a replay (3 bytes; the header alone is 8)"},
+      {"zero.qfr", ownFile(0, 1),
+       "the header cannot time a frame: its frame interval is 0, not a positive finite number (the bot refuses such "
+       "a replay; convert --force converts it anyway)"},
+      {"negative.dava", ownFile(-1.0f / 60, 1), "the header cannot time a frame: its frame interval is -0.0166667"},
+      {"nanspeed.qfr", ownFile(1.0f / 60, std::numeric_limits<float>::quiet_NaN()),
+       "the header cannot time a frame: its speed is nan"},
+      {"infinite.qfr", ownFile(infinity, 1), "the header cannot time a frame: its frame interval is inf"},
+      {"tiny.qfr", ownFile(1e-30f, 1e-30f), "the header cannot time a frame: its time step is 0"},
+      {"headeronly.qfr", header(0, 0), "the header cannot time a frame: its frame interval is 0"},
+      {"garbage.qfr", text("\xFF\xFF\xFF\xFF this is no replay, only words"),
+       "the header cannot time a frame: its frame interval is -nan"},
+      {"words.qfr", text("These are only words: no replay at all."),
+       "the header cannot time a frame: its time step is inf"},
+      {"document.qfr", text("%PDF-1.4 not a replay but some document"),
+       "record 0 has the flag bytes ' ' 'a' where each is \"0\" or \"1\" (5 records in all; convert --force writes "
+       "them as \"1\")"},
+      {"flags.qfr", ownFile(1.0f / 60, 1, 'x', '1'),
+       "record 1 has the flag bytes 'x' '1' where each is \"0\" or \"1\" (1 record in all; convert --force writes "
+       "them as \"1\")"},
+      {"nul.dava", ownFile(1.0f / 60, 1, '1', 0), "record 1 has the flag bytes '1' 0x00 where each is"},
+      {"untimed.gdr.json",
+       text(R"({"dava": {"format": "qfr", "frameInterval": 0, "speed": 1065353216}, "inputs": []})"),
+       "the header cannot time a frame: its frame interval is 0"},
       {"cut.gdr.json", text(R"({"inputs": [{"frame": 1,)"),
        "not valid JSON: the data ends before the document does, at byte 24"},
       {"words.gdr.json", text("hello"), "not valid JSON at byte 0: not a JSON value"},
@@ -44,7 +76,6 @@ TEST_F(ErrorTest, MalformedFilesAreRefusedWithOneLineAndLeaveTheOutputAlone) {
       {"deep.gdr", deepMsgpack, "values nested deeper than 512 levels"},
       {"list.gdr", msgpackOf("[1, 2]"), "a GDR replay is an object, not a list"},
       {"number.gdr.json", text("42"), "a GDR replay is an object, not a number"},
-      {"noinputs.gdr.json", text(R"({"author": "a"})"), "no \"inputs\" list"},
       {"inputsobject.gdr.json", text(R"({"inputs": {}})"), "\"inputs\" must be a list (found an object)"},
       {"inputnumber.gdr.json", text(R"({"inputs": [3]})"), "input 0 must be an object (found a number)"},
       {"noframe.gdr.json", text(R"({"inputs": [{"frame": 1, "down": true}, {"down": true}]})"),
@@ -122,6 +153,9 @@ TEST_F(ErrorTest, MissingFilesAndUnknownNamesAreErrors) {
       {"an output in a folder that does not exist",
        {"convert", "take.qfr", "no/such/folder/out.gdr"},
        "dava-replay: error: no/such/folder/out.gdr: cannot write: No such file or directory\n"},
+      {"an output that is a folder",
+       {"convert", "take.qfr", "folder.qfr"},
+       "dava-replay: error: folder.qfr: cannot write: Is a directory\n"},
       {"a timeline in a format not written",
        {"plot", "take.qfr", "-o", "take.pdf"},
        "dava-replay: error: take.pdf: the timeline is written as .svg or .png (or SVG to \"-\")\n"},
@@ -152,6 +186,43 @@ TEST_F(ErrorTest, BadArgumentsExitWithTwoAndOneLine) {
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_EQ(run.err.rfind("dava-replay: error: ", 0), 0u) << run.err;
     EXPECT_EQ(lineCount(run.err), 1u) << run.err;
+  }
+}
+
+TEST_F(ErrorTest, AnUnknownCommandIsNamedWithTheCommandsThereAre) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"frobnicate"}, {"frobnicate", "take.qfr"}, {"--version2"}, {"Info", "take.qfr"}}) {
+    SCOPED_TRACE(arguments[0]);
+    const ToolRun run = runTool(arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    if (arguments[0][0] == '-')
+      EXPECT_EQ(run.err.rfind("dava-replay: error: ", 0), 0u) << run.err;  // an option: CLI11's own words
+    else
+      EXPECT_EQ(run.err, "dava-replay: error: " + arguments[0] +
+                             ": not a command; the commands are info, dump, convert, plot and clicks (see --help)\n");
+  }
+}
+
+// Each command that takes a replay names every format it reads in its help.
+TEST_F(ErrorTest, HelpNamesEveryFormat) {
+  for (const char* command : {"info", "dump", "convert", "plot"}) {
+    SCOPED_TRACE(command);
+    const ToolRun run = runTool({command, "--help"});
+    ASSERT_EQ(run.status, 0);
+    const std::string firstLine = run.out.substr(0, run.out.find('\n'));
+    const std::string formatOption = run.out.substr(run.out.find("--format"));
+    for (const char* extension : {".qfr", ".dava", ".gdr.json", ".gdr", ".gdr2"}) {
+      SCOPED_TRACE(extension);
+      const std::string name = extension + 1;
+      EXPECT_TRUE(formatOption.find(" " + name + ",") != std::string::npos ||
+                  formatOption.find(" " + name + "\n") != std::string::npos)
+          << formatOption.substr(0, formatOption.find('\n'));
+      if (std::string(command) != "convert") continue;
+      EXPECT_TRUE(firstLine.find(std::string(extension) + ",") != std::string::npos ||
+                  firstLine.find(std::string(extension) + " ") != std::string::npos)
+          << firstLine;
+    }
   }
 }
 

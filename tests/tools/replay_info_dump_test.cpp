@@ -1,6 +1,5 @@
 // `info` and `dump` on small files with known contents.
 #include <cmath>
-#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -41,36 +40,24 @@ TEST_F(InfoTest, ReportsHeaderCountsPerPlayerFramesAndDuration) {
             "suspicious: none\n");
 }
 
+// What the bot would refuse is refused (see replay_errors_test.cpp); the rest is named.
 TEST_F(InfoTest, NamesEachOddityOfTheBytes) {
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  const float infinity = std::numeric_limits<float>::infinity();
   struct Case {
     const char* what;
     Bytes bytes;
     const char* line;  // expected among the output lines
   };
   Bytes outOfOrder = header(1.0f / 60, 1), negative = header(1.0f / 60, 1), partial = header(1.0f / 60, 1),
-        oddFlags = header(1.0f / 60, 1), nanInterval = header(nan, 1), infiniteSpeed = header(1.0f / 60, infinity),
-        zeroSpeed = header(1.0f / 60, 0), headerOnly = header(1.0f / 60, 1);
+        headerOnly = header(1.0f / 60, 1);
   record(record(record(outOfOrder, 50, '1', '1'), 20, '0', '1'), 60, '1', '1');
   record(record(negative, -5, '1', '1'), 3, '0', '1');
   record(partial, 7, '1', '1').insert(partial.end(), {1, 2, 3});
-  record(record(oddFlags, 7, 0, 0), 9, '0', '1');
-  record(nanInterval, 1, '1', '1');
-  record(infiniteSpeed, 1, '1', '1');
-  record(zeroSpeed, 1, '1', '1');
   const Case cases[] = {
       {"out of order", outOfOrder, "suspicious: 1 input out of frame order (first: input 1 at 20 after 50)"},
       {"negative frames", negative, "suspicious: 1 input at negative frames (first: input 0 at frame -5)"},
       {"partial record", partial,
        "suspicious: partial trailing record: 3 bytes after the last whole record (17 bytes is not 8 + 6 x n); not "
        "read"},
-      {"odd flag bytes", oddFlags,
-       "suspicious: 1 record has flag bytes other than \"0\"/\"1\" (read as true; writing the file again stores "
-       "\"1\")"},
-      {"NaN frame interval", nanInterval, "suspicious: frame interval is not finite (nan)"},
-      {"infinite speed", infiniteSpeed, "suspicious: speed is not finite (inf)"},
-      {"zero speed", zeroSpeed, "suspicious: speed x frame interval is 0: the fixed step would not move time forward"},
       {"header only", headerOnly, "suspicious: no inputs: the bot loads nothing from this file"},
   };
   for (const Case& c : cases) {
@@ -108,6 +95,14 @@ TEST_F(InfoTest, GdrReportsItsLevelAndWhereTheHeaderCameFrom) {
         "player two (playerFlag false, 2p true): 1 press, 0 releases", "inputs: 1",
         "suspicious: 1 input is for buttons other than jump (left out)"})
     EXPECT_TRUE(hasLineStartingWith(run.out, line)) << line << "\n" << run.out;
+}
+
+TEST_F(InfoTest, AGdrFileWithoutAFrameRateSaysTheRateIsAssumed) {
+  writeFile("bare.gdr.json", std::string(R"({"inputs": [{"frame": 5, "down": true}]})"));
+  const ToolRun run = runTool({"info", "bare.gdr.json"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(hasLineStartingWith(run.out, "framerate: 240 (assumed: the file gives none)")) << run.out;
+  EXPECT_EQ(run.out.find("as stored"), std::string::npos) << run.out;
 }
 
 using DumpTest = ToolTest;

@@ -87,6 +87,37 @@ TEST(TimelineSvg, DrawsEachStretchInItsPlayersRowToScaleUnderFrameTicks) {
     EXPECT_NE(svg.find(tick), std::string::npos) << tick;
 }
 
+// The title is the replay's name, which comes from a file name or a GDR file's level name: bytes
+// that need not be UTF-8. An SVG is XML in UTF-8, which a reader refuses as a whole for one byte
+// that is not UTF-8 or one control character.
+TEST(TimelineSvg, TheTitleIsUtf8AndXmlWhateverBytesTheNameHolds) {
+  const std::string replacement = "\xEF\xBF\xBD";  // U+FFFD
+  const struct {
+    const char* what;
+    std::string name;
+    std::string shown;
+  } rows[] = {
+      {"letters of four scripts stay as they are", "ラン Téléchargements Кириллица 🎮",
+       "ラン Téléchargements Кириллица 🎮"},
+      {"a Latin-1 letter from a file name in a code page", "caf\xE9 run", "caf" + replacement + " run"},
+      {"a sequence cut short at the end", "run \xE3\x83", "run " + replacement + replacement},
+      {"a sequence cut short by a letter", "\xE3\x83x", replacement + replacement + "x"},
+      {"an encoded surrogate", "a\xED\xA0\x80z", "a" + replacement + replacement + replacement + "z"},
+      {"an overlong slash", "a\xC0\xAFz", "a" + replacement + replacement + "z"},
+      {"a value past U+10FFFF", "\xF4\x90\x80\x80", replacement + replacement + replacement + replacement},
+      {"U+FFFF, which XML does not allow", "a\xEF\xBF\xBFz", "a" + replacement + "z"},
+      {"control characters, which XML 1.0 does not allow", std::string("a\x01\x1F\x7F") + "b",
+       "a" + replacement + replacement + "\x7F" + "b"},
+      {"the markup characters are escaped", "<a & \"b\">", "&lt;a &amp; &quot;b&quot;&gt;"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string svg = timelineSvg(replayOf({{0, true, true}}), row.name);
+    EXPECT_NE(svg.find("<text x=\"10\" y=\"22\" font-size=\"14\">" + row.shown + "</text>"), std::string::npos)
+        << svg.substr(0, 400);
+  }
+}
+
 TEST(TimelineSvg, AButtonStillHeldAtTheEndRunsToTheRightEdge) {
   const Replay replay = replayOf({{0, true, true}, {10, false, true}, {100, true, false}});
   const std::vector<Bar> bars = barsOf(timelineSvg(replay, ""));

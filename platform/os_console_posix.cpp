@@ -1,0 +1,3 @@
+#include "platform/os_console.h"
+
+void osShowUtf8OnConsole() {}
