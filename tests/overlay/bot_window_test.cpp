@@ -78,8 +78,8 @@ TEST_F(BotWindow, WithoutAReplayShowsTitleModeAndImportOnly) {
   EXPECT_TRUE(hasLine(UiWindow::Bot, "[ Import ] [ Open Replays Folder ]")) << text(UiWindow::Bot);
   EXPECT_EQ(text(UiWindow::Bot).find("Current Replay Name"), std::string::npos);
   EXPECT_EQ(text(UiWindow::Bot).find("Override Recording Name"), std::string::npos);
-  EXPECT_NE(find(UiWindow::Bot, "##"), nullptr);
-  for (const char* hidden : {" ", "Apply", "Manually Save to File", "Make playback inaccurate but less laggy",
+  EXPECT_NE(find(UiWindow::Bot, "##import"), nullptr);
+  for (const char* hidden : {"##override", "Apply", "Manually Save to File", "Make playback inaccurate but less laggy",
                              "Ignore user input on playback"})
     EXPECT_EQ(find(UiWindow::Bot, hidden), nullptr) << hidden;
 }
@@ -253,7 +253,7 @@ TEST_F(BotWindow, SelectDisabledPutsTheIntervalToRestoreBackUnlessItIsZero) {
 }
 
 TEST_F(BotWindow, ImportOfAMissingNameShowsTheMessageAndChangesNothing) {
-  ASSERT_TRUE(type(UiWindow::Bot, "##", "missing"));
+  ASSERT_TRUE(type(UiWindow::Bot, "##import", "missing"));
   EXPECT_STREQ(overlay.importName, "missing");
   ASSERT_TRUE(click(UiWindow::Bot, "Import"));
   EXPECT_EQ(nativeFiles.messageCount, 1);
@@ -273,7 +273,7 @@ TEST_F(BotWindow, ImportOfAFrameReplayMakesItCurrentAndShowsItsToolsInTheSameFra
   std::ofstream("replays/abc.qfr", std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 
-  ASSERT_TRUE(type(UiWindow::Bot, "##", "abc"));
+  ASSERT_TRUE(type(UiWindow::Bot, "##import", "abc"));
   ASSERT_TRUE(click(UiWindow::Bot, "Import"));
   ASSERT_NE(bot.currentReplay, nullptr);
   EXPECT_EQ(bot.currentReplay->name, "abc");
@@ -291,7 +291,7 @@ TEST_F(BotWindow, OpenReplaysFolderAsksTheShell) {
 
 TEST_F(BotWindow, ApplyRenamesAndEmptiesTheFieldAndManualSaveWritesTheFile) {
   makeReplay("old", {makeInput(2, true, false)});
-  ASSERT_TRUE(type(UiWindow::Bot, " ", "renamed"));
+  ASSERT_TRUE(type(UiWindow::Bot, "##override", "renamed"));
   ASSERT_TRUE(click(UiWindow::Bot, "Apply"));
   EXPECT_EQ(bot.currentReplay->name, "renamed");
   EXPECT_STREQ(overlay.overrideName, "");
@@ -317,7 +317,8 @@ TEST_F(BotWindow, TextFieldsTakeTwentyNineCharactersAndNoMore) {
     const char* what;
     const char* label;
     const char* field;
-  } rows[] = {{"the import field", "##", overlay.importName}, {"the override field", " ", overlay.overrideName}};
+  } rows[] = {{"the import field", "##import", overlay.importName},
+              {"the override field", "##override", overlay.overrideName}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     ASSERT_TRUE(type(UiWindow::Bot, row.label, typed));

@@ -122,7 +122,7 @@ TEST_F(OverlayHost, KeysStayFromTheGameWhileAFieldIsEditedAndReturnWhenHidden) {
   recordUiItems(&recorded);
   present();
   recordUiItems(nullptr);
-  const UiItem* field = findUiItem(recorded, "info", "##");
+  const UiItem* field = findUiItem(recorded, "info", "##import");
   ASSERT_NE(field, nullptr);
   const ImVec2 centre = field->rect.GetCenter();
   present(centre);

@@ -55,7 +55,7 @@ TEST_F(UtilitiesWindow, ShowsANegativeFrameCounterWithItsSign) {
 
 TEST_F(UtilitiesWindow, ApplyFpsSetsTheGamesIntervalAndNothingElse) {
   bot.intervalToRestore = 1.0 / 60.0;
-  ASSERT_TRUE(type(UiWindow::Utilities, "  ", "30"));
+  ASSERT_TRUE(type(UiWindow::Utilities, "##fps", "30"));
   EXPECT_EQ(overlay.fpsInput, 30.0f);
   EXPECT_EQ(nativeEngine.setFrameIntervalCalls, 0);  // typing alone applies nothing
   ASSERT_TRUE(click(UiWindow::Utilities, "Apply FPS"));
@@ -71,7 +71,7 @@ TEST_F(UtilitiesWindow, ApplyFpsSetsTheGamesIntervalAndNothingElse) {
 // The engine's director keeps the interval the game set; the bot's own record makes the
 // readout and a recording follow what the bot set, until the game sets its own again.
 TEST_F(UtilitiesWindow, AfterApplyFpsTheReadoutAndARecordingFollowTheBotsInterval) {
-  ASSERT_TRUE(type(UiWindow::Utilities, "  ", "240"));
+  ASSERT_TRUE(type(UiWindow::Utilities, "##fps", "240"));
   ASSERT_TRUE(click(UiWindow::Utilities, "Apply FPS"));
   EXPECT_EQ(nativeEngine.directorInterval, 1.0 / 60.0);  // the engine's director is not told
   frame();
@@ -92,7 +92,7 @@ TEST_F(UtilitiesWindow, AfterApplyFpsTheReadoutAndARecordingFollowTheBotsInterva
 
 TEST_F(UtilitiesWindow, WithoutTheEnginesEntriesApplyFpsAndTheReadoutSaySo) {
   nativeEngine.hasApplication = false;
-  ASSERT_TRUE(type(UiWindow::Utilities, "  ", "240"));
+  ASSERT_TRUE(type(UiWindow::Utilities, "##fps", "240"));
   testing::internal::CaptureStdout();
   ASSERT_TRUE(click(UiWindow::Utilities, "Apply FPS"));
   const std::string console = testing::internal::GetCapturedStdout();
@@ -120,7 +120,7 @@ TEST_F(UtilitiesWindow, ApplyFpsRefusesRatesThatCannotBeMeant) {
     overlay.fpsInput = 0.0f;
     nativeEngine = NativeEngine{};
     frameIntervalState = FrameIntervalState{};
-    ASSERT_TRUE(type(UiWindow::Utilities, "  ", typed));
+    ASSERT_TRUE(type(UiWindow::Utilities, "##fps", typed));
     ASSERT_TRUE(click(UiWindow::Utilities, "Apply FPS"));
     EXPECT_EQ(nativeEngine.setFrameIntervalCalls, 0) << typed;
     EXPECT_EQ(nativeEngine.applicationInterval, 1.0 / 60.0) << typed;
@@ -135,7 +135,7 @@ TEST_F(UtilitiesWindow, ApplySpeedhackSetsTheClocksAndTheAudioAndShowsTheSpeed) 
   audioSpeed.lastChannel = &channel;
   audioSpeed.fmodSetPitch = recordPitch;
   pitches.clear();
-  ASSERT_TRUE(type(UiWindow::Utilities, "   ", "2.5"));
+  ASSERT_TRUE(type(UiWindow::Utilities, "##speed", "2.5"));
   EXPECT_EQ(overlay.appliedSpeed, 1.0f);  // only the button applies
   ASSERT_TRUE(click(UiWindow::Utilities, "Apply Speedhack"));
   EXPECT_EQ(overlay.appliedSpeed, 2.5f);
@@ -152,7 +152,7 @@ TEST_F(UtilitiesWindow, ApplySpeedhackRefusesSpeedsThatCannotBeMeant) {
   } rows[] = {{"zero", "0"}, {"negative", "-2"}, {"overflowing to infinity", "1e39"}};
   for (const auto& [what, typed] : rows) {
     SCOPED_TRACE(what);
-    ASSERT_TRUE(type(UiWindow::Utilities, "   ", typed));
+    ASSERT_TRUE(type(UiWindow::Utilities, "##speed", typed));
     ASSERT_TRUE(click(UiWindow::Utilities, "Apply Speedhack"));
     EXPECT_EQ(overlay.appliedSpeed, 1.0f) << typed;
     EXPECT_EQ(clockSpeed.clockFactor, 1.0) << typed;
