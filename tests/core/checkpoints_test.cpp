@@ -10,6 +10,7 @@
 
 #include "core/handlers.h"
 #include "tests/core/fake_game.h"
+#include "tests/support/named_rows.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ const RestartRow restartRows[] = {
     {"an empty recording gets nothing", BotMode::Record, false, {}, false, "", true, true, 0, ""},
     {"disabled: counter only", BotMode::Disabled, true, {5}, false, "0P1 7R1", true, true, 5, "0P1 7R1"},
 };
-using RestartCutsTheRecordingAndStatesTheHeldButtons = FakeGameRows<RestartRow>;
+using RestartCutsTheRecordingAndStatesTheHeldButtons = RowsOn<FakeGameTest, RestartRow>;
 
 TEST_P(RestartCutsTheRecordingAndStatesTheHeldButtons, Row) {
   const RestartRow& row = GetParam();

@@ -9,7 +9,6 @@
 #include "core/bot_state.h"
 #include "level/level_objects.h"
 #include "tests/core/temp_directory.h"
-#include "tests/support/named_rows.h"
 
 struct FakeGame {
   LevelLayer layer{};
@@ -31,10 +30,6 @@ class FakeGameTest : public InTempDirectory {
   void SetUp() override;
   void TearDown() override;
 };
-
-// A table test on FakeGameTest: each row on a fresh fake game (tests/support/named_rows.h).
-template <class Row>
-class FakeGameRows : public FakeGameTest, public testing::WithParamInterface<Row> {};
 
 // A Replay of the given inputs made current, with frameInterval 1/60 and speed 1.
 Replay& useReplay(std::vector<Input> inputs = {}, bool positionMode = false);

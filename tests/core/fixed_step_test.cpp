@@ -9,6 +9,7 @@
 #include "core/handlers.h"
 #include "host/engine_native.h"
 #include "tests/core/fake_game.h"
+#include "tests/support/named_rows.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ const StepLockedRow stepLockedRows[] = {
     {"nor an infinite one", BotMode::Playback, true, false, true, inf, false},
     {"nor NaN", BotMode::Playback, true, false, true, std::nanf(""), false},
 };
-using StepLockedByModeLevelAndReplay = FakeGameRows<StepLockedRow>;
+using StepLockedByModeLevelAndReplay = RowsOn<FakeGameTest, StepLockedRow>;
 
 TEST_P(StepLockedByModeLevelAndReplay, Row) {
   const StepLockedRow& row = GetParam();
@@ -82,7 +83,7 @@ const StepsByModeRow stepsByModeRows[] = {
     {"playback: the fixed step", BotMode::Playback, false, fixed, 1},
     {"inaccurate playback: the measured step", BotMode::Playback, true, measured, 0},
 };
-using SchedulerAndLevelStepsByMode = FakeGameRows<StepsByModeRow>;
+using SchedulerAndLevelStepsByMode = RowsOn<FakeGameTest, StepsByModeRow>;
 
 TEST_P(SchedulerAndLevelStepsByMode, Row) {
   const StepsByModeRow& row = GetParam();
@@ -149,7 +150,7 @@ const UnusableSpeedRow unusableSpeedRows[] = {
     {"replay speed -1", -1.0f},
     {"replay speed NaN", std::nanf("")},
 };
-using AnUnusableStepLeavesTheEnginesIntervalAlone = FakeGameRows<UnusableSpeedRow>;
+using AnUnusableStepLeavesTheEnginesIntervalAlone = RowsOn<FakeGameTest, UnusableSpeedRow>;
 
 TEST_P(AnUnusableStepLeavesTheEnginesIntervalAlone, Row) {
   useReplay().speed = GetParam().speed;

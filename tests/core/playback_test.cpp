@@ -6,6 +6,7 @@
 #include "core/handlers.h"
 #include "core/playback.h"
 #include "tests/core/fake_game.h"
+#include "tests/support/named_rows.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ const ApplyInputRow applyInputRows[] = {
     {"a release while held is played", true, false, "lift 0 0", false},
     {"a release while released is skipped", false, false, "", false},
 };
-using ApplyInputActsOnlyWhereTheBotsViewDiffers = FakeGameRows<ApplyInputRow>;
+using ApplyInputActsOnlyWhereTheBotsViewDiffers = RowsOn<FakeGameTest, ApplyInputRow>;
 
 TEST_P(ApplyInputActsOnlyWhereTheBotsViewDiffers, Row) {
   const ApplyInputRow& row = GetParam();
@@ -60,7 +61,7 @@ const DueInputsRow dueInputsRows[] = {
      {"press 0 0", "press 0 1"},
      2},
 };
-using DueInputsPlayInListOrderAndStopAtTheFirstOtherTime = FakeGameRows<DueInputsRow>;
+using DueInputsPlayInListOrderAndStopAtTheFirstOtherTime = RowsOn<FakeGameTest, DueInputsRow>;
 
 TEST_P(DueInputsPlayInListOrderAndStopAtTheFirstOtherTime, Row) {
   const DueInputsRow& row = GetParam();
@@ -82,7 +83,7 @@ const StampRow stampRows[] = {
     {"in the frame step: the frame is stamped", true},
     {"outside the frame step: no stamp", false},
 };
-using PositionModeMatchesXExactlyAndStampsTheFrameInTheStepOnly = FakeGameRows<StampRow>;
+using PositionModeMatchesXExactlyAndStampsTheFrameInTheStepOnly = RowsOn<FakeGameTest, StampRow>;
 
 TEST_P(PositionModeMatchesXExactlyAndStampsTheFrameInTheStepOnly, Row) {
   const bool stamp = GetParam().stamp;
@@ -115,7 +116,7 @@ const SeekRow seekRows[] = {
     {"a NaN present skips nothing", {1, 2}, nan, 0, {}},
     {"empty replay", {}, 5, 0, {}},
 };
-using SeekSkipsEarlierInputsAndPlaysThoseDueNow = FakeGameRows<SeekRow>;
+using SeekSkipsEarlierInputsAndPlaysThoseDueNow = RowsOn<FakeGameTest, SeekRow>;
 
 TEST_P(SeekSkipsEarlierInputsAndPlaysThoseDueNow, Row) {
   const SeekRow& row = GetParam();

@@ -11,6 +11,7 @@
 #include "host/game_functions.h"
 #include "overlay/hot_keys.h"
 #include "tests/core/fake_game.h"
+#include "tests/support/named_rows.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ const PressAndLiftRow pressAndLiftRows[] = {
     {"playback taking the player's input: a release reaches the game, held unchanged", BotMode::Playback, false, false,
      "", "lift 0 1", true, 13},
 };
-using PressAndLiftByMode = FakeGameRows<PressAndLiftRow>;
+using PressAndLiftByMode = RowsOn<FakeGameTest, PressAndLiftRow>;
 
 TEST_P(PressAndLiftByMode, Row) {
   const PressAndLiftRow& row = GetParam();
@@ -85,7 +86,7 @@ const InterruptRow interruptRows[] = {
      false},
     {"disabled: nothing recorded, held kept", BotMode::Disabled, true, true, false, "", true, false},
 };
-using InterruptClosesHeldButtonsPlayerOneFirst = FakeGameRows<InterruptRow>;
+using InterruptClosesHeldButtonsPlayerOneFirst = RowsOn<FakeGameTest, InterruptRow>;
 
 TEST_P(InterruptClosesHeldButtonsPlayerOneFirst, Row) {
   const InterruptRow& row = GetParam();
@@ -126,7 +127,7 @@ const LevelEntryRow levelEntryRows[] = {
     {"recording: replaced by an empty replay named after the level", BotMode::Record, "Fake", 0, 0},
     {"playback: the loaded replay stays and sets the frame rate", BotMode::Playback, "Loaded", 1, 1},
 };
-using LevelEntryByMode = FakeGameRows<LevelEntryRow>;
+using LevelEntryByMode = RowsOn<FakeGameTest, LevelEntryRow>;
 
 TEST_P(LevelEntryByMode, Row) {
   const LevelEntryRow& row = GetParam();
@@ -177,7 +178,7 @@ const CompletionRow completionRows[] = {
     {"a played position replay is saved, kept as frames", BotMode::Playback, true, true},
     {"disabled: nothing is saved", BotMode::Disabled, false, false},
 };
-using CompletionSavesARecordingAndDisables = FakeGameRows<CompletionRow>;
+using CompletionSavesARecordingAndDisables = RowsOn<FakeGameTest, CompletionRow>;
 
 TEST_P(CompletionSavesARecordingAndDisables, Row) {
   const CompletionRow& row = GetParam();
@@ -213,7 +214,7 @@ const LeavingRow leavingRows[] = {
     {"a playback stays on", BotMode::Playback, BotMode::Playback},
     {"disabled stays disabled", BotMode::Disabled, BotMode::Disabled},
 };
-using LeavingDisablesOnlyARecording = FakeGameRows<LeavingRow>;
+using LeavingDisablesOnlyARecording = RowsOn<FakeGameTest, LeavingRow>;
 
 TEST_P(LeavingDisablesOnlyARecording, Row) {
   const LeavingRow& row = GetParam();
@@ -252,7 +253,7 @@ const FrameCounterRow frameCounterRows[] = {
     {"x became NaN", 3.0f, 3.0f, nan, 1}, {"previous x NaN", nan, 3.0f, 0.0f, 1},
     {"NaN stays NaN", nan, nan, 0.0f, 1}, {"still but differs from the previous step's x", 2.0f, 3.0f, 0.0f, 1},
 };
-using FrameCounterCountsStepsThatMovedPlayerOne = FakeGameRows<FrameCounterRow>;
+using FrameCounterCountsStepsThatMovedPlayerOne = RowsOn<FakeGameTest, FrameCounterRow>;
 
 TEST_P(FrameCounterCountsStepsThatMovedPlayerOne, Row) {
   const FrameCounterRow& row = GetParam();
@@ -279,7 +280,7 @@ const FrameAdvanceRow frameAdvanceRows[] = {
     {"frame advance without a request: held", true, false, false},
     {"frame advance with a request: one step", true, true, true},
 };
-using FrameAdvanceGate = FakeGameRows<FrameAdvanceRow>;
+using FrameAdvanceGate = RowsOn<FakeGameTest, FrameAdvanceRow>;
 
 TEST_P(FrameAdvanceGate, Row) {
   const FrameAdvanceRow& row = GetParam();
@@ -326,7 +327,7 @@ struct ModeRow {
   BotMode mode;
 };
 const ModeRow recordingAndPlayback[] = {{"recording", BotMode::Record}, {"playback", BotMode::Playback}};
-using EmptyTrampolinesAreSkipped = FakeGameRows<ModeRow>;
+using EmptyTrampolinesAreSkipped = RowsOn<FakeGameTest, ModeRow>;
 
 TEST_P(EmptyTrampolinesAreSkipped, Row) {
   const BotMode mode = GetParam().mode;

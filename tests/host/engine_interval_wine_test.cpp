@@ -125,10 +125,6 @@ class EngineInterval : public testing::Test {
   FakeEngine fake;
 };
 
-// A table test on EngineInterval: each row on a fresh engine and bot (tests/support/named_rows.h).
-template <class Row>
-class EngineIntervalRows : public EngineInterval, public testing::WithParamInterface<Row> {};
-
 void makeCurrent(uint32_t speedBits, uint32_t intervalBits) {
   bot.currentReplay = std::make_unique<Replay>();
   bot.currentReplay->speed = floatOf(speedBits);
@@ -146,7 +142,7 @@ const ApplyFpsRow applyFpsRows[] = {
     {"59.94", 59.94f, 0x3F911570C0000000},
     {"75", 75.0f, 0x3F8B4E81C0000000},
 };
-using ApplyFpsHandsTheSinglePrecisionIntervalWidened = EngineIntervalRows<ApplyFpsRow>;
+using ApplyFpsHandsTheSinglePrecisionIntervalWidened = RowsOn<EngineInterval, ApplyFpsRow>;
 
 TEST_P(ApplyFpsHandsTheSinglePrecisionIntervalWidened, Row) {
   const ApplyFpsRow& row = GetParam();
@@ -214,7 +210,7 @@ const TinyStepRow tinyStepRows[] = {
      },
      "Import: refused: the replay's time step is 0"},
 };
-using AReplayWhoseStepRoundsToZeroIsRefused = EngineIntervalRows<TinyStepRow>;
+using AReplayWhoseStepRoundsToZeroIsRefused = RowsOn<EngineInterval, TinyStepRow>;
 
 TEST_P(AReplayWhoseStepRoundsToZeroIsRefused, Row) {
   const TinyStepRow& row = GetParam();

@@ -4,7 +4,7 @@
 // and reports each as a test of its own, named after the row's `what`:
 //
 //   const Row pressRows[] = {{"a press is recorded", ...}, ...};
-//   using PressByMode = FakeGameRows<Row>;
+//   using PressByMode = RowsOn<FakeGameTest, Row>;
 //   TEST_P(PressByMode, Row) { const Row& row = GetParam(); ... }
 //   INSTANTIATE_TEST_SUITE_P(Recording, PressByMode, testing::ValuesIn(pressRows), RowName());
 //
@@ -31,6 +31,10 @@ inline std::string rowTestName(const std::string& what) {
   }
   return name;
 }
+
+// The fixture of a table test: `Fixture`, set up afresh for each row of type `Row`.
+template <class Fixture, class Row>
+class RowsOn : public Fixture, public testing::WithParamInterface<Row> {};
 
 // Names the instances of a parameterised test after their rows' `what`.
 struct RowName {
