@@ -16,13 +16,15 @@ namespace {
 int allocations = 0;  // operator new calls since the program started
 }  // namespace
 
-void* operator new(std::size_t size) {
+// None of the three is inlined: the optimiser would then see malloc's blocks reach operator
+// delete, or operator new's reach free, and report the pairs as mismatched.
+__attribute__((noinline)) void* operator new(std::size_t size) {
   ++allocations;
   if (void* block = std::malloc(size ? size : 1)) return block;
   throw std::bad_alloc();
 }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+__attribute__((noinline)) void operator delete(void* block) noexcept { std::free(block); }
+__attribute__((noinline)) void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 
 namespace {
 
