@@ -1,24 +1,13 @@
 #include "core/frame_interval.h"
 
 #include <bit>
-#include <cstdarg>
-#include <cstdio>
 
+#include "host/console_line.h"
 #include "host/engine.h"
 
 FrameIntervalState frameIntervalState;
 
 namespace {
-
-// One line on the bot's console, out at once.
-__attribute__((format(printf, 1, 2))) void consoleLine(const char* format, ...) {
-  std::va_list arguments;
-  va_start(arguments, format);
-  std::vprintf(format, arguments);
-  va_end(arguments);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
 
 bool setAndRecord(double seconds, const char* action) {
   if (!engineSetFrameInterval(seconds)) {

@@ -10,7 +10,6 @@
 #include "core/fixed_step.h"
 #include "core/frame_interval.h"
 #include "core/gdr_import.h"
-#include "core/import_line.h"
 #include "files/replay_files.h"
 #include "host/console_line.h"
 #include "platform/os_files.h"
@@ -50,7 +49,7 @@ template <std::unique_ptr<Replay> (*load)(const std::string&, const char*, std::
 ReplayFound ownFile(const std::string& name, const char* extension) {
   std::string why;
   ReplayFound found{load(name, extension, &why), !why.empty()};
-  if (found.refused) importLine(name, extension, "not read: " + why);
+  if (found.refused) consoleLine("Import: replays\\%s%s: not read: %s", name.c_str(), extension, why.c_str());
   return found;
 }
 template <GdrFormat format>
@@ -90,7 +89,7 @@ void saveReplay() {
   if (!bot.currentReplay) return;
   std::string why;
   if (saveReplayFile(*bot.currentReplay, why)) return;
-  consoleLine("the replay \"%s\" was not saved: %s", bot.currentReplay->name.c_str(),
+  consoleLine("Dava: the replay \"%s\" was not saved: %s", bot.currentReplay->name.c_str(),
               why.empty() ? "there is no memory for the save" : why.c_str());
 }
 

@@ -41,9 +41,8 @@ void drawModeSelector() {
 void drawImport() {
   ImGui::NewLine();
   ImGui::TextUnformatted("Import Replay by name\n(must be in replays folder)");
-  // "##": no visible label, like the empty one, whose identity the library would confuse with
-  // the window's own (and refuse in its checked builds).
-  ImGui::InputText("##", overlay.importName, sizeof overlay.importName);
+  // The text fields have no visible label: "##" hides the identity that follows it.
+  ImGui::InputText("##import", overlay.importName, sizeof overlay.importName);
   if (ImGui::Button("Import")) importReplay(overlay.importName);
   ImGui::SameLine();
   if (ImGui::Button("Open Replays Folder")) openReplaysFolder();
@@ -53,7 +52,7 @@ void drawImport() {
 void drawReplayTools() {
   ImGui::NewLine();
   ImGui::TextUnformatted("Override Recording Name");
-  ImGui::InputText(" ", overlay.overrideName, sizeof overlay.overrideName);
+  ImGui::InputText("##override", overlay.overrideName, sizeof overlay.overrideName);
   if (ImGui::Button("Apply")) overrideReplayName(overlay.overrideName);
   ImGui::SameLine();
   if (ImGui::Button("Manually Save to File")) saveReplay();
