@@ -307,6 +307,32 @@ TEST_F(BotWindow, ApplyRenamesAndEmptiesTheFieldAndManualSaveWritesTheFile) {
   EXPECT_FALSE(std::filesystem::exists("replays/old.qfr"));
 }
 
+// Frames of 1/60 s: the line shows from the frame of the click for 5 s (300 frames).
+TEST_F(BotWindow, ASaveSaysWhereItWentForAFewSeconds) {
+  makeReplay("my run", {makeInput(2, true, false)});
+  ASSERT_TRUE(click(UiWindow::Bot, "Manually Save to File"));
+  frame();
+  EXPECT_TRUE(hasLine(UiWindow::Bot, "saved replays\\my run.qfr: 1 input")) << text(UiWindow::Bot);
+  EXPECT_FALSE(drawsColour("info", red)) << "a save that worked is not shown as a failure";
+  for (int i = 0; i < 290; ++i) frame();
+  EXPECT_TRUE(hasLine(UiWindow::Bot, "saved replays\\my run.qfr: 1 input"));
+  for (int i = 0; i < 20; ++i) frame();
+  EXPECT_EQ(text(UiWindow::Bot).find("saved replays"), std::string::npos) << text(UiWindow::Bot);
+}
+
+TEST_F(BotWindow, AFailedImportIsShownInRedForLonger) {
+  ASSERT_TRUE(type(UiWindow::Bot, "##import", "missing"));
+  ASSERT_TRUE(click(UiWindow::Bot, "Import"));
+  frame();
+  const std::string line = "Import: no replay \"missing\" in the replays folder";
+  EXPECT_TRUE(hasLine(UiWindow::Bot, line)) << text(UiWindow::Bot);
+  EXPECT_TRUE(drawsColour("info", red));
+  for (int i = 0; i < 400; ++i) frame();  // past a success's 5 s, within a failure's 10 s
+  EXPECT_TRUE(hasLine(UiWindow::Bot, line));
+  for (int i = 0; i < 220; ++i) frame();
+  EXPECT_EQ(text(UiWindow::Bot).find(line), std::string::npos);
+}
+
 TEST_F(BotWindow, PlaybackOptionsFlipTheirBotFields) {
   makeReplay("x");
   ASSERT_TRUE(click(UiWindow::Bot, "Make playback inaccurate but less laggy"));
