@@ -1,0 +1,111 @@
+#include "tools/input_sequence.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "platform/os_memory.h"
+#include "tools/player_numbers.h"
+
+double timeOf(const SequenceInput& input, bool positions) {
+  if (!positions) return input.frame;
+  float x;
+  setFloatFromBits(x, input.xBits);
+  return x;
+}
+
+bool moveInput(SequenceInput& input, double by, bool positions) {
+  if (by == 0) return true;
+  if (positions) {
+    float x;
+    setFloatFromBits(x, input.xBits);
+    if (!std::isnan(x)) x += static_cast<float>(by);
+    input.xBits = bitsOfFloat(x);
+    return true;
+  }
+  const double moved = static_cast<double>(input.frame) + by;
+  if (moved < std::numeric_limits<int32_t>::min() || moved > std::numeric_limits<int32_t>::max()) return false;
+  input.frame = static_cast<int32_t>(moved);
+  return true;
+}
+
+SequenceInput InputCursor::current() const {
+  const auto& others = document->otherInputs;
+  const auto& extras = document->inputExtras;
+  const std::string* data = extra < extras.size() && extras[extra].input == index() ? &extras[extra].data : nullptr;
+  if (other < others.size() && others[other].before <= jump) {
+    const GdrOtherInput& input = others[other];
+    return {input.frame, bitsOfFloat(input.xPosition), input.button, !input.playerTwo, input.down, data};
+  }
+  const Input& input = document->replay.inputs[jump];
+  return {input.frame,      bitsOfFloat(input.xPosition), static_cast<uint8_t>(gdrJumpButton), input.playerFlag,
+          input.pressed, data};
+}
+
+void InputCursor::next() {
+  const auto& extras = document->inputExtras;
+  if (extra < extras.size() && extras[extra].input == index()) ++extra;
+  const auto& others = document->otherInputs;
+  if (other < others.size() && others[other].before <= jump)
+    ++other;
+  else
+    ++jump;
+}
+
+size_t inputCount(const ReplayDocument& document) {
+  return document.replay.inputs.size() + document.otherInputs.size();
+}
+
+InputsBuilder::InputsBuilder(bool positionsTimed, size_t count) : positions(positionsTimed) {
+  Replay room;
+  reserveInputs(room, count, osAdviseFreshBlock);
+  inputs = std::move(room.inputs);
+}
+
+void InputsBuilder::take(const InputCursor& at, double by, bool keepExtra) {
+  SequenceInput input = at.current();
+  if (!keepExtra && input.extra) {
+    droppedExtras.push_back({at.index(), *input.extra});
+    input.extra = nullptr;
+  }
+  if (!moveInput(input, by, positions))
+    throw std::runtime_error(at.document->path + ": " + describeInput(input, at.index(), false) +
+                             " would move to frame " + std::to_string(static_cast<int64_t>(input.frame + by)) +
+                             ", past what a frame can count (32 bits)");
+  add(input);
+}
+
+void InputsBuilder::add(const SequenceInput& input) {
+  if (input.extra) inputExtras.push_back({inputs.size() + otherInputs.size(), *input.extra});
+  if (input.button == gdrJumpButton) {
+    inputs.push_back(makeInput(input.frame, input.pressed, input.playerFlag));
+    setFloatFromBits(inputs.back().xPosition, input.xBits);
+    return;
+  }
+  otherInputs.push_back(
+      {static_cast<uint32_t>(inputs.size()), input.frame, 0.0f, input.button, !input.playerFlag, input.pressed});
+  setFloatFromBits(otherInputs.back().xPosition, input.xBits);
+}
+
+void InputsBuilder::moveInto(ReplayDocument& document) {
+  document.replay.inputs = std::move(inputs);
+  document.replay.framesInOrder = 0;
+  document.otherInputs = std::move(otherInputs);
+  document.inputExtras = std::move(inputExtras);
+}
+
+std::string describeInput(const SequenceInput& input, size_t index, bool positions) {
+  std::string text = "the player " + std::to_string(playerNumberOf(input.playerFlag));
+  text += input.pressed ? " press" : " release";
+  if (input.button != gdrJumpButton) text += " of button " + std::to_string(input.button);
+  if (positions) {
+    float x;
+    setFloatFromBits(x, input.xBits);
+    char number[32];
+    text += " at x " + std::string(number, std::to_chars(number, number + sizeof number, x).ptr);
+  } else {
+    text += " at frame " + std::to_string(input.frame);
+  }
+  return text + " (input " + std::to_string(index) + ")";
+}

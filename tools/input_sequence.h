@@ -1,0 +1,75 @@
+#pragma once
+// A document's inputs as one sequence in their order: the jump inputs of its Replay and, where a
+// GDR file had them, the inputs of other buttons among them, each with another writer's data
+// when it has some. The edits read documents through InputCursor and make the new lists of
+// inputs with InputsBuilder, so that every input keeps its button and its data wherever it goes.
+//
+// An input's time is its frame, or its x position in a position replay: the edits cut, splice,
+// shift and merge by it.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/replay_document.h"
+
+// One input of the sequence, jump or another button, as the cursor shows it.
+struct SequenceInput {
+  int32_t frame;
+  uint32_t xBits;  // player one's x position's bits (a position replay's time)
+  uint8_t button;  // gdrJumpButton for the Replay's inputs
+  bool playerFlag;
+  bool pressed;
+  const std::string* extra;  // another writer's data in it, or nullptr
+};
+
+// The time by which a document's inputs are ordered: the frame, or the x position.
+double timeOf(const SequenceInput& input, bool positions);
+
+// Moves the input's time by `by`: its frame by a whole number of frames, or its x by an x
+// distance in single precision (a NaN keeps its bits). False, with the input unchanged, when
+// the frame would leave the 32-bit range.
+bool moveInput(SequenceInput& input, double by, bool positions);
+
+// Walks a document's inputs in their order.
+struct InputCursor {
+  const ReplayDocument* document;
+  size_t jump = 0;   // the next of document->replay.inputs
+  size_t other = 0;  // the next of document->otherInputs
+  size_t extra = 0;  // the next of document->inputExtras
+
+  explicit InputCursor(const ReplayDocument& walked) : document(&walked) {}
+  bool atEnd() const {
+    return jump == document->replay.inputs.size() && other == document->otherInputs.size();
+  }
+  size_t index() const { return jump + other; }  // the input's number among all of them
+  SequenceInput current() const;
+  void next();
+};
+
+// The inputs a document holds in all: its jump inputs and those of other buttons.
+size_t inputCount(const ReplayDocument& document);
+
+// Builds the lists of inputs of a document from inputs of one or more documents, in the order
+// they are added.
+struct InputsBuilder {
+  std::vector<Input> inputs;
+  std::vector<GdrOtherInput> otherInputs;
+  std::vector<GdrInputExtra> inputExtras;
+  std::vector<GdrInputExtra> droppedExtras;  // the data of inputs taken without it, for a warning
+  bool positions;  // inputs are timed by x (a shift moves x), else by frame
+
+  // Room for `count` inputs of jump, one allocation.
+  InputsBuilder(bool positionsTimed, size_t count);
+  // The cursor's current input, its time moved by `by` (a whole number of frames, or an x
+  // distance), with its data unless `keepExtra` is false (then kept in droppedExtras). Throws std::runtime_error naming the
+  // input, as `document` numbers it, when its frame would leave the 32-bit range.
+  void take(const InputCursor& at, double by = 0, bool keepExtra = true);
+  // A new input without data of another writer.
+  void add(const SequenceInput& input);
+  // Moves the lists into the document, in place of its own.
+  void moveInto(ReplayDocument& document);
+};
+
+// "the player 1 press at frame 120 (input 4)" (at x 12.5 in a position replay), for messages.
+std::string describeInput(const SequenceInput& input, size_t index, bool positions);

@@ -1,0 +1,321 @@
+#include "tools/replay_edits.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+
+#include "tools/edit_timing.h"
+#include "tools/input_sequence.h"
+#include "tools/player_numbers.h"
+
+namespace {
+
+std::string plural(size_t count, const char* word) {
+  return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
+
+std::string playerText(bool playerFlag) { return "player " + std::to_string(playerNumberOf(playerFlag)); }
+
+const char* timingName(const ReplayDocument& document) {
+  return document.replay.positionMode ? "x position" : "frames";
+}
+
+// The earliest and the latest time of the document's inputs (NaN x positions aside), for messages.
+struct TimeRange {
+  bool any = false;
+  double first = 0, last = 0;
+};
+TimeRange timeRange(const ReplayDocument& document) {
+  TimeRange range;
+  for (InputCursor at(document); !at.atEnd(); at.next()) {
+    const double time = timeOf(at.current(), document.replay.positionMode);
+    if (std::isnan(time)) continue;
+    range.first = range.any ? std::min(range.first, time) : time;
+    range.last = range.any ? std::max(range.last, time) : time;
+    range.any = true;
+  }
+  return range;
+}
+
+std::string firstText(const ReplayDocument& document) {
+  const TimeRange range = timeRange(document);
+  return range.any ? "its first input is at " + timeText(range.first, document.replay.positionMode) : "it has no inputs";
+}
+std::string lastText(const ReplayDocument& document) {
+  const TimeRange range = timeRange(document);
+  return range.any ? "its last input is at " + timeText(range.last, document.replay.positionMode) : "it has no inputs";
+}
+
+// The second replay of a merge or a splice, made to agree with the first: the same timing, and
+// the same step a frame (retimed to it when allowed).
+void matchTiming(const ReplayDocument& first, ReplayDocument& second, bool retime, EditWarnings& warnings) {
+  if (first.replay.positionMode != second.replay.positionMode)
+    throw std::runtime_error(first.path + " is timed by " + timingName(first) + " and " + second.path + " by " +
+                             timingName(second) + ": the two replays must be timed alike");
+  if (sameStep(first.replay, second.replay)) return;
+  if (!retime)
+    throw std::runtime_error(first.path + " plays at " + rateText(first.replay) + " and " + second.path + " at " +
+                             rateText(second.replay) + ": give --retime to retime " + second.path + " to " +
+                             rateText(first.replay));
+  retimeFrames(second, first.replay.frameInterval, first.replay.speed, warnings);
+}
+
+// Whether `base` takes the data of another writer in `other`'s inputs. A base of the bot's own
+// formats becomes a GDR document first when `other` holds what only GDR carries (inputs of
+// other buttons, inputs' data, deaths), so that a GDR output keeps it. The data of inputs is
+// taken when both are of one kind (GDR 1 keys, or GDR 2 blocks under one input tag).
+bool takesInputDataOf(ReplayDocument& base, const ReplayDocument& other) {
+  if (!isGdr(other.format)) return true;
+  if (!isGdr(base.format)) {
+    if (other.otherInputs.empty() && other.inputExtras.empty() && other.gdr.deaths.empty()) return true;
+    Replay header;
+    header.frameInterval = base.replay.frameInterval;
+    header.speed = base.replay.speed;
+    header.positionMode = base.replay.positionMode;
+    header.name = base.replay.name;
+    base.gdr = gdrFromReplay(std::move(header)).info;
+    base.format = other.format;
+    base.exactHeader = true;
+  }
+  const bool sameVersion = (base.format == ReplayFormat::Gdr2) == (other.format == ReplayFormat::Gdr2);
+  if (sameVersion && base.inputExtras.empty()) base.gdr.inputTag = other.gdr.inputTag;
+  return sameVersion && base.gdr.inputTag == other.gdr.inputTag;
+}
+
+void warnOfDroppedData(const InputsBuilder& built, const ReplayDocument& base, const ReplayDocument& other,
+                       EditWarnings& warnings) {
+  if (built.droppedExtras.empty()) return;
+  const std::string why = "the inputs of " + base.path + " hold data of another kind";
+  warnings.push_back(other.path + ": " + gdrInputExtrasLoss(built.droppedExtras, other.gdr.inputTag, why.c_str()));
+}
+
+// Which player's and button's presses hold at a point of a replay: 1 while held.
+struct HeldButtons {
+  uint8_t pressed[2][256] = {};
+  void see(const SequenceInput& input) { pressed[input.playerFlag ? 0 : 1][input.button] = input.pressed; }
+};
+
+// The inputs of `first` before `at`, then those of `second` from `from` on, moved by `by`. Where
+// a button is held just before the join in the one part and not in the other, an input at `at`
+// makes it as `second` has it, so that the second part plays as it was; each such input is said,
+// after `prefix`, with `firstPlace` and `secondPlace` telling where the two states were seen.
+struct JoinCounts {
+  size_t first = 0, second = 0, added = 0;
+};
+JoinCounts joinParts(InputsBuilder& out, const ReplayDocument& first, double at, const ReplayDocument& second,
+                     double from, double by, bool keepSecondData, const std::string& prefix,
+                     const std::string& firstPlace, const std::string& secondPlace, EditWarnings& warnings) {
+  const bool positions = first.replay.positionMode;
+  JoinCounts counts;
+  HeldButtons before, after;
+  for (InputCursor cursor(first); !cursor.atEnd(); cursor.next()) {
+    const SequenceInput input = cursor.current();
+    if (!(timeOf(input, positions) < at)) continue;
+    out.take(cursor);
+    before.see(input);
+    ++counts.first;
+  }
+  for (InputCursor cursor(second); !cursor.atEnd(); cursor.next())
+    if (const SequenceInput input = cursor.current(); timeOf(input, positions) < from) after.see(input);
+  for (const bool playerFlag : {true, false}) {
+    const int player = playerFlag ? 0 : 1;
+    for (int button = 0; button < 256; ++button) {
+      // Jump first: the button of nearly every input.
+      const int held = button == 0 ? gdrJumpButton : button == gdrJumpButton ? 0 : button;
+      if (before.pressed[player][held] == after.pressed[player][held]) continue;
+      const bool press = after.pressed[player][held] != 0;
+      float x = static_cast<float>(at);
+      out.add({positions ? 0 : static_cast<int32_t>(at), positions ? bitsOfFloat(x) : 0u, static_cast<uint8_t>(held),
+               playerFlag, press, nullptr});
+      ++counts.added;
+      warnings.push_back(prefix + playerText(playerFlag) + "'s " +
+                         (held == gdrJumpButton ? std::string("jump") : "button " + std::to_string(held)) +
+                         (press ? " is not held " : " is held ") + firstPlace + " but" + (press ? " is " : " not ") +
+                         secondPlace + ": a " + (press ? "press" : "release") + " added at " + timeText(at, positions) +
+                         ", so that what follows plays as it was");
+    }
+  }
+  for (InputCursor cursor(second); !cursor.atEnd(); cursor.next()) {
+    if (timeOf(cursor.current(), positions) < from) continue;
+    out.take(cursor, by, keepSecondData);
+    ++counts.second;
+  }
+  return counts;
+}
+
+// Inputs of the player whose playerFlag is given (jump and other buttons).
+size_t inputsOf(const ReplayDocument& document, bool playerFlag) {
+  size_t count = 0;
+  for (const Input& input : document.replay.inputs) count += input.playerFlag == playerFlag;
+  for (const GdrOtherInput& input : document.otherInputs) count += input.playerTwo != playerFlag;
+  return count;
+}
+
+void skipToPlayer(InputCursor& cursor, bool playerFlag) {
+  while (!cursor.atEnd() && cursor.current().playerFlag != playerFlag) cursor.next();
+}
+
+}  // namespace
+
+std::string mergePlayers(ReplayDocument& playerOne, ReplayDocument& playerTwo, bool retime, EditWarnings& warnings) {
+  matchTiming(playerOne, playerTwo, retime, warnings);
+  const bool positions = playerOne.replay.positionMode;
+  const size_t ones = inputsOf(playerOne, true), twos = inputsOf(playerTwo, false);
+  if (ones == 0) throw std::runtime_error(playerOne.path + ": no inputs of player 1 to merge");
+  if (twos == 0) throw std::runtime_error(playerTwo.path + ": no inputs of player 2 to merge");
+  const bool keepData = takesInputDataOf(playerOne, playerTwo);
+  InputsBuilder out(positions, ones + twos);
+  InputCursor one(playerOne), two(playerTwo);
+  skipToPlayer(one, true);
+  skipToPlayer(two, false);
+  while (!one.atEnd() || !two.atEnd()) {
+    if (one.atEnd() ||
+        (!two.atEnd() && timeOf(two.current(), positions) < timeOf(one.current(), positions))) {
+      out.take(two, 0, keepData);
+      two.next();
+      skipToPlayer(two, false);
+    } else {
+      out.take(one);
+      one.next();
+      skipToPlayer(one, true);
+    }
+  }
+  warnOfDroppedData(out, playerOne, playerTwo, warnings);
+  if (!playerTwo.gdr.deaths.empty())
+    warnings.push_back(playerTwo.path + ": its " + plural(playerTwo.gdr.deaths.size(), "death") +
+                       " left out: the merged replay keeps those of " + playerOne.path);
+  if (!out.otherInputs.empty()) playerOne.gdr.platformer = playerOne.gdr.platformer || playerTwo.gdr.platformer;
+  out.moveInto(playerOne);
+  settleDuration(playerOne);
+  return "player 1 from " + playerOne.path + " (" + plural(ones, "input") + "), player 2 from " + playerTwo.path +
+         " (" + plural(twos, "input") + ")";
+}
+
+std::string spliceReplays(ReplayDocument& first, ReplayDocument& second, double at, bool retime,
+                          EditWarnings& warnings) {
+  at = timeArgument(first, at, "--at");
+  matchTiming(first, second, retime, warnings);
+  const bool positions = first.replay.positionMode;
+  const std::string place = timeText(at, positions);
+  const bool keepData = takesInputDataOf(first, second);
+  InputsBuilder out(positions, first.replay.inputs.size() + second.replay.inputs.size());
+  const JoinCounts counts = joinParts(out, first, at, second, at, 0, keepData, "",
+                                      "just before " + place + " in " + first.path, "in " + second.path, warnings);
+  if (counts.first == 0)
+    throw std::runtime_error(first.path + ": no inputs before " + place + " (" + firstText(first) +
+                             "): the splice would be " + second.path + "'s part alone");
+  if (counts.second == 0)
+    throw std::runtime_error(second.path + ": " + place + " is past the end (" + lastText(second) +
+                             "): nothing of it would be spliced in");
+  warnOfDroppedData(out, first, second, warnings);
+  if (!positions) {
+    std::vector<int64_t> deaths;
+    for (const int64_t death : first.gdr.deaths)
+      if (death < at) deaths.push_back(death);
+    for (const int64_t death : second.gdr.deaths)
+      if (death >= at) deaths.push_back(death);
+    first.gdr.deaths = std::move(deaths);
+  }
+  if (!out.otherInputs.empty()) first.gdr.platformer = first.gdr.platformer || second.gdr.platformer;
+  out.moveInto(first);
+  settleDuration(first);
+  return first.path + " before " + place + " (" + plural(counts.first, "input") + "), " + second.path + " from it (" +
+         plural(counts.second, "input") + ")" +
+         (counts.added ? ", " + plural(counts.added, "input") + " added at the join" : "");
+}
+
+std::string cutRange(ReplayDocument& document, double from, double to, EditWarnings& warnings) {
+  from = timeArgument(document, from, "--from");
+  to = timeArgument(document, to, "--to");
+  const bool positions = document.replay.positionMode;
+  if (!(from < to))
+    throw std::runtime_error("--from " + timeText(from, positions) + " --to " + timeText(to, positions) +
+                             ": a cut of nothing (the range must end after it begins)");
+  const size_t before = inputCount(document);
+  InputsBuilder out(positions, document.replay.inputs.size());
+  const JoinCounts counts = joinParts(out, document, from, document, to, from - to, true, document.path + ": ",
+                                      "just before " + timeText(from, positions),
+                                      "just before " + timeText(to, positions), warnings);
+  if (counts.first == before)
+    throw std::runtime_error(document.path + ": " + timeText(from, positions) + " is past the end (" +
+                             lastText(document) + "): the cut would change nothing");
+  if (!positions) {
+    std::vector<int64_t> deaths;
+    for (const int64_t death : document.gdr.deaths)
+      if (death < from || death >= to) deaths.push_back(death < from ? death : death - static_cast<int64_t>(to - from));
+    document.gdr.deaths = std::move(deaths);
+  }
+  out.moveInto(document);
+  settleDuration(document);
+  const size_t dropped = before - counts.first - counts.second;
+  return "cut from " + timeText(from, positions) + " up to " + timeText(to, positions) + ": " +
+         plural(dropped, "input") + " dropped, " + plural(counts.second, "later input") + " moved up by " +
+         distanceText(to - from, positions) +
+         (counts.added ? ", " + plural(counts.added, "input") + " added at the join" : "");
+}
+
+std::string shiftInputs(ReplayDocument& document, double by, std::optional<bool> playerFlag) {
+  by = timeArgument(document, by, "--by");
+  const bool positions = document.replay.positionMode;
+  if (by == 0) throw std::runtime_error("--by 0: a shift by nothing would change nothing");
+  const std::string whose = playerFlag ? " of " + playerText(*playerFlag) : "";
+  const size_t moved = playerFlag ? inputsOf(document, *playerFlag) : inputCount(document);
+  if (moved == 0) throw std::runtime_error(document.path + ": no inputs" + whose + " to shift");
+  // Before any input moves: none that is at frame 0 or after may go before the level's first frame.
+  for (InputCursor at(document); !at.atEnd() && !positions; at.next()) {
+    SequenceInput input = at.current();
+    if (playerFlag && input.playerFlag != *playerFlag) continue;
+    const int32_t was = input.frame;
+    if (moveInput(input, by, false) && (was < 0 || input.frame >= 0)) continue;
+    input.frame = was;
+    throw std::runtime_error(document.path + ": a shift by " + distanceText(by, false) + " would move " +
+                             describeInput(input, at.index(), false) +
+                             (was + by < 0 ? " before the level's first frame, 0" : " past what a frame can count (32 bits)"));
+  }
+  InputsBuilder out(positions, document.replay.inputs.size());
+  InputCursor shifted(document), kept(document);
+  if (playerFlag) {
+    skipToPlayer(shifted, *playerFlag);
+    skipToPlayer(kept, !*playerFlag);
+  }
+  // The shifted player's inputs and the other's, merged by time; the one that came first in the
+  // replay goes first at a tie. Shifting everyone keeps the order as it is.
+  while (!shifted.atEnd() || (playerFlag && !kept.atEnd())) {
+    bool takeShifted = !shifted.atEnd();
+    if (playerFlag && takeShifted && !kept.atEnd()) {
+      SequenceInput mover = shifted.current();
+      moveInput(mover, by, positions);
+      const double a = timeOf(mover, positions), b = timeOf(kept.current(), positions);
+      takeShifted = a < b || (!(b < a) && shifted.index() < kept.index());
+    }
+    InputCursor& taken = takeShifted ? shifted : kept;
+    out.take(taken, takeShifted ? by : 0);
+    taken.next();
+    if (playerFlag) skipToPlayer(taken, takeShifted ? *playerFlag : !*playerFlag);
+  }
+  if (!playerFlag && !positions)
+    for (int64_t& death : document.gdr.deaths) death += static_cast<int64_t>(by);
+  out.moveInto(document);
+  settleDuration(document);
+  return plural(moved, "input") + whose + " moved by " + distanceText(by, positions);
+}
+
+std::string retimeReplay(ReplayDocument& document, double framesPerSecond, EditWarnings& warnings) {
+  const float interval = rateStep(static_cast<float>(framesPerSecond));
+  if (!std::isfinite(framesPerSecond) || !(framesPerSecond > 0) || !std::isfinite(interval) || !(interval > 0))
+    throw std::invalid_argument("--fps: a frame rate is a positive number of frames a second");
+  Replay target;
+  target.frameInterval = interval;
+  target.speed = document.replay.speed;
+  if (replayTimingFault(target))
+    throw std::invalid_argument("--fps: at the replay's speed, that rate gives no step the bot can time");
+  if (sameStep(document.replay, target))
+    throw std::runtime_error(document.path + ": already at " + rateText(document.replay) +
+                             " (the same step a frame): retiming would change nothing");
+  const std::string from = rateText(document.replay);
+  retimeFrames(document, interval, target.speed, warnings);
+  settleDuration(document);
+  return plural(inputCount(document), "input") + " retimed from " + from + " to " + rateText(document.replay) +
+         (document.replay.positionMode ? " (positions as they were)" : "");
+}
