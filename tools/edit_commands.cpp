@@ -67,7 +67,8 @@ void writeResult(ReplayDocument& document, const EditArguments& arguments, const
 EditCommands addEditCommands(CLI::App& app, EditArguments& arguments) {
   EditCommands commands{};
   commands.merge = app.add_subcommand("merge", "Player one's inputs from one replay, player two's from another");
-  commands.merge->add_option("ONE", arguments.first, "the replay whose player one is kept (and its header)")->required();
+  commands.merge->add_option("ONE", arguments.first, "the replay whose player one is kept (and its header)")
+      ->required();
   commands.merge->add_option("TWO", arguments.second, "the replay whose player two is kept")->required();
   addOutput(commands.merge, arguments);
   addRetime(commands.merge, arguments);
@@ -90,15 +91,17 @@ EditCommands addEditCommands(CLI::App& app, EditArguments& arguments) {
   commands.shift = app.add_subcommand("shift", "Moves every input, or one player's, by a number of frames");
   commands.shift->add_option("IN", arguments.first, "the replay to shift")->required();
   addOutput(commands.shift, arguments);
-  commands.shift->add_option("--by", arguments.by, "frames, later (positive) or earlier (negative); x in a position replay")
+  commands.shift
+      ->add_option("--by", arguments.by, "frames, later (positive) or earlier (negative); x in a position replay")
       ->required();
   commands.shift->add_option("--player", arguments.player, "1 or 2: that player's inputs alone");
 
   commands.retime = app.add_subcommand("retime", "To another frame rate: each frame to the nearest of the new rate");
   commands.retime->add_option("IN", arguments.first, "the replay to retime")->required();
   addOutput(commands.retime, arguments);
-  commands.retime->add_option("--fps", arguments.framesPerSecond,
-                              "the new frame rate (the frame interval becomes 1 / FPS; the speed stays)")
+  commands.retime
+      ->add_option("--fps", arguments.framesPerSecond,
+                   "the new frame rate (the frame interval becomes 1 / FPS; the speed stays)")
       ->required();
 
   commands.fromText = app.add_subcommand("from-text", "Makes a replay of the text that dump --text writes");
@@ -109,7 +112,8 @@ EditCommands addEditCommands(CLI::App& app, EditArguments& arguments) {
   return commands;
 }
 
-bool runEditCommand(const EditCommands& commands, const EditArguments& arguments, std::ostream& out, std::ostream& err) {
+bool runEditCommand(const EditCommands& commands, const EditArguments& arguments, std::ostream& out,
+                    std::ostream& err) {
   std::vector<std::string> warnings;
   const bool two = commands.merge->parsed() || commands.splice->parsed();
   if (commands.fromText->parsed()) {
@@ -132,16 +136,16 @@ bool runEditCommand(const EditCommands& commands, const EditArguments& arguments
     playerFlag = playerFlagOfNumber(arguments.player);
     if (!playerFlag) throw std::invalid_argument("--player " + std::to_string(arguments.player) + ": 1 or 2");
   }
-  refuseToReplaceAnInput(arguments, two ? std::vector{arguments.first, arguments.second} : std::vector{arguments.first});
+  refuseToReplaceAnInput(arguments,
+                         two ? std::vector{arguments.first, arguments.second} : std::vector{arguments.first});
   requireFormatOfPath(arguments.output);
   ReplayDocument document = loadForEditing(arguments.first);
   std::string summary;
   if (two) {
     ReplayDocument second = loadForEditing(arguments.second);
     warnOfReadingLosses(second, warnings);
-    summary = commands.merge->parsed()
-                  ? mergePlayers(document, second, arguments.retime, warnings)
-                  : spliceReplays(document, second, arguments.at, arguments.retime, warnings);
+    summary = commands.merge->parsed() ? mergePlayers(document, second, arguments.retime, warnings)
+                                       : spliceReplays(document, second, arguments.at, arguments.retime, warnings);
   } else if (commands.cut->parsed()) {
     summary = cutRange(document, arguments.from, arguments.to, warnings);
   } else if (commands.shift->parsed()) {
@@ -153,8 +157,8 @@ bool runEditCommand(const EditCommands& commands, const EditArguments& arguments
   return true;
 }
 
-void dumpReplayText(const std::string& path, std::optional<ReplayFormat> format, bool force,
-                    const std::string& outPath, std::ostream& out, std::ostream& err) {
+void dumpReplayText(const std::string& path, std::optional<ReplayFormat> format, bool force, const std::string& outPath,
+                    std::ostream& out, std::ostream& err) {
   if (isSameFile(outPath, path))
     throw std::invalid_argument(outPath + " is the replay " + path + ": the text goes to a file of its own");
   ReplayDocument document = loadReplayDocument(path, format);
@@ -165,7 +169,8 @@ void dumpReplayText(const std::string& path, std::optional<ReplayFormat> format,
     warnings.push_back(path + ": " + std::to_string(document.oddFlagRecords) +
                        " records with flag bytes other than \"0\"/\"1\" written as press or player 1 (true)");
   if (outPath == standardStream)
-    writeReplayText(document, [&](std::string_view piece) { out.write(piece.data(), static_cast<std::streamsize>(piece.size())); });
+    writeReplayText(
+        document, [&](std::string_view piece) { out.write(piece.data(), static_cast<std::streamsize>(piece.size())); });
   else
     writeFileThrough(outPath, [&](ByteSink sink) {
       writeReplayText(document, [&](std::string_view piece) { sink.put(sink.context, piece.data(), piece.size()); });

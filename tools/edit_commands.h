@@ -38,5 +38,5 @@ bool runEditCommand(const EditCommands& commands, const EditArguments& arguments
 // dump --text FILE: the replay as text to `outPath` ("-": `out`); what the text leaves out of
 // the file (a partial record, another writer's data that could not be read as it was) is said
 // in `err`. `force` takes a file that the bot would refuse, with a warning, as convert --force does.
-void dumpReplayText(const std::string& path, std::optional<ReplayFormat> format, bool force,
-                    const std::string& outPath, std::ostream& out, std::ostream& err);
+void dumpReplayText(const std::string& path, std::optional<ReplayFormat> format, bool force, const std::string& outPath,
+                    std::ostream& out, std::ostream& err);

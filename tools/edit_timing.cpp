@@ -13,7 +13,9 @@ namespace {
 
 constexpr size_t collisionsNamed = 8;  // at most; the rest are counted
 
+// The shortest text of the value; a whole number as its digits ("3000000000", not "3e+09").
 std::string shortest(double value) {
+  if (value == std::floor(value) && std::fabs(value) < 1e18) return std::to_string(static_cast<int64_t>(value));
   char text[32];
   return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
@@ -93,8 +95,9 @@ void retimeFrames(ReplayDocument& document, float frameInterval, float speed, st
     const SequenceInput input = at.current();
     const long long frame = retimed(input.frame);
     if (!fitsFrame(static_cast<double>(frame)))
-      throw std::runtime_error(document.path + ": " + describeInput(input, at.index(), false) + " would move to frame " +
-                               std::to_string(frame) + ", past what a frame can count (32 bits)");
+      throw std::runtime_error(document.path + ": " + describeInput(input, at.index(), false) +
+                               " would move to frame " + std::to_string(frame) +
+                               ", past what a frame can count (32 bits)");
     Previous& before = previous[(input.playerFlag ? 0 : 256) + input.button];
     if (!positions && before.seen && before.retimed == frame && before.frame != input.frame &&
         collisions++ < collisionsNamed)
@@ -104,8 +107,8 @@ void retimeFrames(ReplayDocument& document, float frameInterval, float speed, st
   }
   if (collisions > collisionsNamed) named += "; and " + std::to_string(collisions - collisionsNamed) + " more";
   if (collisions)
-    warnings.push_back(document.path + ": retimed from " + rateText(document.replay) + " to " + rateText(target) + ", " +
-                       std::to_string(collisions) + (collisions == 1 ? " input lands" : " inputs land") +
+    warnings.push_back(document.path + ": retimed from " + rateText(document.replay) + " to " + rateText(target) +
+                       ", " + std::to_string(collisions) + (collisions == 1 ? " input lands" : " inputs land") +
                        " on the frame of their player's input before them: " + named);
 
   for (Input& input : document.replay.inputs) input.frame = static_cast<int32_t>(retimed(input.frame));

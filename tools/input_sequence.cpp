@@ -39,8 +39,9 @@ SequenceInput InputCursor::current() const {
     return {input.frame, bitsOfFloat(input.xPosition), input.button, !input.playerTwo, input.down, data};
   }
   const Input& input = document->replay.inputs[jump];
-  return {input.frame,      bitsOfFloat(input.xPosition), static_cast<uint8_t>(gdrJumpButton), input.playerFlag,
-          input.pressed, data};
+  return {
+      input.frame, bitsOfFloat(input.xPosition), static_cast<uint8_t>(gdrJumpButton), input.playerFlag, input.pressed,
+      data};
 }
 
 void InputCursor::next() {

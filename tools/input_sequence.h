@@ -39,9 +39,7 @@ struct InputCursor {
   size_t extra = 0;  // the next of document->inputExtras
 
   explicit InputCursor(const ReplayDocument& walked) : document(&walked) {}
-  bool atEnd() const {
-    return jump == document->replay.inputs.size() && other == document->otherInputs.size();
-  }
+  bool atEnd() const { return jump == document->replay.inputs.size() && other == document->otherInputs.size(); }
   size_t index() const { return jump + other; }  // the input's number among all of them
   SequenceInput current() const;
   void next();
@@ -57,7 +55,7 @@ struct InputsBuilder {
   std::vector<GdrOtherInput> otherInputs;
   std::vector<GdrInputExtra> inputExtras;
   std::vector<GdrInputExtra> droppedExtras;  // the data of inputs taken without it, for a warning
-  bool positions;  // inputs are timed by x (a shift moves x), else by frame
+  bool positions;                            // inputs are timed by x (a shift moves x), else by frame
 
   // Room for `count` inputs of jump, one allocation.
   InputsBuilder(bool positionsTimed, size_t count);

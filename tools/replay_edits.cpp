@@ -40,7 +40,8 @@ TimeRange timeRange(const ReplayDocument& document) {
 
 std::string firstText(const ReplayDocument& document) {
   const TimeRange range = timeRange(document);
-  return range.any ? "its first input is at " + timeText(range.first, document.replay.positionMode) : "it has no inputs";
+  return range.any ? "its first input is at " + timeText(range.first, document.replay.positionMode)
+                   : "it has no inputs";
 }
 std::string lastText(const ReplayDocument& document) {
   const TimeRange range = timeRange(document);
@@ -170,8 +171,7 @@ std::string mergePlayers(ReplayDocument& playerOne, ReplayDocument& playerTwo, b
   skipToPlayer(one, true);
   skipToPlayer(two, false);
   while (!one.atEnd() || !two.atEnd()) {
-    if (one.atEnd() ||
-        (!two.atEnd() && timeOf(two.current(), positions) < timeOf(one.current(), positions))) {
+    if (one.atEnd() || (!two.atEnd() && timeOf(two.current(), positions) < timeOf(one.current(), positions))) {
       out.take(two, 0, keepData);
       two.next();
       skipToPlayer(two, false);
@@ -234,9 +234,9 @@ std::string cutRange(ReplayDocument& document, double from, double to, EditWarni
                              ": a cut of nothing (the range must end after it begins)");
   const size_t before = inputCount(document);
   InputsBuilder out(positions, document.replay.inputs.size());
-  const JoinCounts counts = joinParts(out, document, from, document, to, from - to, true, document.path + ": ",
-                                      "just before " + timeText(from, positions),
-                                      "just before " + timeText(to, positions), warnings);
+  const JoinCounts counts =
+      joinParts(out, document, from, document, to, from - to, true, document.path + ": ",
+                "just before " + timeText(from, positions), "just before " + timeText(to, positions), warnings);
   if (counts.first == before)
     throw std::runtime_error(document.path + ": " + timeText(from, positions) + " is past the end (" +
                              lastText(document) + "): the cut would change nothing");
@@ -269,9 +269,10 @@ std::string shiftInputs(ReplayDocument& document, double by, std::optional<bool>
     const int32_t was = input.frame;
     if (moveInput(input, by, false) && (was < 0 || input.frame >= 0)) continue;
     input.frame = was;
-    throw std::runtime_error(document.path + ": a shift by " + distanceText(by, false) + " would move " +
-                             describeInput(input, at.index(), false) +
-                             (was + by < 0 ? " before the level's first frame, 0" : " past what a frame can count (32 bits)"));
+    throw std::runtime_error(
+        document.path + ": a shift by " + distanceText(by, false) + " would move " +
+        describeInput(input, at.index(), false) +
+        (was + by < 0 ? " before the level's first frame, 0" : " past what a frame can count (32 bits)"));
   }
   InputsBuilder out(positions, document.replay.inputs.size());
   InputCursor shifted(document), kept(document);

@@ -146,8 +146,7 @@ struct TextReader {
     if (words.next() != "dava-replay" || words.next() != "text")
       fail("not a replay text: its first line must be \"dava-replay text 1\" (dava-replay dump --text writes one)");
     const std::string_view version = words.next();
-    if (version != "1" || !words.done())
-      fail("text version " + shown(version) + ": this dava-replay reads version 1");
+    if (version != "1" || !words.done()) fail("text version " + shown(version) + ": this dava-replay reads version 1");
     begun = true;
   }
 
@@ -201,8 +200,9 @@ struct TextReader {
       doubleWord(words, "duration", info.duration);
     } else if (key == "author" || key == "description" || key == "input-tag") {
       gdrOnly(key);
-      (key == "author" ? info.author : key == "description" ? info.description : info.inputTag) =
-          quotedWord(words, key.c_str());
+      (key == "author"        ? info.author
+       : key == "description" ? info.description
+                              : info.inputTag) = quotedWord(words, key.c_str());
     } else if (key == "seed" || key == "coins") {
       gdrOnly(key);
       (key == "seed" ? info.seed : info.coins) = wholeWord(words, key.c_str());
@@ -241,7 +241,9 @@ struct TextReader {
   void startInputs() {
     if (!formatGiven) fail("an input before the format line");
     const bool gdr = isGdr(document.format);
-    if (!positions) positions = document.format == ReplayFormat::PositionReplay || (gdr && document.gdr.exact && document.gdr.exact->positions);
+    if (!positions)
+      positions = document.format == ReplayFormat::PositionReplay ||
+                  (gdr && document.gdr.exact && document.gdr.exact->positions);
     inInputs = true;
   }
 
@@ -252,7 +254,8 @@ struct TextReader {
     const std::string_view frame = words.next();
     if (!wholeOf(frame, input.frame)) fail("frame " + shown(frame) + ": a whole number that fits 32 bits expected");
     const std::string_view action = words.next();
-    if (action != "press" && action != "release") fail("press or release expected after the frame, found " + shown(action));
+    if (action != "press" && action != "release")
+      fail("press or release expected after the frame, found " + shown(action));
     input.pressed = action == "press";
     const std::string_view player = words.next();
     int number = 0;
@@ -268,7 +271,8 @@ struct TextReader {
         input.xBits = floatWord(words, "x");
         hasX = true;
       } else if (word == "button" && input.button == gdrJumpButton) {
-        if (!isGdr(document.format)) fail("button: a " + std::string(formatDescription(document.format)) + " holds jump alone");
+        if (!isGdr(document.format))
+          fail("button: a " + std::string(formatDescription(document.format)) + " holds jump alone");
         int button = 0;
         const std::string_view value = words.next();
         if (!wholeOf(value, button) || button < 0 || button > 255 || button == gdrJumpButton)
@@ -376,10 +380,11 @@ void TextReader::checkKeysReadBack() {
   gdr.inputExtras = document.inputExtras;
   std::string bytes;
   GdrWarnings ignored;
-  writeGdr(gdr, GdrFormat::Json,
-           {[](void* context, const char* data, size_t size) { static_cast<std::string*>(context)->append(data, size); },
-            &bytes},
-           ignored);
+  writeGdr(
+      gdr, GdrFormat::Json,
+      {[](void* context, const char* data, size_t size) { static_cast<std::string*>(context)->append(data, size); },
+       &bytes},
+      ignored);
   try {
     readGdr(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), GdrFormat::Json);
   } catch (const GdrError& error) {
