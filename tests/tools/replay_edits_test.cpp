@@ -79,7 +79,8 @@ TEST_F(EditTest, MergeTakesPlayerOneFromTheFirstAndPlayerTwoFromTheSecond) {
        {"merge"},
        frameFile({{50, true, one}, {60, false, one}}),
        frameFile({{0, true, two}, {1, false, two}, {99, true, two}, {100, false, two}}),
-       frameFile({{0, true, two}, {1, false, two}, {50, true, one}, {60, false, one}, {99, true, two}, {100, false, two}})},
+       frameFile(
+           {{0, true, two}, {1, false, two}, {50, true, one}, {60, false, one}, {99, true, two}, {100, false, two}})},
       {"of 240 fps replays, the header of the first",
        {"merge"},
        frameFile({{1, true, one}}, 1.0f / 240),
@@ -92,10 +93,18 @@ TEST_F(EditTest, SpliceTakesTheFirstBeforeTheFrameAndTheSecondFromIt) {
   runEveryFormat({
       {"both players of each part",
        {"splice", "--at", "20"},
-       frameFile({{10, true, one}, {15, false, one}, {18, true, two}, {19, false, two}, {25, true, one}, {30, false, one}}),
-       frameFile({{5, true, one}, {6, false, one}, {20, true, one}, {22, false, one}, {40, true, two}, {50, false, two}}),
-       frameFile({{10, true, one}, {15, false, one}, {18, true, two}, {19, false, two}, {20, true, one}, {22, false, one},
-                  {40, true, two}, {50, false, two}})},
+       frameFile(
+           {{10, true, one}, {15, false, one}, {18, true, two}, {19, false, two}, {25, true, one}, {30, false, one}}),
+       frameFile(
+           {{5, true, one}, {6, false, one}, {20, true, one}, {22, false, one}, {40, true, two}, {50, false, two}}),
+       frameFile({{10, true, one},
+                  {15, false, one},
+                  {18, true, two},
+                  {19, false, two},
+                  {20, true, one},
+                  {22, false, one},
+                  {40, true, two},
+                  {50, false, two}})},
       {"held in the first, not in the second: released at the frame",
        {"splice", "--at", "20"},
        frameFile({{10, true, one}, {30, false, one}}),
@@ -123,7 +132,8 @@ TEST_F(EditTest, CutDropsARangeAndMovesLaterInputsUp) {
   runEveryFormat({
       {"inputs in the range dropped, later ones moved up",
        {"cut", "--from", "40", "--to", "60"},
-       frameFile({{10, true, one}, {12, false, one}, {50, true, one}, {55, false, one}, {70, true, two}, {80, false, two}}),
+       frameFile(
+           {{10, true, one}, {12, false, one}, {50, true, one}, {55, false, one}, {70, true, two}, {80, false, two}}),
        {},
        frameFile({{10, true, one}, {12, false, one}, {50, true, two}, {60, false, two}})},
       {"an input at --from goes, one at --to stays at --from",
@@ -220,7 +230,8 @@ TEST_F(EditTest, RetimeNamesTheInputsThatLandOnTheFrameOfTheirPlayersInputBefore
             "press at frame 4 (input 0); the player 2 release at frame 8 (input 3) lands on frame 2 with the player 2 "
             "press at frame 6 (input 2)\n");
   EXPECT_EQ(run.out, "dava-replay: out.qfr: 5 inputs retimed from 240 fps to 60 fps; 5 inputs written\n");
-  EXPECT_EQ(readFile("out.qfr"), frameFile({{1, true, one}, {1, false, one}, {2, true, two}, {2, false, two}, {10, true, one}}));
+  EXPECT_EQ(readFile("out.qfr"),
+            frameFile({{1, true, one}, {1, false, one}, {2, true, two}, {2, false, two}, {10, true, one}}));
 
   // Many collisions: the first eight named, the rest counted.
   std::vector<Press> spam;
@@ -238,8 +249,9 @@ TEST_F(EditTest, MergeAndSpliceRetimeTheSecondWhenAskedAndRefuseOtherwise) {
   const std::vector<std::string> before = filesInFolder();
   const ToolRun refused = runTool({"merge", "A.qfr", "B.qfr", "out.qfr"});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.err,
-            "dava-replay: error: A.qfr plays at 60 fps and B.qfr at 240 fps: give --retime to retime B.qfr to 60 fps\n");
+  EXPECT_EQ(
+      refused.err,
+      "dava-replay: error: A.qfr plays at 60 fps and B.qfr at 240 fps: give --retime to retime B.qfr to 60 fps\n");
   EXPECT_EQ(filesInFolder(), before);
 
   const ToolRun merged = runTool({"merge", "A.qfr", "B.qfr", "out.qfr", "--retime"});
@@ -248,7 +260,8 @@ TEST_F(EditTest, MergeAndSpliceRetimeTheSecondWhenAskedAndRefuseOtherwise) {
                             "player's input before them: the player 2 release at frame 5 (input 1) lands on frame 1"),
             std::string::npos)
       << merged.err;
-  EXPECT_EQ(readFile("out.qfr"), frameFile({{1, true, two}, {1, false, two}, {10, true, one}, {20, false, one}, {50, true, two}}));
+  EXPECT_EQ(readFile("out.qfr"),
+            frameFile({{1, true, two}, {1, false, two}, {10, true, one}, {20, false, one}, {50, true, two}}));
 
   EXPECT_EQ(runTool({"splice", "A.qfr", "B.qfr", "out.qfr", "--at", "15"}).status, 1);
   ASSERT_EQ(runTool({"splice", "A.qfr", "B.qfr", "out.qfr", "--at", "15", "--retime"}).status, 0);
@@ -274,68 +287,124 @@ TEST_F(EditTest, EditsThatMakeNoSenseAreRefusedAndNothingIsWritten) {
     int status;
     const char* error;  // the line after "dava-replay: error: "
   } rows[] = {
-      {"merge: no player one in the first", {"merge", "twos.qfr", "A.qfr", "out.qfr"}, 1,
+      {"merge: no player one in the first",
+       {"merge", "twos.qfr", "A.qfr", "out.qfr"},
+       1,
        "twos.qfr: no inputs of player 1 to merge"},
-      {"merge: no player two in the second", {"merge", "A.qfr", "ones.qfr", "out.qfr"}, 1,
+      {"merge: no player two in the second",
+       {"merge", "A.qfr", "ones.qfr", "out.qfr"},
+       1,
        "ones.qfr: no inputs of player 2 to merge"},
-      {"merge: an empty replay", {"merge", "empty.qfr", "A.qfr", "out.qfr"}, 1,
+      {"merge: an empty replay",
+       {"merge", "empty.qfr", "A.qfr", "out.qfr"},
+       1,
        "empty.qfr: no inputs of player 1 to merge"},
-      {"merge: different frame rates", {"merge", "A.qfr", "fast.qfr", "out.qfr"}, 1,
+      {"merge: different frame rates",
+       {"merge", "A.qfr", "fast.qfr", "out.qfr"},
+       1,
        "A.qfr plays at 60 fps and fast.qfr at 240 fps: give --retime to retime fast.qfr to 60 fps"},
-      {"merge: frames and positions", {"merge", "A.qfr", "x.dava", "out.qfr"}, 1,
+      {"merge: frames and positions",
+       {"merge", "A.qfr", "x.dava", "out.qfr"},
+       1,
        "A.qfr is timed by frames and x.dava by x position: the two replays must be timed alike"},
-      {"splice: a frame past the end of the second", {"splice", "A.qfr", "ones.qfr", "out.qfr", "--at", "21"}, 1,
+      {"splice: a frame past the end of the second",
+       {"splice", "A.qfr", "ones.qfr", "out.qfr", "--at", "21"},
+       1,
        "ones.qfr: frame 21 is past the end (its last input is at frame 20): nothing of it would be spliced in"},
-      {"splice: nothing of the first before the frame", {"splice", "late.qfr", "A.qfr", "out.qfr", "--at", "30"}, 1,
+      {"splice: nothing of the first before the frame",
+       {"splice", "late.qfr", "A.qfr", "out.qfr", "--at", "30"},
+       1,
        "late.qfr: no inputs before frame 30 (its first input is at frame 50): the splice would be A.qfr's part alone"},
-      {"splice: an empty second", {"splice", "A.qfr", "empty.qfr", "out.qfr", "--at", "15"}, 1,
+      {"splice: an empty second",
+       {"splice", "A.qfr", "empty.qfr", "out.qfr", "--at", "15"},
+       1,
        "empty.qfr: frame 15 is past the end (it has no inputs)"},
-      {"splice: half a frame", {"splice", "A.qfr", "ones.qfr", "out.qfr", "--at", "2.5"}, 2,
+      {"splice: half a frame",
+       {"splice", "A.qfr", "ones.qfr", "out.qfr", "--at", "2.5"},
+       2,
        "--at 2.5: A.qfr is timed by frames, which are whole numbers (see --help)"},
       {"splice: no frame", {"splice", "A.qfr", "ones.qfr", "out.qfr"}, 2, "--at is required"},
-      {"cut: a cut of nothing", {"cut", "A.qfr", "out.qfr", "--from", "20", "--to", "20"}, 1,
+      {"cut: a cut of nothing",
+       {"cut", "A.qfr", "out.qfr", "--from", "20", "--to", "20"},
+       1,
        "--from frame 20 --to frame 20: a cut of nothing (the range must end after it begins)"},
-      {"cut: a range that ends first", {"cut", "A.qfr", "out.qfr", "--from", "20", "--to", "10"}, 1,
+      {"cut: a range that ends first",
+       {"cut", "A.qfr", "out.qfr", "--from", "20", "--to", "10"},
+       1,
        "--from frame 20 --to frame 10: a cut of nothing"},
-      {"cut: a frame past the end", {"cut", "A.qfr", "out.qfr", "--from", "31", "--to", "40"}, 1,
+      {"cut: a frame past the end",
+       {"cut", "A.qfr", "out.qfr", "--from", "31", "--to", "40"},
+       1,
        "A.qfr: frame 31 is past the end (its last input is at frame 30): the cut would change nothing"},
-      {"cut: an empty replay", {"cut", "empty.qfr", "out.qfr", "--from", "0", "--to", "1"}, 1,
+      {"cut: an empty replay",
+       {"cut", "empty.qfr", "out.qfr", "--from", "0", "--to", "1"},
+       1,
        "empty.qfr: frame 0 is past the end (it has no inputs): the cut would change nothing"},
-      {"cut: a frame past 32 bits", {"cut", "A.qfr", "out.qfr", "--from", "0", "--to", "3000000000"}, 2,
+      {"cut: a frame past 32 bits",
+       {"cut", "A.qfr", "out.qfr", "--from", "0", "--to", "3000000000"},
+       2,
        "--to 3000000000: a frame fits 32 bits (see --help)"},
-      {"shift: by nothing", {"shift", "A.qfr", "out.qfr", "--by", "0"}, 1,
+      {"shift: by nothing",
+       {"shift", "A.qfr", "out.qfr", "--by", "0"},
+       1,
        "--by 0: a shift by nothing would change nothing"},
-      {"shift: before the first frame", {"shift", "A.qfr", "out.qfr", "--by", "-11"}, 1,
+      {"shift: before the first frame",
+       {"shift", "A.qfr", "out.qfr", "--by", "-11"},
+       1,
        "A.qfr: a shift by -11 frames would move the player 1 press at frame 10 (input 0) before the level's first "
        "frame, 0"},
-      {"shift: one player before the first frame", {"shift", "A.qfr", "out.qfr", "--by=-16", "--player", "2"}, 1,
+      {"shift: one player before the first frame",
+       {"shift", "A.qfr", "out.qfr", "--by=-16", "--player", "2"},
+       1,
        "A.qfr: a shift by -16 frames would move the player 2 press at frame 15 (input 2) before the level's first "
        "frame, 0"},
-      {"shift: past 32 bits", {"shift", "huge.qfr", "out.qfr", "--by", "2000000000"}, 1,
+      {"shift: past 32 bits",
+       {"shift", "huge.qfr", "out.qfr", "--by", "2000000000"},
+       1,
        "huge.qfr: a shift by 2000000000 frames would move the player 1 press at frame 2000000000 (input 0) past what "
        "a frame can count (32 bits)"},
-      {"shift: a player without inputs", {"shift", "ones.qfr", "out.qfr", "--by", "1", "--player", "2"}, 1,
+      {"shift: a player without inputs",
+       {"shift", "ones.qfr", "out.qfr", "--by", "1", "--player", "2"},
+       1,
        "ones.qfr: no inputs of player 2 to shift"},
       {"shift: an empty replay", {"shift", "empty.qfr", "out.qfr", "--by", "1"}, 1, "empty.qfr: no inputs to shift"},
-      {"shift: a third player", {"shift", "A.qfr", "out.qfr", "--by", "1", "--player", "3"}, 2,
+      {"shift: a third player",
+       {"shift", "A.qfr", "out.qfr", "--by", "1", "--player", "3"},
+       2,
        "--player 3: 1 or 2 (see --help)"},
-      {"shift: half a frame", {"shift", "A.qfr", "out.qfr", "--by", "0.5"}, 2,
+      {"shift: half a frame",
+       {"shift", "A.qfr", "out.qfr", "--by", "0.5"},
+       2,
        "--by 0.5: A.qfr is timed by frames, which are whole numbers (see --help)"},
       {"shift: no number", {"shift", "A.qfr", "out.qfr", "--by", "soon"}, 2, "Could not convert: --by = soon"},
-      {"retime: the same rate", {"retime", "A.qfr", "out.qfr", "--fps", "60"}, 1,
+      {"retime: the same rate",
+       {"retime", "A.qfr", "out.qfr", "--fps", "60"},
+       1,
        "A.qfr: already at 60 fps (the same step a frame): retiming would change nothing"},
-      {"retime: no rate", {"retime", "A.qfr", "out.qfr", "--fps", "0"}, 2,
+      {"retime: no rate",
+       {"retime", "A.qfr", "out.qfr", "--fps", "0"},
+       2,
        "--fps: a frame rate is a positive number of frames a second (see --help)"},
-      {"retime: a negative rate", {"retime", "A.qfr", "out.qfr", "--fps=-60"}, 2,
+      {"retime: a negative rate",
+       {"retime", "A.qfr", "out.qfr", "--fps=-60"},
+       2,
        "--fps: a frame rate is a positive number of frames a second (see --help)"},
-      {"retime: frames past 32 bits", {"retime", "huge.qfr", "out.qfr", "--fps", "240"}, 1,
+      {"retime: frames past 32 bits",
+       {"retime", "huge.qfr", "out.qfr", "--fps", "240"},
+       1,
        "huge.qfr: the player 1 press at frame 2000000000 (input 0) would move to frame 8000000000, past what a frame "
        "can count (32 bits)"},
-      {"an output of no format", {"shift", "A.qfr", "out.txt", "--by", "1"}, 1,
+      {"an output of no format",
+       {"shift", "A.qfr", "out.txt", "--by", "1"},
+       1,
        "out.txt: unknown replay format (the name must end in .qfr, .dava, .gdr.json, .gdr or .gdr2)"},
-      {"a missing input", {"shift", "missing.qfr", "out.qfr", "--by", "1"}, 1,
+      {"a missing input",
+       {"shift", "missing.qfr", "out.qfr", "--by", "1"},
+       1,
        "missing.qfr: cannot open: No such file or directory"},
-      {"a position replay into a .qfr", {"shift", "x.dava", "out.qfr", "--by", "1"}, 1,
+      {"a position replay into a .qfr",
+       {"shift", "x.dava", "out.qfr", "--by", "1"},
+       1,
        "x.dava: a position replay (inputs timed by x position) has no frames for a .qfr"},
   };
   for (const auto& [what, arguments, status, error] : rows) {
@@ -386,7 +455,8 @@ TEST_F(EditTest, AnInputIsReplacedOnlyWithOverwrite) {
 TEST_F(EditTest, APositionReplayIsEditedByX) {
   const auto positions = [](const std::vector<std::tuple<float, bool, bool>>& inputs, float frameInterval = 1.0f / 60) {
     Bytes bytes = header(frameInterval, 1);
-    for (const auto& [x, pressed, playerFlag] : inputs) positionRecord(bytes, x, pressed ? '1' : '0', playerFlag ? '1' : '0');
+    for (const auto& [x, pressed, playerFlag] : inputs)
+      positionRecord(bytes, x, pressed ? '1' : '0', playerFlag ? '1' : '0');
     return bytes;
   };
   writeFile("A.dava", positions({{10.5f, true, one}, {11, true, two}, {12.25f, false, one}, {30, false, two}}));
@@ -396,15 +466,20 @@ TEST_F(EditTest, APositionReplayIsEditedByX) {
     std::vector<std::string> arguments;
     Bytes expected;
   } rows[] = {
-      {"merged by x", {"merge", "A.dava", "B.dava", "out.dava"},
+      {"merged by x",
+       {"merge", "A.dava", "B.dava", "out.dava"},
        positions({{5, true, two}, {10.5f, true, one}, {11.5f, false, two}, {12.25f, false, one}})},
-      {"spliced at an x", {"splice", "A.dava", "B.dava", "out.dava", "--at", "11.25"},
+      {"spliced at an x",
+       {"splice", "A.dava", "B.dava", "out.dava", "--at", "11.25"},
        positions({{10.5f, true, one}, {11, true, two}, {11.25f, false, one}, {11.5f, false, two}, {20, true, one}})},
-      {"cut from one x to another", {"cut", "A.dava", "out.dava", "--from", "12", "--to", "29.5"},
+      {"cut from one x to another",
+       {"cut", "A.dava", "out.dava", "--from", "12", "--to", "29.5"},
        positions({{10.5f, true, one}, {11, true, two}, {12, false, one}, {12.5f, false, two}})},
-      {"player two shifted by an x distance", {"shift", "A.dava", "out.dava", "--by", "0.75", "--player", "2"},
+      {"player two shifted by an x distance",
+       {"shift", "A.dava", "out.dava", "--by", "0.75", "--player", "2"},
        positions({{10.5f, true, one}, {11.75f, true, two}, {12.25f, false, one}, {30.75f, false, two}})},
-      {"retimed: the header alone", {"retime", "A.dava", "out.dava", "--fps", "240"},
+      {"retimed: the header alone",
+       {"retime", "A.dava", "out.dava", "--fps", "240"},
        positions({{10.5f, true, one}, {11, true, two}, {12.25f, false, one}, {30, false, two}}, 1.0f / 240)},
   };
   for (const auto& [what, arguments, expected] : rows) {

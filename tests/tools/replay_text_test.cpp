@@ -31,18 +31,25 @@ std::vector<Fixture> writeFixtures() {
   };
   std::vector<Fixture> fixtures;
   // Both players, out of frame order, negative frames and the ends of the 32-bit range.
-  write("frames.qfr", bitsFile(bitsOf(1.0f / 240), bitsOf(1.0f),
-                               {{0, "11"}, {static_cast<uint32_t>(-3), "01"}, {2147483647, "10"}, {17, "00"},
-                                {0x80000000u, "11"}}));
+  write("frames.qfr",
+        bitsFile(bitsOf(1.0f / 240), bitsOf(1.0f),
+                 {{0, "11"}, {static_cast<uint32_t>(-3), "01"}, {2147483647, "10"}, {17, "00"}, {0x80000000u, "11"}}));
   // A header of a signalling NaN and negative zero.
   write("nan header.qfr", bitsFile(0x7F800001u, 0x80000000u, {{5, "11"}, {9, "01"}}));
   // x positions of every odd kind: negative zero, NaNs signalling and quiet with payloads, the
   // infinities, the smallest denormal, the float whose shortest text rounds to another through a
   // double, ordinary ones.
   write("ラン é.dava", bitsFile(bitsOf(1.0f / 60), bitsOf(2.0f),
-                                 {{0x80000000u, "11"}, {0x7F800001u, "01"}, {0xFFA00123u, "10"}, {0x7FC00001u, "00"},
-                                  {0xFF800000u, "11"}, {0x7F800000u, "01"}, {0x00000001u, "10"}, {0x15AE43FDu, "00"},
-                                  {bitsOf(1234.5f), "11"}, {bitsOf(-0.1f), "01"}}));
+                                {{0x80000000u, "11"},
+                                 {0x7F800001u, "01"},
+                                 {0xFFA00123u, "10"},
+                                 {0x7FC00001u, "00"},
+                                 {0xFF800000u, "11"},
+                                 {0x7F800000u, "01"},
+                                 {0x00000001u, "10"},
+                                 {0x15AE43FDu, "00"},
+                                 {bitsOf(1234.5f), "11"},
+                                 {bitsOf(-0.1f), "01"}}));
   write("header only.qfr", bitsFile(bitsOf(1.0f / 60), bitsOf(1.0f), {}));
   fixtures.push_back({"frames.qfr", false, true});
   fixtures.push_back({"nan header.qfr", true, true});
@@ -83,7 +90,8 @@ bool hasLine(const std::string& text, const std::string& line) {
 
 std::string formatOf(const std::string& file) {
   for (const char* extension : {".gdr.json", ".gdr2", ".gdr", ".qfr", ".dava"})
-    if (file.size() > std::strlen(extension) && file.compare(file.size() - std::strlen(extension), std::string::npos, extension) == 0)
+    if (file.size() > std::strlen(extension) &&
+        file.compare(file.size() - std::strlen(extension), std::string::npos, extension) == 0)
       return extension;
   return "";
 }
@@ -181,8 +189,7 @@ TEST_F(TextTest, AnEditedTextMakesTheEditedReplay) {
       {"a header decimal edited beside its old bits",
        top + "frame-interval 0.004166667 0x3C888889\r\nspeed 0.5 0x3F800000\r\n1 press 1\r\n",
        frameFile({{1, true, true}}, 1.0f / 240, 0.5f)},
-      {"a header of decimals alone",
-       top + "frame-interval 0.016666668\r\nspeed 1\r\n0 press 1\r\n",
+      {"a header of decimals alone", top + "frame-interval 0.016666668\r\nspeed 1\r\n0 press 1\r\n",
        frameFile({{0, true, true}})},
   };
   for (const auto& [what, text, expected] : rows) {
@@ -234,7 +241,8 @@ TEST_F(TextTest, TextsThatAreNotTheFormAreRefusedByLine) {
       {"another version", "dava-replay text 2\n", "line 1: text version \"2\": this dava-replay reads version 1"},
       {"an empty text", "# nothing\n", "no \"dava-replay text 1\" line"},
       {"no format", "dava-replay text 1\nname \"x\"\n", "no format line"},
-      {"an unknown format", "dava-replay text 1\nformat mp4\n", "line 2: format: one of qfr, dava, gdr.json, gdr, gdr2"},
+      {"an unknown format", "dava-replay text 1\nformat mp4\n",
+       "line 2: format: one of qfr, dava, gdr.json, gdr, gdr2"},
       {"no header", "dava-replay text 1\nformat qfr\n1 press 1\n", "no frame-interval line"},
       {"an unknown line", qfr + "colour red\n", "line 5: unknown line \"colour\""},
       {"a line given twice", qfr + "speed 2\n", "line 5: speed is given twice"},
@@ -246,11 +254,9 @@ TEST_F(TextTest, TextsThatAreNotTheFormAreRefusedByLine) {
       {"no player", qfr + "1 press\n", "line 5: player 1 or 2 expected after press, found \"\""},
       {"something after the player", qfr + "1 press 1 soon\n", "line 5: unknown part of an input \"soon\""},
       {"x in a replay timed by frames", qfr + "1 press 1 x 5\n", "line 5: x: this replay is timed by frames"},
-      {"a position input without x",
-       "dava-replay text 1\nformat dava\nframe-interval 1\nspeed 1\n0 press 1\n",
+      {"a position input without x", "dava-replay text 1\nformat dava\nframe-interval 1\nspeed 1\n0 press 1\n",
        "line 5: a position replay's input needs its x position"},
-      {"an x that is no number",
-       "dava-replay text 1\nformat dava\nframe-interval 1\nspeed 1\n0 press 1 x far\n",
+      {"an x that is no number", "dava-replay text 1\nformat dava\nframe-interval 1\nspeed 1\n0 press 1 x far\n",
        "line 5: x \"far\": not a number"},
       {"a header float out of range", "dava-replay text 1\nformat qfr\nframe-interval 1e50\n",
        "line 3: frame-interval \"1e50\": not a number"},
@@ -273,8 +279,8 @@ TEST_F(TextTest, TextsThatAreNotTheFormAreRefusedByLine) {
       {"a value too many", gdr1 + "seed 1 2\n", "line 3: seed: more than its value, from \"2\""},
       {"timing against the format", "dava-replay text 1\nformat qfr\ntiming positions\nframe-interval 1\nspeed 1\n",
        "a frame replay (.qfr) is timed by frames, not as its timing line says"},
-      {"the exact header against the timing",
-       gdr1 + "timing frames\nexact-header dava 0.016666668 1\n", "exact-header says dava (positions) and timing the other"},
+      {"the exact header against the timing", gdr1 + "timing frames\nexact-header dava 0.016666668 1\n",
+       "exact-header says dava (positions) and timing the other"},
       {"a frame rate of none", gdr1 + "framerate 0\n", "\"framerate\" must be a positive number of ticks per second"},
       {"a key Dava writes itself among an input's keys", gdr1 + "1 press 1\n2 release 1 keys {\"frame\":3}\n",
        "another writer's keys in it would make a GDR file that does not read back (input 1: duplicate key \"frame\""},
@@ -282,7 +288,11 @@ TEST_F(TextTest, TextsThatAreNotTheFormAreRefusedByLine) {
        "another writer's keys in it would make a GDR file that does not read back (duplicate key \"inputs\""},
       {"a header that cannot time a frame", "dava-replay text 1\nformat qfr\nframe-interval 0\nspeed 1\n1 press 1\n",
        "the header cannot time a frame: its frame interval is 0"},
-      {"UTF-16", std::string("\xFF\xFE" "d\0a\0", 6), "the text is UTF-16; save it as UTF-8"},
+      {"UTF-16",
+       std::string("\xFF\xFE"
+                   "d\0a\0",
+                   6),
+       "the text is UTF-16; save it as UTF-8"},
   };
   writeFile("out.qfr", std::string("previous"));
   writeFile("out.gdr.json", std::string("previous"));
@@ -328,7 +338,8 @@ TEST_F(TextTest, TextGoesThroughAPipeAndNeverOverTheReplay) {
   EXPECT_EQ(readFile("edited.qfr"), frameFile({{11, true, true}, {20, false, true}}));
   const ToolRun over = runTool({"dump", "--text", "take.qfr", "-o", "./take.qfr"});
   EXPECT_EQ(over.status, 2);
-  EXPECT_EQ(over.err, "dava-replay: error: ./take.qfr is the replay take.qfr: the text goes to a file of its own (see --help)\n");
+  EXPECT_EQ(over.err,
+            "dava-replay: error: ./take.qfr is the replay take.qfr: the text goes to a file of its own (see --help)\n");
   EXPECT_EQ(readFile("take.qfr"), frameFile({{10, true, true}, {20, false, true}}));
   EXPECT_EQ(runTool({"dump", "--text", "--json", "take.qfr"}).status, 2);
   EXPECT_EQ(runTool({"dump", "take.qfr", "-o", "x.txt"}).status, 2);
