@@ -97,7 +97,9 @@ void InputsBuilder::moveInto(ReplayDocument& document) {
 }
 
 std::string describeInput(const SequenceInput& input, size_t index, bool positions) {
-  std::string text = "the player " + std::to_string(playerNumberOf(input.playerFlag));
+  // Appended piece by piece: GCC 12 at -O3 warns, wrongly, that a literal + a number's text overlaps.
+  std::string text("the player ");
+  text += static_cast<char>('0' + playerNumberOf(input.playerFlag));
   text += input.pressed ? " press" : " release";
   if (input.button != gdrJumpButton) text += " of button " + std::to_string(input.button);
   if (positions) {
