@@ -8,52 +8,6 @@
 #include "platform/os_memory.h"
 #include "tools/player_numbers.h"
 
-double timeOf(const SequenceInput& input, bool positions) {
-  if (!positions) return input.frame;
-  float x;
-  setFloatFromBits(x, input.xBits);
-  return x;
-}
-
-bool moveInput(SequenceInput& input, double by, bool positions) {
-  if (by == 0) return true;
-  if (positions) {
-    float x;
-    setFloatFromBits(x, input.xBits);
-    if (!std::isnan(x)) x += static_cast<float>(by);
-    input.xBits = bitsOfFloat(x);
-    return true;
-  }
-  const double moved = static_cast<double>(input.frame) + by;
-  if (moved < std::numeric_limits<int32_t>::min() || moved > std::numeric_limits<int32_t>::max()) return false;
-  input.frame = static_cast<int32_t>(moved);
-  return true;
-}
-
-SequenceInput InputCursor::current() const {
-  const auto& others = document->otherInputs;
-  const auto& extras = document->inputExtras;
-  const std::string* data = extra < extras.size() && extras[extra].input == index() ? &extras[extra].data : nullptr;
-  if (other < others.size() && others[other].before <= jump) {
-    const GdrOtherInput& input = others[other];
-    return {input.frame, bitsOfFloat(input.xPosition), input.button, !input.playerTwo, input.down, data};
-  }
-  const Input& input = document->replay.inputs[jump];
-  return {
-      input.frame, bitsOfFloat(input.xPosition), static_cast<uint8_t>(gdrJumpButton), input.playerFlag, input.pressed,
-      data};
-}
-
-void InputCursor::next() {
-  const auto& extras = document->inputExtras;
-  if (extra < extras.size() && extras[extra].input == index()) ++extra;
-  const auto& others = document->otherInputs;
-  if (other < others.size() && others[other].before <= jump)
-    ++other;
-  else
-    ++jump;
-}
-
 size_t inputCount(const ReplayDocument& document) {
   return document.replay.inputs.size() + document.otherInputs.size();
 }

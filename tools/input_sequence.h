@@ -6,8 +6,10 @@
 //
 // An input's time is its frame, or its x position in a position replay: the edits cut, splice,
 // shift and merge by it.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -24,12 +26,30 @@ struct SequenceInput {
 };
 
 // The time by which a document's inputs are ordered: the frame, or the x position.
-double timeOf(const SequenceInput& input, bool positions);
+inline double timeOf(const SequenceInput& input, bool positions) {
+  if (!positions) return input.frame;
+  float x;
+  setFloatFromBits(x, input.xBits);
+  return x;
+}
 
 // Moves the input's time by `by`: its frame by a whole number of frames, or its x by an x
 // distance in single precision (a NaN keeps its bits). False, with the input unchanged, when
 // the frame would leave the 32-bit range.
-bool moveInput(SequenceInput& input, double by, bool positions);
+inline bool moveInput(SequenceInput& input, double by, bool positions) {
+  if (by == 0) return true;
+  if (positions) {
+    float x;
+    setFloatFromBits(x, input.xBits);
+    if (!std::isnan(x)) x += static_cast<float>(by);
+    input.xBits = bitsOfFloat(x);
+    return true;
+  }
+  const double moved = static_cast<double>(input.frame) + by;
+  if (moved < std::numeric_limits<int32_t>::min() || moved > std::numeric_limits<int32_t>::max()) return false;
+  input.frame = static_cast<int32_t>(moved);
+  return true;
+}
 
 // Walks a document's inputs in their order.
 struct InputCursor {
@@ -41,8 +61,24 @@ struct InputCursor {
   explicit InputCursor(const ReplayDocument& walked) : document(&walked) {}
   bool atEnd() const { return jump == document->replay.inputs.size() && other == document->otherInputs.size(); }
   size_t index() const { return jump + other; }  // the input's number among all of them
-  SequenceInput current() const;
-  void next();
+  bool onOther() const { return other < document->otherInputs.size() && document->otherInputs[other].before <= jump; }
+  SequenceInput current() const {
+    const auto& extras = document->inputExtras;
+    const std::string* data = extra < extras.size() && extras[extra].input == index() ? &extras[extra].data : nullptr;
+    if (onOther()) {
+      const GdrOtherInput& input = document->otherInputs[other];
+      return {input.frame, bitsOfFloat(input.xPosition), input.button, !input.playerTwo, input.down, data};
+    }
+    const Input& input = document->replay.inputs[jump];
+    return {
+        input.frame, bitsOfFloat(input.xPosition), static_cast<uint8_t>(gdrJumpButton), input.playerFlag, input.pressed,
+        data};
+  }
+  void next() {
+    const auto& extras = document->inputExtras;
+    if (extra < extras.size() && extras[extra].input == index()) ++extra;
+    ++(onOther() ? other : jump);
+  }
 };
 
 // The inputs a document holds in all: its jump inputs and those of other buttons.

@@ -21,15 +21,20 @@ const char* timingName(const ReplayDocument& document) {
   return document.replay.positionMode ? "x position" : "frames";
 }
 
-// The earliest and the latest time of the document's inputs (NaN x positions aside), for messages.
+// The earliest and the latest time of the document's inputs (NaN x positions aside), and
+// whether their times never go down (with no NaN among them).
 struct TimeRange {
   bool any = false;
   double first = 0, last = 0;
+  bool inOrder = true;
 };
 TimeRange timeRange(const ReplayDocument& document) {
   TimeRange range;
+  double previous = -INFINITY;
   for (InputCursor at(document); !at.atEnd(); at.next()) {
     const double time = timeOf(at.current(), document.replay.positionMode);
+    range.inOrder = range.inOrder && time >= previous;
+    previous = time;
     if (std::isnan(time)) continue;
     range.first = range.any ? std::min(range.first, time) : time;
     range.last = range.any ? std::max(range.last, time) : time;
@@ -97,16 +102,45 @@ struct HeldButtons {
   void see(const SequenceInput& input) { pressed[input.playerFlag ? 0 : 1][input.button] = input.pressed; }
 };
 
-// The inputs of `first` before `at`, then those of `second` from `from` on, moved by `by`. Where
-// a button is held just before the join in the one part and not in the other, an input at `at`
-// makes it as `second` has it, so that the second part plays as it was; each such input is said,
-// after `prefix`, with `firstPlace` and `secondPlace` telling where the two states were seen.
+// Where a button is held just before a join in the part before it and not in the part after it
+// (or the other way round), an input at the join, `at`, makes it as the part after it has it, so
+// that what follows plays as it was. Each such input goes to `add` and is said, after `prefix`,
+// with `firstPlace` and `secondPlace` telling where the two states were seen.
+struct JoinPlaces {
+  std::string prefix, firstPlace, secondPlace;
+};
+template <typename Add>
+size_t addJoinInputs(const HeldButtons& before, const HeldButtons& after, double at, bool positions,
+                     const JoinPlaces& places, Add&& add, EditWarnings& warnings) {
+  size_t added = 0;
+  for (const bool playerFlag : {true, false}) {
+    const int player = playerFlag ? 0 : 1;
+    for (int button = 0; button < 256; ++button) {
+      // Jump first: the button of nearly every input.
+      const int held = button == 0 ? gdrJumpButton : button == gdrJumpButton ? 0 : button;
+      if (before.pressed[player][held] == after.pressed[player][held]) continue;
+      const bool press = after.pressed[player][held] != 0;
+      float x = static_cast<float>(at);
+      add(SequenceInput{positions ? 0 : static_cast<int32_t>(at), positions ? bitsOfFloat(x) : 0u,
+                        static_cast<uint8_t>(held), playerFlag, press, nullptr});
+      ++added;
+      warnings.push_back(places.prefix + playerText(playerFlag) + "'s " +
+                         (held == gdrJumpButton ? std::string("jump") : "button " + std::to_string(held)) +
+                         (press ? " is not held " : " is held ") + places.firstPlace + " but" +
+                         (press ? " is " : " not ") + places.secondPlace + ": a " + (press ? "press" : "release") +
+                         " added at " + timeText(at, positions) + ", so that what follows plays as it was");
+    }
+  }
+  return added;
+}
+
+// The inputs of `first` before `at`, then those of `second` from `from` on, moved by `by`, with
+// the inputs at the join that addJoinInputs adds.
 struct JoinCounts {
   size_t first = 0, second = 0, added = 0;
 };
 JoinCounts joinParts(InputsBuilder& out, const ReplayDocument& first, double at, const ReplayDocument& second,
-                     double from, double by, bool keepSecondData, const std::string& prefix,
-                     const std::string& firstPlace, const std::string& secondPlace, EditWarnings& warnings) {
+                     double from, double by, bool keepSecondData, const JoinPlaces& places, EditWarnings& warnings) {
   const bool positions = first.replay.positionMode;
   JoinCounts counts;
   HeldButtons before, after;
@@ -119,29 +153,81 @@ JoinCounts joinParts(InputsBuilder& out, const ReplayDocument& first, double at,
   }
   for (InputCursor cursor(second); !cursor.atEnd(); cursor.next())
     if (const SequenceInput input = cursor.current(); timeOf(input, positions) < from) after.see(input);
-  for (const bool playerFlag : {true, false}) {
-    const int player = playerFlag ? 0 : 1;
-    for (int button = 0; button < 256; ++button) {
-      // Jump first: the button of nearly every input.
-      const int held = button == 0 ? gdrJumpButton : button == gdrJumpButton ? 0 : button;
-      if (before.pressed[player][held] == after.pressed[player][held]) continue;
-      const bool press = after.pressed[player][held] != 0;
-      float x = static_cast<float>(at);
-      out.add({positions ? 0 : static_cast<int32_t>(at), positions ? bitsOfFloat(x) : 0u, static_cast<uint8_t>(held),
-               playerFlag, press, nullptr});
-      ++counts.added;
-      warnings.push_back(prefix + playerText(playerFlag) + "'s " +
-                         (held == gdrJumpButton ? std::string("jump") : "button " + std::to_string(held)) +
-                         (press ? " is not held " : " is held ") + firstPlace + " but" + (press ? " is " : " not ") +
-                         secondPlace + ": a " + (press ? "press" : "release") + " added at " + timeText(at, positions) +
-                         ", so that what follows plays as it was");
-    }
-  }
+  counts.added = addJoinInputs(
+      before, after, at, positions, places, [&](const SequenceInput& input) { out.add(input); }, warnings);
   for (InputCursor cursor(second); !cursor.atEnd(); cursor.next()) {
     if (timeOf(cursor.current(), positions) < from) continue;
     out.take(cursor, by, keepSecondData);
     ++counts.second;
   }
+  return counts;
+}
+
+// The cut of a document in time order, in its own lists, without a second copy of them: the
+// inputs before `from` stay, those up to `to` go, later ones move by `from - to`; what it gives
+// is what joinParts gives of the document with itself. Each list is written at or before the
+// place it is read from: the inputs added at the join are no more than those of their button
+// that the range drops (a button's state changes inside the range only by its inputs there).
+JoinCounts cutInPlace(ReplayDocument& document, double from, double to, const JoinPlaces& places,
+                      EditWarnings& warnings) {
+  const bool positions = document.replay.positionMode;
+  std::vector<Input>& inputs = document.replay.inputs;
+  std::vector<GdrOtherInput>& others = document.otherInputs;
+  std::vector<GdrInputExtra>& extras = document.inputExtras;
+  size_t readJump = 0, readOther = 0, readExtra = 0, wroteJump = 0, wroteOther = 0, wroteExtra = 0;
+  const auto write = [&](const SequenceInput& input, std::string* extra) {
+    if (extra) extras[wroteExtra++] = {wroteJump + wroteOther, std::move(*extra)};
+    if (input.button == gdrJumpButton) {
+      Input& kept = inputs[wroteJump++];
+      kept = makeInput(input.frame, input.pressed, input.playerFlag);
+      setFloatFromBits(kept.xPosition, input.xBits);
+      return;
+    }
+    GdrOtherInput& kept = others[wroteOther++];
+    kept = {static_cast<uint32_t>(wroteJump), input.frame, 0.0f, input.button, !input.playerFlag, input.pressed};
+    setFloatFromBits(kept.xPosition, input.xBits);
+  };
+  JoinCounts counts;
+  HeldButtons before, after;
+  bool joined = false;
+  const auto join = [&] {
+    counts.added = addJoinInputs(
+        before, after, from, positions, places, [&](const SequenceInput& input) { write(input, nullptr); }, warnings);
+    joined = true;
+  };
+  while (readJump < inputs.size() || readOther < others.size()) {
+    const bool other = readOther < others.size() && others[readOther].before <= readJump;
+    SequenceInput input;
+    if (other) {
+      const GdrOtherInput& read = others[readOther];
+      input = {read.frame, bitsOfFloat(read.xPosition), read.button, !read.playerTwo, read.down, nullptr};
+    } else {
+      const Input& read = inputs[readJump];
+      input = {
+          read.frame, bitsOfFloat(read.xPosition), static_cast<uint8_t>(gdrJumpButton), read.playerFlag, read.pressed,
+          nullptr};
+    }
+    std::string* extra = nullptr;
+    if (readExtra < extras.size() && extras[readExtra].input == readJump + readOther) extra = &extras[readExtra++].data;
+    ++(other ? readOther : readJump);
+    const double time = timeOf(input, positions);
+    if (time < to) after.see(input);
+    if (time < from) {
+      before.see(input);
+      write(input, extra);
+      ++counts.first;
+    } else if (!(time < to)) {
+      if (!joined) join();
+      moveInput(input, from - to, positions);
+      write(input, extra);
+      ++counts.second;
+    }
+  }
+  if (!joined) join();
+  inputs.resize(wroteJump);
+  others.resize(wroteOther);
+  extras.resize(wroteExtra);
+  document.replay.framesInOrder = 0;
   return counts;
 }
 
@@ -155,6 +241,38 @@ size_t inputsOf(const ReplayDocument& document, bool playerFlag) {
 
 void skipToPlayer(InputCursor& cursor, bool playerFlag) {
   while (!cursor.atEnd() && cursor.current().playerFlag != playerFlag) cursor.next();
+}
+
+// One player's inputs moved by `by` and merged by time with the other's (the one that came first
+// in the replay first at a tie), into new lists.
+void shiftPlayer(ReplayDocument& document, double by, bool playerFlag) {
+  const bool positions = document.replay.positionMode;
+  InputsBuilder out(positions, document.replay.inputs.size());
+  InputCursor shifted(document), kept(document);
+  skipToPlayer(shifted, playerFlag);
+  skipToPlayer(kept, !playerFlag);
+  while (!shifted.atEnd() || !kept.atEnd()) {
+    bool takeShifted = !shifted.atEnd();
+    if (takeShifted && !kept.atEnd()) {
+      SequenceInput mover = shifted.current();
+      moveInput(mover, by, positions);
+      const double a = timeOf(mover, positions), b = timeOf(kept.current(), positions);
+      takeShifted = a < b || (!(b < a) && shifted.index() < kept.index());
+    }
+    InputCursor& taken = takeShifted ? shifted : kept;
+    out.take(taken, takeShifted ? by : 0);
+    taken.next();
+    skipToPlayer(taken, takeShifted ? playerFlag : !playerFlag);
+  }
+  out.moveInto(document);
+}
+
+// An input's time moved where it is, as moveInput moves it (its frame known to fit).
+void moveInPlace(int32_t& frame, float& x, double by, bool positions) {
+  SequenceInput input{frame, bitsOfFloat(x), static_cast<uint8_t>(gdrJumpButton), true, false, nullptr};
+  moveInput(input, by, positions);
+  frame = input.frame;
+  setFloatFromBits(x, input.xBits);
 }
 
 }  // namespace
@@ -200,8 +318,9 @@ std::string spliceReplays(ReplayDocument& first, ReplayDocument& second, double 
   const std::string place = timeText(at, positions);
   const bool keepData = takesInputDataOf(first, second);
   InputsBuilder out(positions, first.replay.inputs.size() + second.replay.inputs.size());
-  const JoinCounts counts = joinParts(out, first, at, second, at, 0, keepData, "",
-                                      "just before " + place + " in " + first.path, "in " + second.path, warnings);
+  const JoinCounts counts =
+      joinParts(out, first, at, second, at, 0, keepData,
+                {"", "just before " + place + " in " + first.path, "in " + second.path}, warnings);
   if (counts.first == 0)
     throw std::runtime_error(first.path + ": no inputs before " + place + " (" + firstText(first) +
                              "): the splice would be " + second.path + "'s part alone");
@@ -233,20 +352,26 @@ std::string cutRange(ReplayDocument& document, double from, double to, EditWarni
     throw std::runtime_error("--from " + timeText(from, positions) + " --to " + timeText(to, positions) +
                              ": a cut of nothing (the range must end after it begins)");
   const size_t before = inputCount(document);
-  InputsBuilder out(positions, document.replay.inputs.size());
-  const JoinCounts counts =
-      joinParts(out, document, from, document, to, from - to, true, document.path + ": ",
-                "just before " + timeText(from, positions), "just before " + timeText(to, positions), warnings);
-  if (counts.first == before)
+  const TimeRange range = timeRange(document);
+  if (!range.any || range.last < from)
     throw std::runtime_error(document.path + ": " + timeText(from, positions) + " is past the end (" +
                              lastText(document) + "): the cut would change nothing");
+  const JoinPlaces places{document.path + ": ", "just before " + timeText(from, positions),
+                          "just before " + timeText(to, positions)};
+  JoinCounts counts;
+  if (range.inOrder) {
+    counts = cutInPlace(document, from, to, places, warnings);
+  } else {
+    InputsBuilder out(positions, document.replay.inputs.size());
+    counts = joinParts(out, document, from, document, to, from - to, true, places, warnings);
+    out.moveInto(document);
+  }
   if (!positions) {
     std::vector<int64_t> deaths;
     for (const int64_t death : document.gdr.deaths)
       if (death < from || death >= to) deaths.push_back(death < from ? death : death - static_cast<int64_t>(to - from));
     document.gdr.deaths = std::move(deaths);
   }
-  out.moveInto(document);
   settleDuration(document);
   const size_t dropped = before - counts.first - counts.second;
   return "cut from " + timeText(from, positions) + " up to " + timeText(to, positions) + ": " +
@@ -274,30 +399,14 @@ std::string shiftInputs(ReplayDocument& document, double by, std::optional<bool>
         describeInput(input, at.index(), false) +
         (was + by < 0 ? " before the level's first frame, 0" : " past what a frame can count (32 bits)"));
   }
-  InputsBuilder out(positions, document.replay.inputs.size());
-  InputCursor shifted(document), kept(document);
   if (playerFlag) {
-    skipToPlayer(shifted, *playerFlag);
-    skipToPlayer(kept, !*playerFlag);
-  }
-  // The shifted player's inputs and the other's, merged by time; the one that came first in the
-  // replay goes first at a tie. Shifting everyone keeps the order as it is.
-  while (!shifted.atEnd() || (playerFlag && !kept.atEnd())) {
-    bool takeShifted = !shifted.atEnd();
-    if (playerFlag && takeShifted && !kept.atEnd()) {
-      SequenceInput mover = shifted.current();
-      moveInput(mover, by, positions);
-      const double a = timeOf(mover, positions), b = timeOf(kept.current(), positions);
-      takeShifted = a < b || (!(b < a) && shifted.index() < kept.index());
-    }
-    InputCursor& taken = takeShifted ? shifted : kept;
-    out.take(taken, takeShifted ? by : 0);
-    taken.next();
-    if (playerFlag) skipToPlayer(taken, takeShifted ? *playerFlag : !*playerFlag);
+    shiftPlayer(document, by, *playerFlag);
+  } else {
+    for (Input& input : document.replay.inputs) moveInPlace(input.frame, input.xPosition, by, positions);
+    for (GdrOtherInput& input : document.otherInputs) moveInPlace(input.frame, input.xPosition, by, positions);
   }
   if (!playerFlag && !positions)
     for (int64_t& death : document.gdr.deaths) death += static_cast<int64_t>(by);
-  out.moveInto(document);
   settleDuration(document);
   return plural(moved, "input") + whose + " moved by " + distanceText(by, positions);
 }

@@ -164,6 +164,20 @@ TEST_F(EditTest, CutDropsARangeAndMovesLaterInputsUp) {
   });
 }
 
+// Out of frame order (a file another program made, say), the parts are taken in the replay's
+// order, and a button's state at a point is that of its last input before it in that order.
+TEST_F(EditTest, AReplayOutOfFrameOrderIsCutInItsOwnOrder) {
+  writeFile("mixed.qfr",
+            frameFile({{50, true, one}, {60, false, one}, {10, true, two}, {20, false, two}, {30, true, one}}));
+  const ToolRun run = runTool({"cut", "mixed.qfr", "out.qfr", "--from", "25", "--to", "55"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(readFile("out.qfr"), frameFile({{10, true, two}, {20, false, two}, {25, true, one}, {30, false, one}}));
+  EXPECT_EQ(
+      run.err,
+      "dava-replay: warning: mixed.qfr: player 1's jump is not held just before frame 25 but is just before frame "
+      "55: a press added at frame 25, so that what follows plays as it was\n");
+}
+
 TEST_F(EditTest, ShiftMovesEveryInputOrOnePlayers) {
   runEveryFormat({
       {"every input later",
