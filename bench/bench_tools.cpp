@@ -39,7 +39,10 @@ namespace {
 
 constexpr const char* formats[] = {"qfr", "gdr.json", "gdr", "gdr2"};
 constexpr const char* editFormats[] = {"qfr", "dava", "gdr.json", "gdr", "gdr2"};
-constexpr const char* edits[] = {"merge", "splice", "cut", "shift", "shift-player", "retime", "dump-text", "from-text"};
+// "same-format": a conversion into the file's own format, what every edit reads and writes, as a
+// reference for the edits' figures.
+constexpr const char* edits[] = {"merge",  "splice",    "cut",       "shift",      "shift-player",
+                                 "retime", "dump-text", "from-text", "same-format"};
 
 struct BenchFolder {
   std::filesystem::path path;
@@ -121,6 +124,7 @@ EditRun editRun(const std::string& edit, const std::string& format) {
   if (edit == "shift-player") return {{"shift", in, out, "--by", "7", "--player", "2"}, {in}, out};
   if (edit == "retime") return {{"retime", in, out, "--fps", "120"}, {in}, out};
   if (edit == "dump-text") return {{"dump", "--text", in, "-o", text}, {in}, text};
+  if (edit == "same-format") return {{"convert", in, out}, {in}, out};
   return {{"from-text", text, out}, {text}, out};
 }
 
@@ -172,8 +176,14 @@ void printEditTimes(const MedianReporter& reporter) {
   for (const char* edit : edits)
     for (const char* format : editFormats) {
       const std::string name = std::string("Edit/") + edit + "/" + format;
+      const double ratio = medianCounter(reporter, name, "ratio");
+      if (std::string(edit) == "same-format") {
+        std::printf("for comparison, convert 10^6 inputs .%s -> .%s / raw I/O: %.3gx (no goal)\n", format, format,
+                    ratio);
+        continue;
+      }
       const std::string figure = std::string(edit) + " 10^6 inputs ." + format + " / raw I/O";
-      reportFigure(figure.c_str(), medianCounter(reporter, name, "ratio"), "x", Goal::AtMost, 3);
+      reportFigure(figure.c_str(), ratio, "x", Goal::AtMost, 3);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include "tools/input_sequence.h"
@@ -22,6 +23,15 @@ std::string shortest(double value) {
 
 bool fitsFrame(double frame) {
   return frame >= std::numeric_limits<int32_t>::min() && frame <= std::numeric_limits<int32_t>::max();
+}
+
+// The nearest whole number to `value`, halves away from zero, when it fits 32 bits. (Faster than
+// std::llround, a call into the C library on 32-bit x86, for the millions of frames of a replay.)
+std::optional<int32_t> nearestFrame(double value) {
+  if (!(value > -2147483648.5 && value < 2147483647.5)) return std::nullopt;
+  const int32_t whole = static_cast<int32_t>(value);  // toward zero
+  const double rest = value - whole;                  // exact: both lie within a unit
+  return rest >= 0.5 ? whole + 1 : rest <= -0.5 ? whole - 1 : whole;
 }
 
 // An input's last place among those of its player and button, for telling collisions.
@@ -84,26 +94,27 @@ void retimeFrames(ReplayDocument& document, float frameInterval, float speed, st
   target.speed = speed;
   const bool positions = document.replay.positionMode;
   const double from = recognisableFrameRate(document.replay), to = recognisableFrameRate(target);
-  const auto retimed = [&](int64_t frame) { return std::llround(static_cast<double>(frame) * to / from); };
 
-  // First every new frame is checked and the collisions found, in the inputs' order; each player
-  // and button has its own run of presses and releases.
+  // One pass in the inputs' order: each new frame checked, the collisions found (each player and
+  // button has its own run of presses and releases), and the frame set where it is.
   std::vector<Previous> previous(2 * 256);
   std::string named;
   size_t collisions = 0;
   for (InputCursor at(document); !at.atEnd(); at.next()) {
     const SequenceInput input = at.current();
-    const long long frame = retimed(input.frame);
-    if (!fitsFrame(static_cast<double>(frame)))
+    const double exact = static_cast<double>(input.frame) * to / from;
+    const std::optional<int32_t> frame = nearestFrame(exact);
+    if (!frame)
       throw std::runtime_error(document.path + ": " + describeInput(input, at.index(), false) +
-                               " would move to frame " + std::to_string(frame) +
+                               " would move to frame " + shortest(std::round(exact)) +
                                ", past what a frame can count (32 bits)");
     Previous& before = previous[(input.playerFlag ? 0 : 256) + input.button];
-    if (!positions && before.seen && before.retimed == frame && before.frame != input.frame &&
+    if (!positions && before.seen && before.retimed == *frame && before.frame != input.frame &&
         collisions++ < collisionsNamed)
       named += std::string(named.empty() ? "" : "; ") + describeInput(input, at.index(), false) + " lands on frame " +
-               std::to_string(frame) + " with " + describeInput(before.input, before.index, false);
-    before = {true, input.frame, static_cast<int32_t>(frame), at.index(), input};
+               std::to_string(*frame) + " with " + describeInput(before.input, before.index, false);
+    before = {true, input.frame, *frame, at.index(), input};
+    (at.onOther() ? document.otherInputs[at.other].frame : document.replay.inputs[at.jump].frame) = *frame;
   }
   if (collisions > collisionsNamed) named += "; and " + std::to_string(collisions - collisionsNamed) + " more";
   if (collisions)
@@ -111,8 +122,6 @@ void retimeFrames(ReplayDocument& document, float frameInterval, float speed, st
                        ", " + std::to_string(collisions) + (collisions == 1 ? " input lands" : " inputs land") +
                        " on the frame of their player's input before them: " + named);
 
-  for (Input& input : document.replay.inputs) input.frame = static_cast<int32_t>(retimed(input.frame));
-  for (GdrOtherInput& input : document.otherInputs) input.frame = static_cast<int32_t>(retimed(input.frame));
   for (int64_t& death : document.gdr.deaths) {
     const double moved = static_cast<double>(death) * to / from;
     if (!(std::fabs(moved) < 9.2e18))

@@ -18,6 +18,12 @@ InputsBuilder::InputsBuilder(bool positionsTimed, size_t count) : positions(posi
   inputs = std::move(room.inputs);
 }
 
+InputsBuilder::InputsBuilder(ReplayDocument& document)
+    : inputs(std::move(document.replay.inputs)),
+      otherInputs(std::move(document.otherInputs)),
+      inputExtras(std::move(document.inputExtras)),
+      positions(document.replay.positionMode) {}
+
 void InputsBuilder::take(const InputCursor& at, double by, bool keepExtra) {
   SequenceInput input = at.current();
   if (!keepExtra && input.extra) {
@@ -48,6 +54,40 @@ void InputsBuilder::moveInto(ReplayDocument& document) {
   document.replay.framesInOrder = 0;
   document.otherInputs = std::move(otherInputs);
   document.inputExtras = std::move(inputExtras);
+}
+
+SequenceInput InPlaceRewrite::next(std::string*& extra) {
+  std::vector<GdrInputExtra>& extras = document.inputExtras;
+  extra = readExtra < extras.size() && extras[readExtra].input == readJump + readOther ? &extras[readExtra++].data
+                                                                                       : nullptr;
+  const std::vector<GdrOtherInput>& others = document.otherInputs;
+  if (readOther < others.size() && others[readOther].before <= readJump) {
+    const GdrOtherInput& read = others[readOther++];
+    return {read.frame, bitsOfFloat(read.xPosition), read.button, !read.playerTwo, read.down, nullptr};
+  }
+  const Input& read = document.replay.inputs[readJump++];
+  return {read.frame, bitsOfFloat(read.xPosition), static_cast<uint8_t>(gdrJumpButton), read.playerFlag, read.pressed,
+          nullptr};
+}
+
+void InPlaceRewrite::write(const SequenceInput& input, std::string* extra) {
+  if (extra) document.inputExtras[wroteExtra++] = {wroteJump + wroteOther, std::move(*extra)};
+  if (input.button == gdrJumpButton) {
+    Input& kept = document.replay.inputs[wroteJump++];
+    kept = makeInput(input.frame, input.pressed, input.playerFlag);
+    setFloatFromBits(kept.xPosition, input.xBits);
+    return;
+  }
+  GdrOtherInput& kept = document.otherInputs[wroteOther++];
+  kept = {static_cast<uint32_t>(wroteJump), input.frame, 0.0f, input.button, !input.playerFlag, input.pressed};
+  setFloatFromBits(kept.xPosition, input.xBits);
+}
+
+void InPlaceRewrite::finish() {
+  document.replay.inputs.resize(wroteJump);
+  document.otherInputs.resize(wroteOther);
+  document.inputExtras.resize(wroteExtra);
+  document.replay.framesInOrder = 0;
 }
 
 std::string describeInput(const SequenceInput& input, size_t index, bool positions) {

@@ -95,6 +95,8 @@ struct InputsBuilder {
 
   // Room for `count` inputs of jump, one allocation.
   InputsBuilder(bool positionsTimed, size_t count);
+  // Goes on from the document's own lists, which it takes (moveInto gives them back).
+  explicit InputsBuilder(ReplayDocument& document);
   // The cursor's current input, its time moved by `by` (a whole number of frames, or an x
   // distance), with its data unless `keepExtra` is false (then kept in droppedExtras). Throws std::runtime_error naming the
   // input, as `document` numbers it, when its frame would leave the 32-bit range.
@@ -103,6 +105,23 @@ struct InputsBuilder {
   void add(const SequenceInput& input);
   // Moves the lists into the document, in place of its own.
   void moveInto(ReplayDocument& document);
+};
+
+// Rewrites a document's lists where they are, input by input in their order: each input read is
+// written again (changed or not) or left out, and inputs may be written in between, so long as
+// no list is written past the place it is read from (the caller sees to that). No second copy
+// of the lists is made.
+struct InPlaceRewrite {
+  ReplayDocument& document;
+  size_t readJump = 0, readOther = 0, readExtra = 0;
+  size_t wroteJump = 0, wroteOther = 0, wroteExtra = 0;
+
+  bool atEnd() const { return readJump == document.replay.inputs.size() && readOther == document.otherInputs.size(); }
+  // The next input, and in `extra` its data (nullptr when it has none), to pass to write.
+  SequenceInput next(std::string*& extra);
+  void write(const SequenceInput& input, std::string* extra);
+  // Cuts the lists to what was written.
+  void finish();
 };
 
 // "the player 1 press at frame 120 (input 4)" (at x 12.5 in a position replay), for messages.

@@ -165,69 +165,73 @@ JoinCounts joinParts(InputsBuilder& out, const ReplayDocument& first, double at,
 
 // The cut of a document in time order, in its own lists, without a second copy of them: the
 // inputs before `from` stay, those up to `to` go, later ones move by `from - to`; what it gives
-// is what joinParts gives of the document with itself. Each list is written at or before the
-// place it is read from: the inputs added at the join are no more than those of their button
-// that the range drops (a button's state changes inside the range only by its inputs there).
+// is what joinParts gives of the document with itself. No list is written past the place it is
+// read from: the inputs added at the join are no more than those of their button that the range
+// drops (a button's state changes inside the range only by its inputs there).
 JoinCounts cutInPlace(ReplayDocument& document, double from, double to, const JoinPlaces& places,
                       EditWarnings& warnings) {
   const bool positions = document.replay.positionMode;
-  std::vector<Input>& inputs = document.replay.inputs;
-  std::vector<GdrOtherInput>& others = document.otherInputs;
-  std::vector<GdrInputExtra>& extras = document.inputExtras;
-  size_t readJump = 0, readOther = 0, readExtra = 0, wroteJump = 0, wroteOther = 0, wroteExtra = 0;
-  const auto write = [&](const SequenceInput& input, std::string* extra) {
-    if (extra) extras[wroteExtra++] = {wroteJump + wroteOther, std::move(*extra)};
-    if (input.button == gdrJumpButton) {
-      Input& kept = inputs[wroteJump++];
-      kept = makeInput(input.frame, input.pressed, input.playerFlag);
-      setFloatFromBits(kept.xPosition, input.xBits);
-      return;
-    }
-    GdrOtherInput& kept = others[wroteOther++];
-    kept = {static_cast<uint32_t>(wroteJump), input.frame, 0.0f, input.button, !input.playerFlag, input.pressed};
-    setFloatFromBits(kept.xPosition, input.xBits);
-  };
+  InPlaceRewrite rewrite{document};
   JoinCounts counts;
   HeldButtons before, after;
   bool joined = false;
   const auto join = [&] {
     counts.added = addJoinInputs(
-        before, after, from, positions, places, [&](const SequenceInput& input) { write(input, nullptr); }, warnings);
+        before, after, from, positions, places, [&](const SequenceInput& input) { rewrite.write(input, nullptr); },
+        warnings);
     joined = true;
   };
-  while (readJump < inputs.size() || readOther < others.size()) {
-    const bool other = readOther < others.size() && others[readOther].before <= readJump;
-    SequenceInput input;
-    if (other) {
-      const GdrOtherInput& read = others[readOther];
-      input = {read.frame, bitsOfFloat(read.xPosition), read.button, !read.playerTwo, read.down, nullptr};
-    } else {
-      const Input& read = inputs[readJump];
-      input = {
-          read.frame, bitsOfFloat(read.xPosition), static_cast<uint8_t>(gdrJumpButton), read.playerFlag, read.pressed,
-          nullptr};
-    }
-    std::string* extra = nullptr;
-    if (readExtra < extras.size() && extras[readExtra].input == readJump + readOther) extra = &extras[readExtra++].data;
-    ++(other ? readOther : readJump);
+  while (!rewrite.atEnd()) {
+    std::string* extra;
+    SequenceInput input = rewrite.next(extra);
     const double time = timeOf(input, positions);
     if (time < to) after.see(input);
     if (time < from) {
       before.see(input);
-      write(input, extra);
+      rewrite.write(input, extra);
       ++counts.first;
     } else if (!(time < to)) {
       if (!joined) join();
       moveInput(input, from - to, positions);
-      write(input, extra);
+      rewrite.write(input, extra);
       ++counts.second;
     }
   }
   if (!joined) join();
-  inputs.resize(wroteJump);
-  others.resize(wroteOther);
-  extras.resize(wroteExtra);
-  document.replay.framesInOrder = 0;
+  rewrite.finish();
+  return counts;
+}
+
+// The splice of `second` into `first` from `at` on, in `first`'s own lists: its inputs before
+// `at` stay (moved up over those left out), then come the inputs at the join and `second`'s
+// inputs from `at` on. What it gives is what joinParts gives, without a copy of `first`.
+JoinCounts spliceInPlace(ReplayDocument& first, double at, const ReplayDocument& second, bool keepSecondData,
+                         const JoinPlaces& places, EditWarnings& warnings) {
+  const bool positions = first.replay.positionMode;
+  JoinCounts counts;
+  HeldButtons before, after;
+  InPlaceRewrite rewrite{first};
+  while (!rewrite.atEnd()) {
+    std::string* extra;
+    const SequenceInput input = rewrite.next(extra);
+    if (!(timeOf(input, positions) < at)) continue;
+    before.see(input);
+    rewrite.write(input, extra);
+    ++counts.first;
+  }
+  rewrite.finish();
+  for (InputCursor cursor(second); !cursor.atEnd(); cursor.next())
+    if (const SequenceInput input = cursor.current(); timeOf(input, positions) < at) after.see(input);
+  InputsBuilder out(first);
+  counts.added = addJoinInputs(
+      before, after, at, positions, places, [&](const SequenceInput& input) { out.add(input); }, warnings);
+  for (InputCursor cursor(second); !cursor.atEnd(); cursor.next()) {
+    if (timeOf(cursor.current(), positions) < at) continue;
+    out.take(cursor, 0, keepSecondData);
+    ++counts.second;
+  }
+  warnOfDroppedData(out, first, second, warnings);
+  out.moveInto(first);
   return counts;
 }
 
@@ -265,14 +269,6 @@ void shiftPlayer(ReplayDocument& document, double by, bool playerFlag) {
     skipToPlayer(taken, takeShifted ? playerFlag : !playerFlag);
   }
   out.moveInto(document);
-}
-
-// An input's time moved where it is, as moveInput moves it (its frame known to fit).
-void moveInPlace(int32_t& frame, float& x, double by, bool positions) {
-  SequenceInput input{frame, bitsOfFloat(x), static_cast<uint8_t>(gdrJumpButton), true, false, nullptr};
-  moveInput(input, by, positions);
-  frame = input.frame;
-  setFloatFromBits(x, input.xBits);
 }
 
 }  // namespace
@@ -317,17 +313,14 @@ std::string spliceReplays(ReplayDocument& first, ReplayDocument& second, double 
   const bool positions = first.replay.positionMode;
   const std::string place = timeText(at, positions);
   const bool keepData = takesInputDataOf(first, second);
-  InputsBuilder out(positions, first.replay.inputs.size() + second.replay.inputs.size());
-  const JoinCounts counts =
-      joinParts(out, first, at, second, at, 0, keepData,
-                {"", "just before " + place + " in " + first.path, "in " + second.path}, warnings);
-  if (counts.first == 0)
+  if (const TimeRange range = timeRange(first); !range.any || !(range.first < at))
     throw std::runtime_error(first.path + ": no inputs before " + place + " (" + firstText(first) +
                              "): the splice would be " + second.path + "'s part alone");
-  if (counts.second == 0)
+  if (const TimeRange range = timeRange(second); !range.any || !(range.last >= at))
     throw std::runtime_error(second.path + ": " + place + " is past the end (" + lastText(second) +
                              "): nothing of it would be spliced in");
-  warnOfDroppedData(out, first, second, warnings);
+  const JoinCounts counts = spliceInPlace(
+      first, at, second, keepData, {"", "just before " + place + " in " + first.path, "in " + second.path}, warnings);
   if (!positions) {
     std::vector<int64_t> deaths;
     for (const int64_t death : first.gdr.deaths)
@@ -336,8 +329,7 @@ std::string spliceReplays(ReplayDocument& first, ReplayDocument& second, double 
       if (death >= at) deaths.push_back(death);
     first.gdr.deaths = std::move(deaths);
   }
-  if (!out.otherInputs.empty()) first.gdr.platformer = first.gdr.platformer || second.gdr.platformer;
-  out.moveInto(first);
+  if (!first.otherInputs.empty()) first.gdr.platformer = first.gdr.platformer || second.gdr.platformer;
   settleDuration(first);
   return first.path + " before " + place + " (" + plural(counts.first, "input") + "), " + second.path + " from it (" +
          plural(counts.second, "input") + ")" +
@@ -387,24 +379,31 @@ std::string shiftInputs(ReplayDocument& document, double by, std::optional<bool>
   const std::string whose = playerFlag ? " of " + playerText(*playerFlag) : "";
   const size_t moved = playerFlag ? inputsOf(document, *playerFlag) : inputCount(document);
   if (moved == 0) throw std::runtime_error(document.path + ": no inputs" + whose + " to shift");
-  // Before any input moves: none that is at frame 0 or after may go before the level's first frame.
-  for (InputCursor at(document); !at.atEnd() && !positions; at.next()) {
+  // None that is at frame 0 or after may go before the level's first frame, or past 32 bits:
+  // checked before any input moves when one player moves, else as each moves, where it is.
+  for (InputCursor at(document); !at.atEnd() && (!positions || !playerFlag); at.next()) {
     SequenceInput input = at.current();
     if (playerFlag && input.playerFlag != *playerFlag) continue;
     const int32_t was = input.frame;
-    if (moveInput(input, by, false) && (was < 0 || input.frame >= 0)) continue;
-    input.frame = was;
-    throw std::runtime_error(
-        document.path + ": a shift by " + distanceText(by, false) + " would move " +
-        describeInput(input, at.index(), false) +
-        (was + by < 0 ? " before the level's first frame, 0" : " past what a frame can count (32 bits)"));
+    if (!moveInput(input, by, positions) || (was >= 0 && input.frame < 0)) {
+      input.frame = was;
+      throw std::runtime_error(
+          document.path + ": a shift by " + distanceText(by, false) + " would move " +
+          describeInput(input, at.index(), false) +
+          (was + by < 0 ? " before the level's first frame, 0" : " past what a frame can count (32 bits)"));
+    }
+    if (playerFlag) continue;
+    if (at.onOther()) {
+      GdrOtherInput& moved = document.otherInputs[at.other];
+      moved.frame = input.frame;
+      setFloatFromBits(moved.xPosition, input.xBits);
+    } else {
+      Input& moved = document.replay.inputs[at.jump];
+      moved.frame = input.frame;
+      setFloatFromBits(moved.xPosition, input.xBits);
+    }
   }
-  if (playerFlag) {
-    shiftPlayer(document, by, *playerFlag);
-  } else {
-    for (Input& input : document.replay.inputs) moveInPlace(input.frame, input.xPosition, by, positions);
-    for (GdrOtherInput& input : document.otherInputs) moveInPlace(input.frame, input.xPosition, by, positions);
-  }
+  if (playerFlag) shiftPlayer(document, by, *playerFlag);
   if (!playerFlag && !positions)
     for (int64_t& death : document.gdr.deaths) death += static_cast<int64_t>(by);
   settleDuration(document);
