@@ -247,8 +247,30 @@ struct TextReader {
     inInputs = true;
   }
 
+  // "FRAME press|release PLAYER" and nothing more, the line of nearly every input, read without
+  // taking it apart into words; false for any other line, which input() reads.
+  bool plainInput(std::string_view content) {
+    const char* at = content.data();
+    const char* end = at + content.size();
+    SequenceInput input{0, 0, static_cast<uint8_t>(gdrJumpButton), true, false, nullptr};
+    const auto [afterFrame, error] = std::from_chars(at, end, input.frame);
+    if (error != std::errc() || afterFrame == end || *afterFrame != ' ') return false;
+    const std::string_view rest(afterFrame, static_cast<size_t>(end - afterFrame));
+    if (rest.size() == 8 && rest.substr(0, 7) == " press ")
+      input.pressed = true;
+    else if (rest.size() != 10 || rest.substr(0, 9) != " release ")
+      return false;
+    const auto flag = playerFlagOfNumber(rest.back() - '0');
+    if (!flag || *positions) return false;
+    input.playerFlag = *flag;
+    std::string none;
+    add(input, none);
+    return true;
+  }
+
   void input(std::string_view content) {
     if (!inInputs) startInputs();
+    if (plainInput(content)) return;
     Words words{content};
     SequenceInput input{0, 0, static_cast<uint8_t>(gdrJumpButton), true, false, nullptr};
     const std::string_view frame = words.next();

@@ -144,9 +144,14 @@ void writeReplayText(const ReplayDocument& document, const std::function<void(st
   }
   for (InputCursor at(document); !at.atEnd(); at.next()) {
     const SequenceInput input = at.current();
-    out.whole(input.frame);
-    text += input.pressed ? " press " : " release ";
-    text += static_cast<char>('0' + playerNumberOf(input.playerFlag));
+    // The frame, the action and the player, the whole line of nearly every input, in one piece.
+    char line[32];
+    char* end = std::to_chars(line, line + 12, input.frame).ptr;
+    const std::string_view action = input.pressed ? " press " : " release ";
+    std::memcpy(end, action.data(), action.size());
+    end += action.size();
+    *end++ = static_cast<char>('0' + playerNumberOf(input.playerFlag));
+    text.append(line, static_cast<size_t>(end - line));
     if (positions) {
       text += " x ";
       appendFloat(text, input.xBits, false);

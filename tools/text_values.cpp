@@ -46,7 +46,9 @@ void appendFloat(std::string& out, uint32_t bits, bool withBits) {
   char text[32];
   char* end = std::to_chars(text, text + sizeof text, value).ptr;
   out.append(text, static_cast<size_t>(end - text));
-  if (withBits || floatOf(std::string_view(text, static_cast<size_t>(end - text)), "") != bits)
+  // The shortest decimal gives back every float but a NaN, whose payload it does not hold.
+  const bool nan = (bits & 0x7F800000u) == 0x7F800000u && (bits & 0x007FFFFFu) != 0;
+  if (withBits || (nan && floatOf(std::string_view(text, static_cast<size_t>(end - text)), "") != bits))
     appendBits(out, bits, 8);
 }
 
