@@ -109,7 +109,8 @@ void plotReplayFile(const std::string& inPath, const std::string& outPath, std::
 
 int runReplayTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   CLI::App app{
-      "Inspects, converts and plots replays (the bot's .qfr and .dava files and GDR replays) and renders their click "
+      "Inspects, converts, plots and edits replays (the bot's .qfr and .dava files and GDR replays) and renders their "
+      "click "
       "tracks.",
       "dava-replay"};
   app.footer(conversionRules);
