@@ -398,6 +398,14 @@ TEST(Gdr1Test, TheCommonShapeReadsAsTheEventsRead) {
       {"a frame past 32 bits", R"({"inputs": [{"frame": 123456789012345678, "down": true}]})"},
       {"a frame of 19 digits", R"({"inputs": [{"frame": 1234567890123456789, "down": true}]})"},
       {"a frame of 21 digits", R"({"inputs": [{"frame": 123456789012345678901, "down": true}]})"},
+      // Whole numbers longer than 64 bits hold, with their sign, are doubles to the events: where
+      // that shows, a button's range and a position's float.
+      {"a button of 20 digits", R"({"inputs": [{"frame": 1, "btn": 99999999999999999999, "down": true}]})"},
+      {"a button of 19 digits below zero", R"({"inputs": [{"frame": 1, "btn": -9999999999999999999, "down": true}]})"},
+      {"x of 20 digits in a position replay",
+       R"({"dava": {"format": "dava", "frameInterval": 1015580809, "speed": 1065353216},
+           "inputs": [{"frame": 0, "x": 99999999999999999999, "down": true},
+                      {"frame": 1, "x": -9999999999999999999, "down": false}]})"},
       {"x of 17 and 18 decimals",
        R"({"dava": {"format": "dava", "frameInterval": 1015580809, "speed": 1065353216},
            "inputs": [{"frame": 0, "x": 1.12345678901234567, "down": true},
