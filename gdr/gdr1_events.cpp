@@ -198,6 +198,7 @@ void Gdr1Reader::value(const Scalar& value) {
 }
 
 void Gdr1Reader::input(const InputFields& fields) {
+  ++out.readBy.inputsByHand;
   addInput(fields, {});
 }
 

@@ -22,6 +22,7 @@ bool readCommonShape(Reading& reading, const uint8_t* data, size_t size, bool js
     return false;  // said again, and in its place, by the events
   }
   reader.finish();
+  reading.gdr.readBy.fastReader = true;
   reading.again = reader.readAgain();
   return true;
 }
