@@ -3,7 +3,7 @@
 // the document's values (by its library's events, or by hand for the common shape), and one
 // Gdr1Reader makes of them what they mean. The reader puts inputs straight into the Replay,
 // reads the keys it knows and keeps every other key, at the top level or of an input, as
-// compact JSON text. The parsers see only the few calls below. Inside the library only.
+// compact JSON text. The parsers see only its public calls. Inside the library only.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
