@@ -6,6 +6,7 @@
 // compact JSON text. The parsers see only its public calls. Inside the library only.
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 
 #include "gdr/gdr1_json_copy.h"
 #include "gdr/gdr1_scalar.h"
+#include "gdr/gdr_inputs.h"
 #include "gdr/gdr_replay.h"
 
 namespace gdr1 {
@@ -71,7 +73,10 @@ class Gdr1Reader {
     }
     return OtherKey;
   }
-  void input(const InputFields& fields);
+  void input(const InputFields& fields) {
+    ++out.readBy.inputsByHand;
+    addInput(fields, {});
+  }
 
   // The end of the document: what was kept for it is checked and said, and the header settled.
   void finish();
@@ -146,6 +151,57 @@ class Gdr1Reader {
   std::string firstButtonOutOfRange;           // where the first was
   size_t inputValuesAsNull = 0;                // values under inputs' other keys that JSON cannot hold
 };
+
+// An input whole, by the events or by hand: its values checked in the order of the messages, and
+// the input added, or left out for a button Dava knows nothing of. Inline in every caller: out of
+// line, reading the common shape takes longer (MessagePack's by about 15%).
+[[gnu::always_inline]] inline void Gdr1Reader::addInput(const InputFields& fields, std::string_view extras) {
+  sawPositionKeys = sawPositionKeys || fields.has(X) || fields.has(XBits);
+  const auto place = [this] { return inputPlace(); };  // made only for a message
+  if (!fields.has(Frame)) fail(place() + ": no \"frame\"");
+  const auto frame = wholeNumber(fields.values[Frame]);
+  if (!frame || *frame < std::numeric_limits<int32_t>::min() || *frame > std::numeric_limits<int32_t>::max())
+    fail(place() + ": \"frame\" must be a whole number that fits 32 bits");
+  if (!fields.has(Down)) fail(place() + ": no \"down\"");
+  const auto down = truthValue(fields.values[Down]);
+  if (!down) fail(place() + ": \"down\" must be true or false (found " + typeName(fields.values[Down].kind) + ")");
+  const auto playerTwo = fields.has(PlayerTwo) ? truthValue(fields.values[PlayerTwo]) : std::optional<bool>(false);
+  if (!playerTwo)
+    fail(place() + ": \"2p\" must be true or false (found " + typeName(fields.values[PlayerTwo].kind) + ")");
+  const auto button = fields.has(Button) ? wholeNumber(fields.values[Button]) : std::optional<int64_t>(gdrJumpButton);
+  if (!button) fail(place() + ": \"btn\" must be a whole number");
+  if (*button < 0 || *button > 255) {  // no button Dava knows of: left out, as other buttons are
+    if (!buttonsOutOfRange++) firstButtonOutOfRange = place() + ", \"btn\" " + std::to_string(*button);
+    ++index;
+    return;
+  }
+  addGdrInput(out,
+              {static_cast<int32_t>(*frame), positionBitsOf(fields), static_cast<uint8_t>(*button), *playerTwo, *down},
+              extras);
+  ++index;
+}
+
+// Whether the replay is timed by position is known only once "dava" is read, which may come
+// after the inputs; so x is read wherever it is and a problem kept for later.
+inline uint32_t Gdr1Reader::positionBitsOf(const InputFields& fields) {
+  const auto place = [this] { return inputPlace(); };
+  if (fields.has(XBits)) {
+    if (const auto bits = floatBits(fields.values[XBits])) return *bits;
+    if (!positionProblem) positionProblem = place() + ": \"xBits\" must be the 32-bit raw bits of a float";
+    return 0;
+  }
+  if (fields.has(X)) {
+    if (const auto x = realNumber(fields.values[X])) {
+      const float position = static_cast<float>(*x);
+      return bitsOfFloat(position);
+    }
+    if (!positionProblem)
+      positionProblem = place() + ": \"x\" must be a number (found " + typeName(fields.values[X].kind) + ")";
+    return 0;
+  }
+  if (!positionProblem) positionProblem = place() + ": no position \"x\" in a position replay";
+  return 0;
+}
 
 // The document's events, from its first byte on, by the format's library.
 void readJsonEvents(Gdr1Reader& reader, const uint8_t* data, size_t size);
