@@ -76,6 +76,15 @@ struct GdrInfo {
   std::string inputTag;  // GDR 2: another writer's input tag, under which its inputs have blocks
 };
 
+// Which reader read a file. Each format has one written for the shape that Dava's and the common
+// writers' files have, fast, and a general one for every form the format allows; both give the
+// same replay from any file, so only this shows which served.
+struct GdrReadBy {
+  bool fastReader = false;  // the fast reader read the file (false: the general one, or not read)
+  size_t inputsByHand = 0;  // inputs the fast reader decoded itself; GDR 1's hands one of another
+                            // shape to the format library's events
+};
+
 struct GdrReplay {
   Replay replay;                           // header (exact when info.exact agrees), jump inputs, level name
   std::vector<GdrOtherInput> otherInputs;  // in file order
@@ -83,6 +92,7 @@ struct GdrReplay {
   GdrInfo info;
   bool exactHeader = false;        // the header floats came from Dava's extension
   std::vector<std::string> notes;  // what reading left out or could not take as it was
+  GdrReadBy readBy;                // how the file was read
 };
 
 // Why a file could not be read, in the user's terms: the input number, the key or the byte

@@ -399,6 +399,40 @@ TEST(Gdr2Test, AnotherWritersInputBlocksStayWithTheirInputs) {
                            "GDR 1 has no place for them"}));
 }
 
+// Which reader serves a file: runs of plain inputs of jump alone, Dava's frame replays among them,
+// take the plain merge, every input by hand; inputs with blocks or buttons, and a varint longer
+// than a frame needs, the general merge. The general merge alone, the agreement test's reference,
+// never takes the plain one.
+TEST(Gdr2Test, PlainInputsAreReadByTheFastReader) {
+  constexpr size_t playerOneAt = 43;  // in plainFile, player one's first input
+  const Bytes davaFrames =
+      written(gdrFromReplay(frameReplay({makeInput(3, true, true), makeInput(9, false, false)})), GdrFormat::Gdr2)
+          .bytes;
+  const struct {
+    const char* name;
+    Bytes bytes;
+    bool fastReader;
+    size_t inputsByHand;
+  } cases[] = {
+      {"two players", plainFile, true, 4},
+      {"Dava's frame replay", davaFrames, true, 2},
+      {"a delta of five bytes", plainWith(playerOneAt, 1, {0x95, 0x80, 0x80, 0x80, 0x00}), true, 4},
+      {"another writer's input tag", taggedFile, false, 0},
+      {"platformer buttons", platformerFile, false, 0},
+      {"Dava's position replay", positionFile, false, 0},
+      {"a delta of six bytes", plainWith(playerOneAt, 1, {0x95, 0x80, 0x80, 0x80, 0x80, 0x00}), false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const GdrReplay gdr = read(c.bytes, GdrFormat::Gdr2);
+    EXPECT_EQ(gdr.readBy.fastReader, c.fastReader);
+    EXPECT_EQ(gdr.readBy.inputsByHand, c.inputsByHand);
+    const GdrReplay general = readGdr2(c.bytes.data(), c.bytes.size(), false);
+    EXPECT_FALSE(general.readBy.fastReader);
+    EXPECT_EQ(general.readBy.inputsByHand, 0u);
+  }
+}
+
 // Plain inputs of jump alone have a merge of their own; it must read every file as the general
 // merge does: the same replay, or the same refusal.
 TEST(Gdr2Test, ThePlainInputsMergeReadsAsTheGeneralMerge) {
