@@ -6,6 +6,7 @@
 #include "core/replay_operations.h"
 #include "core/status_line.h"
 #include "files/replay_files.h"
+#include "host/game_build.h"
 #include "imgui.h"
 #include "overlay/overlay_state.h"
 #include "overlay/overlay_windows.h"
@@ -96,6 +97,11 @@ void drawBotWindow() {
   ImGui::TextColored(titleColour, "Dava");
   ImGui::SameLine();
   ImGui::TextColored(subtitleColour, "Revev Ezez");
+  ImGui::PopFont();
+  // The game build the bot is made for, small, on the title's line.
+  ImGui::SameLine();
+  ImGui::PushFont(overlay.bodyFont);
+  ImGui::TextColored(subtitleColour, "GD %s", gameBuildName);
   ImGui::PopFont();
 
   ImGui::PushFont(overlay.bodyFont);

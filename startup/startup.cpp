@@ -9,6 +9,7 @@
 #include "hooking/hook_engine.h"
 #include "host/console_line.h"
 #include "host/engine.h"
+#include "host/game_build.h"
 #include "overlay/overlay_host.h"
 #include "overlay/overlay_state.h"
 #include "overlay/overlay_wndproc.h"
@@ -40,7 +41,7 @@ void openConsole() {
                                      nullptr, OPEN_EXISTING, 0, nullptr);
   if (console != INVALID_HANDLE_VALUE) SetStdHandle(STD_OUTPUT_HANDLE, console);
   osShowUtf8OnConsole();
-  consoleLine("Dava %s", DAVA_VERSION);
+  consoleLine("Dava %s, for Geometry Dash %s", DAVA_VERSION, gameBuildName);
 }
 
 void installGameHooks() { createHooks(gameHookPoints, gameHookPointCount); }
@@ -63,7 +64,10 @@ unsigned long DAVA_STDCALL startupThread(void*) {
   // On a build of the game the bot was not made for, its offsets lead into other code: nothing
   // is hooked or patched, and the game runs on as it is.
   if (const std::string problem = checkGameBuild(); !problem.empty()) {
-    consoleLine("Dava: this build of the game is not supported, nothing is hooked or patched (%s)", problem.c_str());
+    consoleLine(
+        "Dava: this build of the game is not supported (Dava is made for Geometry Dash %s), nothing is "
+        "hooked or patched (%s)",
+        gameBuildName, problem.c_str());
     return 1;
   }
   hookInitialise();

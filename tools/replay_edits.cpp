@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "host/game_build.h"
 #include "tools/edit_timing.h"
 #include "tools/input_sequence.h"
 #include "tools/player_numbers.h"
@@ -80,7 +81,7 @@ bool takesInputDataOf(ReplayDocument& base, const ReplayDocument& other) {
     header.speed = base.replay.speed;
     header.positionMode = base.replay.positionMode;
     header.name = base.replay.name;
-    base.gdr = gdrFromReplay(std::move(header)).info;
+    base.gdr = gdrFromReplay(std::move(header), gameBuildVersion).info;
     base.format = other.format;
     base.exactHeader = true;
   }

@@ -76,6 +76,11 @@ expected="./LICENSE.txt ./README.txt ./THIRD-PARTY-NOTICES.txt ./dava-inject.exe
 ./licenses/mpg123.txt ./licenses/nlohmann-json.txt ./licenses/opus.txt ./licenses/zlib.txt "
 [ "$listed" = "$expected" ] || fail "the zip holds: $listed"
 grep -q "Version $version\." "$bot/README.txt" || fail "the README does not name version $version"
+game_build=$(sed -n 's/^constexpr const char\* gameBuildName = "\(.*\)";.*/\1/p' "$repo/host/game_build.h")
+[ -n "$game_build" ] || fail "no game build in host/game_build.h"
+tr '\n' ' ' <"$bot/README.txt" | grep -q "Geometry Dash $game_build" ||
+  fail "the README does not name the game build $game_build"
+! grep -q "@[A-Z_]*@" "$bot/README.txt" || fail "the README keeps a placeholder: $(grep "@[A-Z_]*@" "$bot/README.txt")"
 tr -d '\r' <"$bot/licenses/imgui.txt" | cmp -s - "$repo/build/_deps/imgui/LICENSE.txt" ||
   fail "licenses/imgui.txt is not ImGui's licence text"
 
@@ -98,7 +103,8 @@ inject() { "$repo/scripts/wine-run" "$bot/dava-inject.exe" "$@" </dev/null; }
 wait_event "mark running"
 inject standin.exe "$bot/dava.dll" >inject.txt 2>&1 || fail "the injector failed: $(cat inject.txt)"
 wait_event hooked
-console_text | grep -qxF "Dava $version" || fail "the console does not show 'Dava $version': $(console_text | head -n 3)"
+console_text | grep -qxF "Dava $version, for Geometry Dash $game_build" ||
+  fail "the console does not show 'Dava $version, for Geometry Dash $game_build': $(console_text | head -n 3)"
 show_overlay
 select_mode "$radio_record_x" "$radio_y_no_replay"
 signal go-record
@@ -107,6 +113,8 @@ finish_game
 replay="replays/short run.qfr"
 [ -f "$replay" ] || fail "the recorded level was not saved as $replay"
 inputs=$((($(stat -c %s "$replay") - 8) / 6))
+console_text | grep -qxF "saved replays\\short run.qfr: $inputs inputs" ||
+  fail "the console does not say where the recording went: $(console_text | tail -n 3)"
 
 tool() { "$repo/scripts/wine-run" "$bot/dava-replay.exe" "$@" </dev/null 2>&1 | tr -d '\r'; }
 shown=$(tool --version)

@@ -10,6 +10,7 @@
 #include "core/bot_state.h"
 #include "core/frame_interval.h"
 #include "host/engine_native.h"
+#include "host/game_build.h"
 #include "host/host_objects.h"
 #include "overlay/overlay_state.h"
 #include "overlay/windows_folder.h"
@@ -72,7 +73,7 @@ using BotWindow = OverlayUi;
 
 TEST_F(BotWindow, WithoutAReplayShowsTitleModeAndImportOnly) {
   frame();
-  EXPECT_TRUE(hasLine(UiWindow::Bot, "Dava Revev Ezez")) << text(UiWindow::Bot);
+  EXPECT_TRUE(hasLine(UiWindow::Bot, std::string("Dava Revev Ezez GD ") + gameBuildName)) << text(UiWindow::Bot);
   EXPECT_TRUE(hasLine(UiWindow::Bot, "(x) Disable ( ) Record ( ) Playback")) << text(UiWindow::Bot);
   EXPECT_TRUE(hasLine(UiWindow::Bot, "Import Replay by name"));
   EXPECT_TRUE(hasLine(UiWindow::Bot, "(must be in replays folder)"));
