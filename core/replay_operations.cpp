@@ -96,8 +96,8 @@ void saveReplay() {
   std::string why;
   if (saveReplayFile(*bot.currentReplay, why)) {
     const std::optional<std::string> path = replayFilePath(replay.name, ".qfr");  // one, since it was written
-    sayDone("saved %s: %zu %s", path ? path->c_str() : replay.name.c_str(), replay.inputs.size(),
-            replay.inputs.size() == 1 ? "input" : "inputs");
+    sayDone("saved %s: %lu %s", path ? path->c_str() : replay.name.c_str(),
+            static_cast<unsigned long>(replay.inputs.size()), replay.inputs.size() == 1 ? "input" : "inputs");
     return;
   }
   sayFailed("Dava: the replay \"%s\" was not saved: %s", replay.name.c_str(),
@@ -125,7 +125,8 @@ void importReplay(const char* name) {
     const bool taken =
         replay.positionMode ? takePositionReplay(std::move(found.replay)) : takeFrameReplay(std::move(found.replay));
     if (taken)
-      sayDone("imported %s: %zu %s, %.10g fps", found.file.c_str(), count, count == 1 ? "input" : "inputs", rate);
+      sayDone("imported %s: %lu %s, %.10g fps", found.file.c_str(), static_cast<unsigned long>(count),
+              count == 1 ? "input" : "inputs", rate);
     return;
   }
   if (!found.refused) sayFailed("Import: no replay \"%s\" in the replays folder", wanted.c_str());
