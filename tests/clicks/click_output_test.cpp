@@ -266,7 +266,7 @@ TEST_F(OutputTest, TemporaryFilesThatEndedRendersLeftAreRemovedAndThoseOfRunning
   for (const char* name : kept) writeBytes(name, "kept");
   ClickTrackOptions options;
   options.waveformPath = "wave.png";
-  options.processRunning = [](int id) { return id == 40; };
+  options.processRunning = [](uint32_t id) { return id == 40; };
   ClickTrackSummary summary;
   std::string error;
   ASSERT_TRUE(renderClickTrack({{60, 0, true}}, 60, "pack", "out.wav", options, summary, error)) << error;
