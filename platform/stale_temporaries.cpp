@@ -35,9 +35,14 @@ TemporaryPattern outputTemporaryPattern(std::string_view targetName, std::string
 }
 
 std::string temporaryName(const TemporaryPattern& pattern, uint32_t processId, int attempt) {
-  std::string name = pattern.prefix + std::to_string(processId);
-  if (pattern.numbered) name += "-" + std::to_string(attempt);
-  return name + pattern.suffix;
+  std::string name = pattern.prefix;
+  name += std::to_string(processId);
+  if (pattern.numbered) {
+    name += '-';
+    name += std::to_string(attempt);
+  }
+  name += pattern.suffix;
+  return name;
 }
 
 std::optional<TemporaryOwner> temporaryOwner(const TemporaryPattern& pattern, std::string_view name) {
