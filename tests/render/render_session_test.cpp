@@ -124,6 +124,22 @@ TEST_F(RenderSession_, ACompleteRenderEndsUnderTheFinalNameWithEveryKeptFrame) {
   EXPECT_NE(console.find("Render: wrote replays/renders/run.mp4: 10 frames\n"), std::string::npos) << console;
 }
 
+// The command reaches the encoder as the arguments a Windows program reads from it, with no shell
+// between: its ; $ * and runs of spaces are the encoder's own.
+TEST_F(RenderSession_, TheCommandReachesTheEncoderAsItsArgumentsWithNoShellBetween) {
+  command(
+      "sh -c \"cat > \\\"$1\\\"; shift; printf '%s|' \\\"$@\\\" >&2\" sh \"{output}\" \"a;b\" $HOME \"*\" "
+      "\"two  spaces\"");
+  enterLevel();
+  ASSERT_TRUE(renderOpen(frameWidth, frameHeight)) << renderMessage();
+  drawFrames(4);
+  renderClose();
+  waitForWriter();
+  EXPECT_EQ(render.phase, RenderPhase::Done) << renderMessage();
+  EXPECT_EQ(fileText("replays/renders/run.mp4"), expectedBytes(2));
+  EXPECT_EQ(fileText("replays/renders/run.log"), "a;b|$HOME|*|two  spaces|");
+}
+
 TEST_F(RenderSession_, TheSizeSettingGoesToTheEncoder) {
   command("sh -c \"cat > \\\"{output}\\\"; echo {input_size} {size} >&2\"");
   render.settings.width = 1920;
