@@ -195,7 +195,7 @@ bool renderClickTrack(const std::vector<ClickAction>& actions, double frameRate,
   OsReplacement* picture = nullptr;  // the waveform's replace, begun with the track's
   OsReplaceFailure failure;
   if (drawWaveform) {
-    picture = osBeginReplace(options.waveformPath.c_str(), osOutputStyle, failure, options.processRunning);
+    picture = osBeginReplace(options.waveformPath.c_str(), osTrackStyle, failure, options.processRunning);
     if (!picture) {
       error = options.waveformPath + ": cannot write: " + failure.reason;
       abandonTrackFile(track);

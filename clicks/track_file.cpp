@@ -121,7 +121,7 @@ bool openTrackFile(const std::string& path, int sampleRate, TrackEncoding encodi
   if (!checkTrackPath(path, encoding, error)) return false;
   track.path = path;
   OsReplaceFailure failure;
-  track.replacement = osBeginReplace(path.c_str(), osOutputStyle, failure, running);
+  track.replacement = osBeginReplace(path.c_str(), osTrackStyle, failure, running);
   // libsndfile writes the temporary file by its path, through a file stream of its own.
   if (!track.replacement || !osCloseReplacement(track.replacement, failure)) {
     abandonTrackFile(track);

@@ -9,9 +9,10 @@
 //
 // On the way a replace
 // - refuses a target that it could not write exactly (on Windows a name that Windows would change,
-//   send to a device or refuse, and an 8.3 short name of another file), and a read-only one;
-// - removes, before it makes its own, the temporary files of its pattern beside the target that
-//   replaces which never finished have left (platform/stale_temporaries.h);
+//   send to a device or refuse), and a read-only one;
+// - in the styles that say so, refuses on Windows a name that is the 8.3 short name of another
+//   file, and removes, before it makes its own, the temporary files of its pattern beside the
+//   target that replaces which never finished have left (platform/stale_temporaries.h);
 // - on Windows, tries the move again for a moment while another process holds the target
 //   (platform/held_file_retry.h).
 #include <cstddef>
@@ -23,14 +24,19 @@
 
 struct OsReplacement;  // one replace under way, from osBeginReplace to osFinishReplace or osAbandonReplace
 
-// How a replace names its temporary file, and how it lands.
+// How a replace names its temporary file, what it does on the way, and how it lands. Each step a
+// style leaves out is a look through the folder or a wait for the disk (some 0.1 to 0.4 ms each
+// under Wine) that a program writing many small files does not pay.
 struct OsReplaceStyle {
-  bool saveName;       // "dava-save-PID-N.tmp" in the target's folder, else "TARGET.PID" + suffix
-  const char* suffix;  // of a "TARGET.PID" name: ".part", or the extension a program that writes it needs
-  bool flushToDisk;    // on Windows the temporary file is flushed to the disk before the move (the bot's replays)
+  bool saveName;         // "dava-save-PID-N.tmp" in the target's folder, else "TARGET.PID" + suffix
+  const char* suffix;    // of a "TARGET.PID" name: ".part", or the extension a program that writes it needs
+  bool removeLeftovers;  // first removes the temporary files of its pattern that ended processes left
+  bool thorough;         // on Windows: refuses another file's 8.3 short name, flushes the file to the disk
+                         // and writes the move through
 };
-constexpr OsReplaceStyle osSaveStyle{true, "", true};
-constexpr OsReplaceStyle osOutputStyle{false, ".part", false};
+constexpr OsReplaceStyle osSaveStyle{true, "", true, true};            // the bot's replays
+constexpr OsReplaceStyle osTrackStyle{false, ".part", true, false};    // click tracks and their waveforms
+constexpr OsReplaceStyle osOutputStyle{false, ".part", false, false};  // the tool's outputs
 
 // Which step failed, and why: the system's words, or what a check found, as the end of a sentence.
 enum class OsReplaceStep { Checking, MakingTemporary, Writing, Moving };
@@ -59,7 +65,7 @@ using OsByteSource = size_t (*)(void* context, uint8_t* buffer, size_t capacity)
 // Appends what source produces, filled straight into the replace's buffer: no copy of a large
 // file in memory.
 bool osWriteReplacementFrom(OsReplacement* replacement, OsByteSource source, void* context, OsReplaceFailure& failure);
-// Writes what is buffered, flushes it to the disk when the style says so, and closes the file,
+// Writes what is buffered, flushes it to the disk when the style is thorough, and closes the file,
 // which stays in place for the move. Closing again does nothing.
 bool osCloseReplacement(OsReplacement* replacement, OsReplaceFailure& failure);
 // Closes the file when it is open and moves it over the target; frees the replace either way. On
@@ -73,6 +79,6 @@ bool osReplaceWith(const char* target, const OsReplaceStyle& style, OsByteSource
                    OsReplaceFailure& failure);
 
 // The last step alone, for a file that another program wrote under a name of its own: moves
-// `from` over `to` in one step (waiting, on Windows, while another process holds `to`). On
-// failure `from` is removed and `to` is as it was; false and the system's reason.
+// `from` over `to` in one step, written through (waiting, on Windows, while another process holds
+// `to`). On failure `from` is removed and `to` is as it was; false and the system's reason.
 bool osMoveOver(const char* from, const char* to, std::string& why);

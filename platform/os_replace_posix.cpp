@@ -124,7 +124,7 @@ OsReplacement* osBeginReplace(const char* target, const OsReplaceStyle& style, O
         style.saveName ? saveTemporaryPattern() : outputTemporaryPattern(path.substr(folder.size()), style.suffix);
     const uint32_t self = static_cast<uint32_t>(getpid());
     std::lock_guard<std::mutex> hold(temporariesInFlight.lock);
-    removeLeftovers(folder, pattern, running);
+    if (style.removeLeftovers) removeLeftovers(folder, pattern, running);
     // Room for the entry first: once the file exists, recording it cannot fail.
     temporariesInFlight.names.reserve(temporariesInFlight.names.size() + 1);
     errno = EEXIST;

@@ -1,8 +1,9 @@
 // The replace on Windows' wide-character file functions: UTF-8 paths become UTF-16. The temporary
-// file is made with CREATE_NEW beside the target, flushed when the style says so, and moved over
-// the target with MoveFileExW in one step, so the previous file survives any failure on the way; a
-// name that Windows would change, refuse or resolve to another file is refused first. A move that
-// meets a target another process holds is tried again briefly.
+// file is made with CREATE_NEW beside the target, flushed when the style is thorough, and moved
+// over the target with MoveFileExW in one step, so the previous file survives any failure on the
+// way; a name that Windows would change or refuse (and in a thorough style one that resolves to
+// another file) is refused first. A move that meets a target another process holds is tried again
+// briefly.
 #include <windows.h>
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "platform/held_file_retry.h"
 #include "platform/os_replace.h"
@@ -24,9 +26,9 @@ struct OsReplacement {
   std::string temporaryPath;           // the same as UTF-8, for osReplacementPath
   std::string name;                    // the temporary file's name, as recorded in temporariesInFlight
   HANDLE file = INVALID_HANDLE_VALUE;  // the temporary file while open
-  bool flushToDisk = false;
-  std::unique_ptr<uint8_t[]> buffer;  // osReplaceChunk bytes; not cleared: a small file touches few pages
-  size_t used = 0;                    // bytes of buffer not yet written
+  bool thorough = false;               // flushed to the disk and moved written through
+  std::unique_ptr<uint8_t[]> buffer;   // osReplaceChunk bytes; not cleared: a small file touches few pages
+  size_t used = 0;                     // bytes of buffer not yet written
 };
 
 namespace {
@@ -110,10 +112,11 @@ bool writeBuffered(OsReplacement& replacement, OsReplaceFailure& failure) {
 
 // A move that meets a target another process has open (a reader, another save's move) fails for
 // that moment with "access denied" or a sharing violation, and is tried again.
-bool moveOver(const std::wstring& from, const std::wstring& to, DWORD& error) {
+bool moveOver(const std::wstring& from, const std::wstring& to, bool writeThrough, DWORD& error) {
+  const DWORD flags = MOVEFILE_REPLACE_EXISTING | (writeThrough ? MOVEFILE_WRITE_THROUGH : 0);
   return retryWhileHeld(
       [&] {
-        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+        if (MoveFileExW(from.c_str(), to.c_str(), flags)) return true;
         error = GetLastError();
         return false;
       },
@@ -130,11 +133,11 @@ void removeTemporary(OsReplacement& replacement) {
 }
 
 // The check of the target, before anything is made; false and the failure when it is refused.
-bool targetIsWritable(const std::wstring& target, OsReplaceFailure& failure) {
+bool targetIsWritable(const std::wstring& target, bool thorough, OsReplaceFailure& failure) {
   const std::string name = toUtf8(lastNameOf(target));
   if (const char* problem = windowsFileNameProblem(name))
     return fail(failure, OsReplaceStep::Checking, (std::string("its name ") + problem).c_str());
-  if (const std::wstring other = otherNameAt(target); !other.empty())
+  if (const std::wstring other = thorough ? otherNameAt(target) : std::wstring(); !other.empty())
     return fail(failure, OsReplaceStep::Checking,
                 ("its name is the short name of another file, \"" + toUtf8(other) + "\"").c_str());
   // Writing into a read-only file fails; a move over it would not always, so it is refused here.
@@ -161,24 +164,26 @@ OsReplacement* osBeginReplace(const char* target, const OsReplaceStyle& style, O
       fail(failure, OsReplaceStep::Checking, "its name is not valid UTF-8");
       return nullptr;
     }
-    if (!targetIsWritable(replacement->target, failure)) return nullptr;
-    replacement->flushToDisk = style.flushToDisk;
+    if (!targetIsWritable(replacement->target, style.thorough, failure)) return nullptr;
+    replacement->thorough = style.thorough;
     replacement->buffer.reset(new uint8_t[osReplaceChunk]);
     const std::wstring folder = folderOf(replacement->target);
-    const std::string folderPath = toUtf8(folder);
-    const TemporaryPattern pattern =
-        style.saveName ? saveTemporaryPattern()
-                       : outputTemporaryPattern(toUtf8(replacement->target.substr(folder.size())), style.suffix);
+    const std::string_view targetPath = target;
+    const std::string_view folderPath = targetPath.substr(0, targetPath.find_last_of("\\/") + 1);
+    const TemporaryPattern pattern = style.saveName
+                                         ? saveTemporaryPattern()
+                                         : outputTemporaryPattern(targetPath.substr(folderPath.size()), style.suffix);
     const DWORD self = GetCurrentProcessId();
     std::lock_guard<std::mutex> hold(temporariesInFlight.lock);
-    removeLeftovers(folder, pattern, running);
+    if (style.removeLeftovers) removeLeftovers(folder, pattern, running);
     // Room for the entry first: once the file exists, recording it cannot fail.
     temporariesInFlight.names.reserve(temporariesInFlight.names.size() + 1);
     for (int attempt = 0; attempt < (pattern.numbered ? temporaryAttempts : 1) && error == ERROR_FILE_EXISTS;
          ++attempt) {
       name = temporaryName(pattern, self, attempt);
       replacement->name = name;
-      replacement->temporaryPath = folderPath + name;
+      replacement->temporaryPath.assign(folderPath);
+      replacement->temporaryPath += name;
       std::wstring wideName;
       toWide(name, wideName);
       replacement->temporary = folder + wideName;
@@ -222,7 +227,7 @@ bool osWriteReplacementFrom(OsReplacement* replacement, OsByteSource source, voi
 bool osCloseReplacement(OsReplacement* replacement, OsReplaceFailure& failure) {
   if (replacement->file == INVALID_HANDLE_VALUE) return true;
   bool ok = replacement->used == 0 || writeBuffered(*replacement, failure);
-  const DWORD error = ok && replacement->flushToDisk && !FlushFileBuffers(replacement->file) ? GetLastError() : 0;
+  const DWORD error = ok && replacement->thorough && !FlushFileBuffers(replacement->file) ? GetLastError() : 0;
   const HANDLE file = replacement->file;
   replacement->file = INVALID_HANDLE_VALUE;
   const DWORD closeError = CloseHandle(file) ? 0 : GetLastError();
@@ -234,7 +239,7 @@ bool osFinishReplace(OsReplacement* replacement, OsReplaceFailure& failure) {
   const std::unique_ptr<OsReplacement> owned(replacement);
   bool ok = osCloseReplacement(replacement, failure);
   DWORD moveError = 0;
-  if (ok && !moveOver(replacement->temporary, replacement->target, moveError)) ok = false;
+  if (ok && !moveOver(replacement->temporary, replacement->target, replacement->thorough, moveError)) ok = false;
   if (!ok) {
     removeTemporary(*replacement);
   } else {
@@ -257,7 +262,7 @@ bool osMoveOver(const char* from, const char* to, std::string& why) {
     return false;
   }
   DWORD error = 0;
-  if (moveOver(wideFrom, wideTo, error)) return true;
+  if (moveOver(wideFrom, wideTo, true, error)) return true;
   DeleteFileW(wideFrom.c_str());
   why = systemMessage(error);
   return false;

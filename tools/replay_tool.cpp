@@ -63,8 +63,8 @@ void writePng(const std::string& svg, const std::string& outPath) {
   // writes are temporary files beside the output, the drawing removed and the picture moved over
   // the output at the end.
   OsReplaceFailure failure;
-  OsReplacement* picture = osBeginReplace(outPath.c_str(), {false, ".png", false}, failure);
-  OsReplacement* drawing = picture ? osBeginReplace(outPath.c_str(), {false, ".svg", false}, failure) : nullptr;
+  OsReplacement* picture = osBeginReplace(outPath.c_str(), {false, ".png", false, false}, failure);
+  OsReplacement* drawing = picture ? osBeginReplace(outPath.c_str(), {false, ".svg", false, false}, failure) : nullptr;
   const bool written = drawing && osWriteReplacement(drawing, svg.data(), svg.size(), failure) &&
                        osCloseReplacement(drawing, failure) && osCloseReplacement(picture, failure);
   if (!written) {

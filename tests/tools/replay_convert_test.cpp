@@ -1,7 +1,4 @@
 // `convert` between the bot's files and GDR, both ways.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <limits>
 
 #include <nlohmann/json.hpp>
@@ -80,26 +77,6 @@ TEST_F(ConvertTest, FrameReplayThroughEachGdrFormatComesBackByteIdentical) {
         EXPECT_EQ(Bytes(out.begin(), out.begin() + 8), Bytes(bytes.begin(), bytes.begin() + 8));
     }
   }
-}
-
-// An output is written under OUT.<process id>.part and moved into place; such files that runs
-// which no longer run left behind (a conversion killed mid-write) go with the next conversion to
-// that output, and a running process's stays.
-TEST_F(ConvertTest, AConversionRemovesTheTemporaryFilesOfItsOutputThatEndedRunsLeft) {
-  const pid_t ended = fork();
-  if (ended == 0) _exit(0);
-  int status = 0;
-  waitpid(ended, &status, 0);
-  const std::string left = "take.gdr." + std::to_string(ended) + ".part",
-                    running = "take.gdr." + std::to_string(getppid()) + ".part",
-                    otherOutput = "other.gdr." + std::to_string(ended) + ".part";
-  for (const std::string& name : {left, running, otherOutput}) writeFile(name, "half a conversion");
-  writeFile("take.qfr", pressAt120);
-  const ToolRun run = runTool({"convert", "take.qfr", "take.gdr"});
-  ASSERT_EQ(run.status, 0) << run.err;
-  std::vector<std::string> expected = {otherOutput, "take.gdr", "take.qfr", running};
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(filesInFolder(), expected);
 }
 
 TEST_F(ConvertTest, ForceConvertsWhatIsRefusedOtherwiseAndSaysWhat) {
