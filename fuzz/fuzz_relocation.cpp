@@ -40,14 +40,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(decodeInstruction(data + offset, size - offset, instruction));
     if (instruction.branch == BranchKind::None)
       check(std::memcmp(relocation.code + relocation.newOffsets[i], data + offset, instruction.length) == 0);
-    check(ipOutOfTrampoline(relocation, codeAddress, trampolineAddress, trampolineAddress + relocation.newOffsets[i]) ==
-          static_cast<uint32_t>(codeAddress + offset));
+    // Past the first: back to the same instruction. The first stays in the trampoline (a thread
+    // moved onto the target's first byte could run the replacement a second time).
+    const uint32_t inTrampoline = trampolineAddress + relocation.newOffsets[i];
+    check(ipOutOfTrampoline(relocation, codeAddress, trampolineAddress, inTrampoline) ==
+          (i == 0 ? inTrampoline : static_cast<uint32_t>(codeAddress + offset)));
     offset += instruction.length;
   }
   check(offset == relocation.copiedLength);
+  // A thread on the target's first byte is never moved, and none is moved onto it.
+  check(ipIntoTrampoline(relocation, codeAddress, trampolineAddress, codeAddress) == codeAddress);
   // The trampoline's own code decodes into whole instructions.
   size_t at = 0;
   while (at < relocation.size) {
+    const uint32_t ip = trampolineAddress + static_cast<uint32_t>(at);
+    check(ip == codeAddress || ipOutOfTrampoline(relocation, codeAddress, trampolineAddress, ip) != codeAddress);
     check(decodeInstruction(relocation.code + at, relocation.size - at, instruction));
     at += instruction.length;
   }

@@ -1,7 +1,8 @@
 // The hook table and the public API of the engine. Creating a hook relocates the target's
 // prologue into a trampoline at once; enabling writes E9 rel32 (jmp replacement) over the
 // target's first 5 bytes while every other thread is held, and moves held threads that stopped
-// inside those bytes to the same instruction in the trampoline (disabling moves them back).
+// inside those bytes to the same instruction in the trampoline (disabling moves them back, all
+// but a thread on the trampoline's first instruction: the rule of relocation.h).
 #include <cstring>
 #include <vector>
 

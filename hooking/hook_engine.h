@@ -35,7 +35,9 @@ HookStatus hookCreateTyped(void* target, std::type_identity_t<Fn> replacement, F
 }
 // Enabling and disabling hold every other thread of the process while the jumps are written,
 // and move a held thread that stopped inside the overwritten bytes (or, disabling, inside the
-// trampoline) to the matching instruction. Hooks a clock transaction detached stay out of both.
+// trampoline) to the matching instruction; never onto the target's first byte or away from it,
+// so that a call held while its hook is switched runs the replacement once or not at all
+// (relocation.h). Hooks a clock transaction detached stay out of both.
 HookStatus hookEnable(void* target);
 HookStatus hookEnableAll();
 HookStatus hookDisableAll();

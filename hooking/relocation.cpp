@@ -99,8 +99,24 @@ RelocationStatus relocatePrologue(const uint8_t* code, size_t available, uint32_
   return RelocationStatus::Ok;
 }
 
+// The rule of both moves: a thread is never moved to a place from which it could run the
+// replacement again, or skip it.
+// A call takes the replacement or the original at the target's first byte, by what is written
+// there when the call runs it, and nowhere else. A thread on that byte has not chosen yet;
+// anywhere else among the moved instructions it has: inside the target's overwritten bytes
+// (there only while the hook is disabled) it runs the original, and in the trampoline it runs
+// the original too, called there by the replacement (which has begun) or directly. A move keeps
+// a thread on its side of that choice:
+//  - enabling, a thread on the first byte stays there: it takes the jump as a later call
+//    would. Moved to the trampoline's start, it would skip the replacement.
+//  - disabling, a thread on the trampoline's first instruction stays in the trampoline. Moved
+//    to the target's first byte it would stand before the choice again, and an enable that held
+//    it there before it ran an instruction would send it into the replacement a second time.
+//    Trampolines live as long as the process, so staying is always safe.
+// Every other move goes to the same instruction (past the first) or to where the thread's next
+// jump leads, and nothing the trampoline runs leads back to the first byte: relocatePrologue
+// refuses a branch into the moved bytes, and the jump back leads past them.
 uint32_t ipIntoTrampoline(const Relocation& relocation, uint32_t codeAddress, uint32_t trampolineAddress, uint32_t ip) {
-  // ip at the first byte is left alone: there it takes the hook's jump, as a later call would.
   for (int i = 1; i < relocation.instructionCount; ++i)
     if (ip == codeAddress + relocation.oldOffsets[i]) return trampolineAddress + relocation.newOffsets[i];
   return ip;
@@ -108,7 +124,7 @@ uint32_t ipIntoTrampoline(const Relocation& relocation, uint32_t codeAddress, ui
 
 uint32_t ipOutOfTrampoline(const Relocation& relocation, uint32_t codeAddress, uint32_t trampolineAddress,
                            uint32_t ip) {
-  for (int i = 0; i < relocation.instructionCount; ++i)
+  for (int i = 1; i < relocation.instructionCount; ++i)
     if (ip == trampolineAddress + relocation.newOffsets[i]) return codeAddress + relocation.oldOffsets[i];
   if (relocation.jumpBackOffset != noOffset && ip == trampolineAddress + relocation.jumpBackOffset)
     return codeAddress + relocation.copiedLength;

@@ -35,10 +35,17 @@ struct Relocation {
 RelocationStatus relocatePrologue(const uint8_t* code, size_t available, uint32_t codeAddress,
                                   uint32_t trampolineAddress, Relocation& out);
 
-// Where a thread stopped at ip should go on when the jump is written over the target: an
-// instruction start inside the overwritten bytes (past the first) moves to its copy in the
-// trampoline. Any other ip is returned unchanged.
+// Where a held thread goes on when its hook is switched. Both moves keep one rule: a thread is
+// never moved to a place from which it could run the replacement again, or skip it. A call
+// takes the replacement or the original at the target's first byte and nowhere else, so no
+// thread is moved onto that byte or away from it (relocation.cpp says why that is enough).
+//
+// Enabling, with the jump about to be written over the target: an instruction start inside the
+// overwritten bytes, past the first, moves to its copy in the trampoline. Any other ip, the
+// first byte among them, is returned unchanged.
 uint32_t ipIntoTrampoline(const Relocation& relocation, uint32_t codeAddress, uint32_t trampolineAddress, uint32_t ip);
-// Where a thread stopped at ip inside the trampoline should go on when the trampoline is taken
-// away: back to the instruction in the target, or on to where the trampoline's jump leads.
+// Disabling, with the target's own bytes about to be written back: a moved instruction past the
+// first goes back to the same instruction in the target, the jump back and a moved call's jump
+// on to where they lead. Any other ip, the trampoline's first instruction among them, is
+// returned unchanged: a thread there stays in the trampoline, which lives as long as the process.
 uint32_t ipOutOfTrampoline(const Relocation& relocation, uint32_t codeAddress, uint32_t trampolineAddress, uint32_t ip);

@@ -106,3 +106,9 @@ void writeFileThrough(const std::string& path, const std::function<void(ByteSink
 void writeWholeFile(const std::string& path, std::string_view bytes) {
   writeFileThrough(path, [&](ByteSink sink) { sink.put(sink.context, bytes.data(), bytes.size()); });
 }
+
+bool isSameFile(const std::string& a, const std::string& b) {
+  if (a == standardStream || b == standardStream) return false;
+  std::error_code error;
+  return fs::equivalent(pathOfUtf8(a), pathOfUtf8(b), error) && !error;
+}

@@ -21,3 +21,7 @@ std::vector<uint8_t> readWholeFile(const std::string& path);
 // output.
 void writeFileThrough(const std::string& path, const std::function<void(ByteSink)>& write);
 void writeWholeFile(const std::string& path, std::string_view bytes);
+
+// Whether both paths name one existing file (by another name, a link, or another case where the
+// file system ignores case); false when either does not exist or for "-".
+bool isSameFile(const std::string& a, const std::string& b);

@@ -184,7 +184,7 @@ TEST(Relocation, MovesStoppedThreadsBetweenTargetAndTrampoline) {
     EXPECT_EQ(ipIntoTrampoline(r, codeAt, trampolineAt, row.ip), row.into) << std::hex << row.ip;
   }
   const Row back[] = {
-      {"on the moved test: the first byte", trampolineAt, 0, codeAt},
+      {"on the moved test, the trampoline's first instruction: stays", trampolineAt, 0, trampolineAt},
       {"on the widened jz: the short one", trampolineAt + 2, 0, codeAt + 2},
       {"on pop ebp: the original one", trampolineAt + 8, 0, codeAt + 4},
       {"the jump back leads past the moved bytes", trampolineAt + 9, 0, codeAt + 5},
@@ -199,7 +199,36 @@ TEST(Relocation, MovesStoppedThreadsBetweenTargetAndTrampoline) {
   const uint8_t call[] = {0xE8, 0x45, 0x23, 0x00, 0x00};
   ASSERT_EQ(relocatePrologue(call, sizeof call, codeAt, trampolineAt, r), RelocationStatus::Ok);
   EXPECT_EQ(ipOutOfTrampoline(r, codeAt, trampolineAt, trampolineAt + 5), 0x0040334Au);
-  EXPECT_EQ(ipOutOfTrampoline(r, codeAt, trampolineAt, trampolineAt), codeAt);
+  EXPECT_EQ(ipOutOfTrampoline(r, codeAt, trampolineAt, trampolineAt), trampolineAt);
+}
+
+// The rule of every move of a held thread: it is never moved to a place from which it could run
+// the replacement again, or skip it. A call takes the replacement or the original at the
+// target's first byte only, so no move leads onto that byte from anywhere in the trampoline
+// (the thread, called through the replacement, would run it twice), and a thread on it is never
+// moved away (it would skip the replacement). Every move past the first byte goes back the way
+// it came. Checked for every prologue of the table above.
+TEST(Relocation, NoMoveLetsACallRunTheReplacementTwiceOrSkipIt) {
+  for (const PrologueRow& row : prologueRows) {
+    SCOPED_TRACE(row.what);
+    Relocation r;
+    ASSERT_EQ(relocatePrologue(row.bytes.data(), row.bytes.size(), codeAt, trampolineAt, r), RelocationStatus::Ok);
+    EXPECT_EQ(ipIntoTrampoline(r, codeAt, trampolineAt, codeAt), codeAt) << "enabling moved the first byte's thread";
+    // Every instruction of the trampoline, the jump back and a moved call's jump included.
+    for (size_t at = 0; at < r.size;) {
+      EXPECT_NE(ipOutOfTrampoline(r, codeAt, trampolineAt, trampolineAt + at), codeAt)
+          << "disabling moved a thread at trampoline+" << at << " onto the first byte";
+      Instruction instruction;
+      ASSERT_TRUE(decodeInstruction(r.code + at, r.size - at, instruction));
+      at += instruction.length;
+    }
+    for (int i = 1; i < r.instructionCount; ++i) {
+      const uint32_t inTarget = codeAt + r.oldOffsets[i];
+      EXPECT_EQ(ipOutOfTrampoline(r, codeAt, trampolineAt, ipIntoTrampoline(r, codeAt, trampolineAt, inTarget)),
+                inTarget)
+          << "instruction " << i;
+    }
+  }
 }
 
 }  // namespace
