@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <optional>
 #include <string>
 
 #include "core/bot_state.h"
@@ -95,7 +97,12 @@ void saveReplay() {
   const Replay& replay = *bot.currentReplay;
   std::string why;
   if (saveReplayFile(*bot.currentReplay, why)) {
-    const std::optional<std::string> path = replayFilePath(replay.name, ".qfr");  // one, since it was written
+    // The file's path names it on the line; with no memory left for that text, the replay's name does.
+    std::optional<std::string> path;
+    try {
+      path = replayFilePath(replay.name, ".qfr");  // one, since it was written
+    } catch (const std::bad_alloc&) {
+    }
     sayDone("saved %s: %lu %s", path ? path->c_str() : replay.name.c_str(),
             static_cast<unsigned long>(replay.inputs.size()), replay.inputs.size() == 1 ? "input" : "inputs");
     return;

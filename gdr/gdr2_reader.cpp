@@ -168,7 +168,7 @@ bool mergePlainRuns(GdrReplay& gdr, PlainRun one, PlainRun two, size_t& count) {
     Input input = blank;
     input.frame = static_cast<int32_t>(taken.frame);
     input.pressed = taken.down;
-    input.playerFlag = !taken.playerTwo;
+    input.playerFlag = playerFlagOf(taken.playerTwo);
     inputs.push_back(input);
     if (!taken.next()) return false;
   }

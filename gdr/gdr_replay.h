@@ -2,7 +2,8 @@
 // A GDR replay as the codecs read and write it: the bot's Replay (the jump inputs, players
 // mapped), the inputs of other buttons beside it, and the replay's other fields.
 //
-// Players: the game's playerFlag is true for player one, so GDR "2p" = !playerFlag.
+// Players: the game's playerFlag is true for player one, so GDR "2p" = !playerFlag (playerIndex and
+// playerFlagOf in replay/replay.h map the two).
 // Buttons: 1 jump, 2 left, 3 right. The bot has jump only: inputs of other buttons are kept
 // apart, in otherInputs, so that GDR to GDR conversion loses none of them.
 // Frame rate: GDR's framerate is ticks per second; a Replay's step is speed * frameInterval.

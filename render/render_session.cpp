@@ -2,13 +2,15 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "clicks/input_actions.h"
+#include "platform/os_child_process.h"
+#include "platform/os_files.h"
+#include "platform/utf8_paths.h"
 #include "render/encoder_command.h"
 #include "render/frame_ratio.h"
-#include "render/render_platform.h"
 
 RenderSession render;
 
@@ -37,11 +39,9 @@ void say(const std::string& text) {
   std::fflush(stdout);
 }
 
-// The encoder's last message (its log's last line that is not empty), or empty. The path is
-// UTF-8: as a std::filesystem::path, Windows opens it through the wide-character API.
+// The encoder's last message (its log's last line that is not empty), or empty.
 std::string lastLogLine(const std::string& path) {
-  std::ifstream log(
-      std::filesystem::path(std::u8string_view(reinterpret_cast<const char8_t*>(path.data()), path.size())));
+  std::ifstream log(pathOfUtf8(path));
   std::string line, last;
   while (std::getline(log, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -58,7 +58,7 @@ std::string withLogLine(const std::string& reason) {
 // The game's thread may interrupt the encoder while the writer lets it go.
 void releaseEncoder() {
   std::lock_guard<std::mutex> hold(render.encoderLock);
-  encoderRelease(render.encoder);
+  osReleaseChild(render.encoder);
   render.encoder = nullptr;
 }
 
@@ -68,9 +68,9 @@ void failFromWriter(const std::string& reason) {
   const bool firstToFail = !frameQueueFailed(render.queue);
   frameQueueFail(render.queue);
   releaseEncoder();
-  renderRemoveFile(render.paths.partial.c_str());
-  renderRemoveFile(render.paths.muxed.c_str());
-  renderRemoveFile(render.paths.exitCode.c_str());
+  osRemoveFile(render.paths.partial.c_str());
+  osRemoveFile(render.paths.muxed.c_str());
+  osRemoveFile(render.paths.exitCode.c_str());
   if (firstToFail) say("failed: " + reason);
   render.phase = RenderPhase::Failed;
   render.writerRunning = false;
@@ -78,25 +78,26 @@ void failFromWriter(const std::string& reason) {
 
 // Starts an encoder command (the encoder's or the mux's) with these values, its messages going to
 // the render's log; the process, or nullptr and the reason.
-EncoderProcess* startCommand(const std::string& command, EncoderValues values, std::string& error) {
+OsChildProcess* startCommand(const std::string& command, EncoderValues values, std::string& error) {
   if (command.find_first_not_of(" \t") == std::string::npos) {
     error = "the command is empty";
     return nullptr;
   }
   if (usesEncoderPlaceholder(command)) {
-    values.encoder = locateEncoder(encoderName);
+    values.encoder = osFindProgram(encoderName);
     if (values.encoder.empty()) {
       error = std::string(encoderName) + " was not found beside the game or on the PATH";
       return nullptr;
     }
   }
-  EncoderLaunch launch;
+  OsChildLaunch launch;
+  launch.name = "the encoder";
   if (!expandEncoderCommand(command, values, launch.commandLine, error)) return nullptr;
   launch.logPath = render.paths.log;
-  launch.exitCodePath = render.paths.exitCode;
-  renderRemoveFile(values.output.c_str());
-  renderRemoveFile(render.paths.exitCode.c_str());
-  EncoderProcess* process = encoderStart(launch, error);
+  launch.exitStatusPath = render.paths.exitCode;
+  osRemoveFile(values.output.c_str());
+  osRemoveFile(render.paths.exitCode.c_str());
+  OsChildProcess* process = osStartChild(launch, error);
   if (!process) error = "cannot start the encoder: " + error;
   return process;
 }
@@ -109,7 +110,7 @@ bool addClickTrack(std::string& error) {
   if (!renderClickTrack(render.played, levelRate, render.clickpack, render.paths.clicks, ClickTrackOptions{}, summary,
                         error)) {
     error = "cannot write the click track " + render.paths.clicks + ": " + error;
-    renderRemoveFile(render.paths.partial.c_str());
+    osRemoveFile(render.paths.partial.c_str());
     return false;
   }
   EncoderValues values;
@@ -127,7 +128,7 @@ bool addClickTrack(std::string& error) {
   bool ok = render.encoder != nullptr;
   if (!ok) error = "mux: " + error;
   int exitCode = 0;
-  if (ok && !encoderFinish(render.encoder, render.finishLimitMs, exitCode, error)) {
+  if (ok && !osFinishChild(render.encoder, render.finishLimitMs, exitCode, error)) {
     error = withLogLine("mux: " + error);
     ok = false;
   }
@@ -136,9 +137,9 @@ bool addClickTrack(std::string& error) {
     ok = false;
   }
   releaseEncoder();
-  renderRemoveFile(render.paths.exitCode.c_str());
+  osRemoveFile(render.paths.exitCode.c_str());
   if (!ok) {
-    renderRemoveFile(render.paths.muxed.c_str());
+    osRemoveFile(render.paths.muxed.c_str());
     return false;
   }
   return true;
@@ -147,25 +148,25 @@ bool addClickTrack(std::string& error) {
 void writeFrames() {
   std::string error;
   while (const uint8_t* frame = frameQueueNextFrame(render.queue)) {
-    if (!encoderWrite(render.encoder, frame, render.queue.frameBytes, error)) return failFromWriter(withLogLine(error));
+    if (!osWriteToChild(render.encoder, frame, render.queue.frameBytes, error))
+      return failFromWriter(withLogLine(error));
     frameQueueFrameWritten(render.queue);
   }
   if (frameQueueFailed(render.queue)) return failFromWriter("");
   int exitCode = 0;
-  if (!encoderFinish(render.encoder, render.finishLimitMs, exitCode, error)) return failFromWriter(withLogLine(error));
+  if (!osFinishChild(render.encoder, render.finishLimitMs, exitCode, error)) return failFromWriter(withLogLine(error));
   if (exitCode != 0) return failFromWriter(withLogLine("the encoder exited with code " + std::to_string(exitCode)));
   releaseEncoder();
-  renderRemoveFile(render.paths.exitCode.c_str());
+  osRemoveFile(render.paths.exitCode.c_str());
   std::string finished = render.paths.partial;
   const bool withClicks = !render.clickpack.empty() && !render.played.empty();
   if (withClicks) {
     if (!addClickTrack(error)) return failFromWriter(error);
-    renderRemoveFile(render.paths.partial.c_str());
+    osRemoveFile(render.paths.partial.c_str());
     finished = render.paths.muxed;
   }
-  if (!renderMoveOver(finished.c_str(), render.paths.video.c_str())) {
-    renderRemoveFile(finished.c_str());
-    say("failed: cannot move the video to " + render.paths.video);
+  if (std::string why; !osMoveOver(finished.c_str(), render.paths.video.c_str(), why)) {
+    say("failed: cannot move the video to " + render.paths.video + ": " + why);
     render.phase = RenderPhase::Failed;
   } else {
     say("wrote " + render.paths.video + ": " + std::to_string(render.queue.written.load()) + " frames" +
@@ -182,7 +183,7 @@ void writeFrames() {
 void stopWriter() {
   frameQueueFail(render.queue);
   std::lock_guard<std::mutex> hold(render.encoderLock);
-  if (render.encoder) encoderInterrupt(render.encoder);
+  if (render.encoder) osInterruptChild(render.encoder);
 }
 
 bool startEncoder() {
@@ -248,11 +249,7 @@ void renderLevelEntered(bool playback, float fixedStep, const std::string& repla
 void renderInputsPlayed(const Input* inputs, size_t count) {
   const RenderPhase phase = render.phase;
   if (phase != RenderPhase::Armed && phase != RenderPhase::Running) return;
-  render.played.clear();
-  render.played.reserve(count);
-  // The game's playerFlag is true for player one.
-  for (size_t i = 0; i < count; ++i)
-    render.played.push_back({inputs[i].frame, static_cast<uint8_t>(inputs[i].playerFlag ? 0 : 1), inputs[i].pressed});
+  render.played = clickActionsOf(inputs, count);
 }
 
 void renderLevelFinished() {
@@ -288,7 +285,7 @@ bool renderOpen(int width, int height) {
   }
   render.width = width;
   render.height = height;
-  if (!renderEnsureFolder("replays") || !renderEnsureFolder(rendersFolder)) {
+  if (!osEnsureDirectory("replays") || !osEnsureDirectory(rendersFolder)) {
     renderFail(std::string("cannot make the folder ") + rendersFolder);
     return false;
   }

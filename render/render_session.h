@@ -23,7 +23,7 @@
 #include "render/render_paths.h"
 #include "replay/replay.h"
 
-struct EncoderProcess;
+struct OsChildProcess;
 
 // What the Render section edits.
 struct RenderSettings {
@@ -65,7 +65,7 @@ struct RenderSession {
   std::atomic<uint64_t> inFlight{0};  // read back, not yet in the queue (a frame or two behind)
   // Shared with the writer:
   FrameQueue queue;
-  EncoderProcess* encoder = nullptr;       // the writer's from the start of the render to its end
+  OsChildProcess* encoder = nullptr;       // the writer's from the start of the render to its end
   std::mutex encoderLock;                  // held to let the encoder go, and to interrupt it
   std::atomic<bool> writerRunning{false};  // the writer thread runs; a new render waits for its end
   // How long the game waits on a full queue while the encoder takes nothing, and how long the

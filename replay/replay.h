@@ -24,6 +24,13 @@ struct Input {
 };
 static_assert(sizeof(Input) <= 16, "inputs must stay small: replays hold millions of them");
 
+// The game's playerFlag is true for player one. Every other form of the same choice is mapped to
+// and from it by these two: a player's index is 0 for player one and 1 for player two, which is
+// also GDR's "2p" (true for player two) as a number, a click track's player, and a player's
+// number (1 or 2) less one.
+constexpr int playerIndex(bool playerFlag) { return playerFlag ? 0 : 1; }
+constexpr bool playerFlagOf(int playerIndex) { return playerIndex == 0; }
+
 // A float's bits and back, through memory. A float that a function returns comes back in an x87
 // register on 32-bit x86, and loading a signalling NaN there quietens it: floats that must keep
 // their bits travel as bits.

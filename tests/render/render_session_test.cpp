@@ -1,5 +1,5 @@
 // Whole renders without a picture: the session is driven as the frame path drives it, with
-// frames of a few bytes, and /bin/sh commands stand in for the encoder. What must hold: a
+// frames of a few bytes, and sh -c commands stand in for the encoder. What must hold: a
 // complete file under the final name only after the encoder succeeded, nothing under it
 // otherwise (and an earlier video of that name kept), every failure said on the console and in
 // the session's message, and the game's thread never left waiting on a dead or stuck encoder.
@@ -30,6 +30,9 @@ constexpr int frameWidth = 4;
 constexpr int frameHeight = 2;
 constexpr size_t frameBytes = frameWidth * frameHeight * 4;
 const float step120 = 1.0f / 120.0f;
+// An encoder that writes what it reads to its output. Commands are read as a Windows program
+// reads its command line, by no shell: what needs one names it.
+const char* const catToOutput = "sh -c \"cat > \\\"{output}\\\"\"";
 
 std::string fileText(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -103,7 +106,7 @@ class RenderSession_ : public ::testing::Test {
 };
 
 TEST_F(RenderSession_, ACompleteRenderEndsUnderTheFinalNameWithEveryKeptFrame) {
-  command("cat > \"{output}\"; echo {input_size} {size} {rate} >&2");
+  command("sh -c \"cat > \\\"{output}\\\"; echo {input_size} {size} {rate} >&2\"");
   enterLevel();
   EXPECT_EQ(render.phase, RenderPhase::Armed);
   ASSERT_TRUE(renderOpen(frameWidth, frameHeight)) << renderMessage();
@@ -121,8 +124,24 @@ TEST_F(RenderSession_, ACompleteRenderEndsUnderTheFinalNameWithEveryKeptFrame) {
   EXPECT_NE(console.find("Render: wrote replays/renders/run.mp4: 10 frames\n"), std::string::npos) << console;
 }
 
+// The command reaches the encoder as the arguments a Windows program reads from it, with no shell
+// between: its ; $ * and runs of spaces are the encoder's own.
+TEST_F(RenderSession_, TheCommandReachesTheEncoderAsItsArgumentsWithNoShellBetween) {
+  command(
+      "sh -c \"cat > \\\"$1\\\"; shift; printf '%s|' \\\"$@\\\" >&2\" sh \"{output}\" \"a;b\" $HOME \"*\" "
+      "\"two  spaces\"");
+  enterLevel();
+  ASSERT_TRUE(renderOpen(frameWidth, frameHeight)) << renderMessage();
+  drawFrames(4);
+  renderClose();
+  waitForWriter();
+  EXPECT_EQ(render.phase, RenderPhase::Done) << renderMessage();
+  EXPECT_EQ(fileText("replays/renders/run.mp4"), expectedBytes(2));
+  EXPECT_EQ(fileText("replays/renders/run.log"), "a;b|$HOME|*|two  spaces|");
+}
+
 TEST_F(RenderSession_, TheSizeSettingGoesToTheEncoder) {
-  command("cat > \"{output}\"; echo {input_size} {size} >&2");
+  command("sh -c \"cat > \\\"{output}\\\"; echo {input_size} {size} >&2\"");
   render.settings.width = 1920;
   render.settings.height = 1080;
   enterLevel();
@@ -143,20 +162,20 @@ struct FailureCase {
 TEST_F(RenderSession_, AFailedRenderLeavesNoFileUnderTheFinalNameAndSaysWhy) {
   writeClickpack();
   const FailureCase cases[] = {
-      {"exits before reading", "echo cannot open the output >&2; exit 1", nullptr, 2000,
+      {"exits before reading", "sh -c \"echo cannot open the output >&2; exit 1\"", nullptr, 2000,
        "the encoder exited early (cannot open the output)"},
-      {"exits with an error at the end", "cat > \"{output}\"; echo disk full >&2; exit 2", nullptr, 20,
+      {"exits with an error at the end", "sh -c \"cat > \\\"{output}\\\"; echo disk full >&2; exit 2\"", nullptr, 20,
        "the encoder exited with code 2 (disk full)"},
-      {"the disk is full", "cat > /dev/full", nullptr, 2000, "No space left on device"},
-      {"killed", "cat > \"{output}\"; kill -9 $$", nullptr, 20, "the encoder exited with code 137"},
+      {"the disk is full", "sh -c \"cat > /dev/full\"", nullptr, 2000, "No space left on device"},
+      {"killed", "sh -c \"cat > \\\"{output}\\\"; kill -9 $$\"", nullptr, 20, "the encoder exited with code 137"},
       {"not a program", "/no/such/encoder", nullptr, 2000, "exited"},
-      {"the mux command fails", "cat > \"{output}\"", "echo no audio encoder >&2; exit 1", 20,
+      {"the mux command fails", catToOutput, "sh -c \"echo no audio encoder >&2; exit 1\"", 20,
        "the mux command exited with code 1 (no audio encoder)"},
-      {"the click track cannot be written", "cat > \"{output}\"; mkdir -p replays/renders/run.wav/in-the-way", "cat",
-       20, "cannot write the click track replays/renders/run.wav"},
-      {"the mux command is not a program", "cat > \"{output}\"", "/no/such/muxer", 20,
-       "the mux command exited with code 127"},
-      {"the mux command has an unknown placeholder", "cat > \"{output}\"", "cat {audio}", 20,
+      {"the click track cannot be written",
+       "sh -c \"cat > \\\"{output}\\\"; mkdir -p replays/renders/run.wav/in-the-way\"", "cat", 20,
+       "cannot write the click track replays/renders/run.wav"},
+      {"the mux command is not a program", catToOutput, "/no/such/muxer", 20, "the mux command exited with code 127"},
+      {"the mux command has an unknown placeholder", catToOutput, "cat {audio}", 20,
        "mux: the encoder command has an unknown placeholder {audio}"},
   };
   for (const FailureCase& c : cases) {
@@ -191,9 +210,10 @@ TEST_F(RenderSession_, AFailedRenderLeavesNoFileUnderTheFinalNameAndSaysWhy) {
 // becomes the video.
 TEST_F(RenderSession_, WithAClickpackTheTrackOfThePlayedInputsIsMuxedIntoTheVideo) {
   writeClickpack();
-  command("cat > \"{output}\"");
+  command(catToOutput);
   std::strncpy(render.settings.clickpack, "pack", sizeof render.settings.clickpack - 1);
-  std::strncpy(render.settings.muxCommand, "cat \"{video}\" \"{clicks}\" > \"{output}\"; echo {duration} >&2",
+  std::strncpy(render.settings.muxCommand,
+               "sh -c \"cat \\\"{video}\\\" \\\"{clicks}\\\" > \\\"{output}\\\"; echo {duration} >&2\"",
                sizeof render.settings.muxCommand - 1);
   enterLevel();
   ASSERT_TRUE(renderOpen(frameWidth, frameHeight)) << renderMessage();
@@ -246,7 +266,7 @@ TEST_F(RenderSession_, AnEncoderThatStopsReadingFailsTheRenderInsteadOfHoldingTh
 }
 
 TEST_F(RenderSession_, LeavingOrSwitchingOffEndsTheRenderWithWhatWasCaptured) {
-  command("cat > \"{output}\"");
+  command(catToOutput);
   enterLevel();
   ASSERT_TRUE(renderOpen(frameWidth, frameHeight));
   drawFrames(7);
@@ -267,7 +287,7 @@ TEST_F(RenderSession_, LeavingOrSwitchingOffEndsTheRenderWithWhatWasCaptured) {
 }
 
 TEST_F(RenderSession_, TakingTheBotOutEndsARenderWithoutLeavingItsFilesOrItsWriter) {
-  command("cat > \"{output}\"");
+  command(catToOutput);
   enterLevel();
   ASSERT_TRUE(renderOpen(frameWidth, frameHeight));
   drawFrames(10);
@@ -284,7 +304,7 @@ TEST_F(RenderSession_, TakingTheBotOutEndsARenderWithoutLeavingItsFilesOrItsWrit
 }
 
 TEST_F(RenderSession_, TheLevelsFinishEndsAfterItsFrame) {
-  command("cat > \"{output}\"");
+  command(catToOutput);
   enterLevel();
   renderLevelFinished();
   EXPECT_TRUE(render.endAfterFrame);
@@ -292,7 +312,7 @@ TEST_F(RenderSession_, TheLevelsFinishEndsAfterItsFrame) {
 }
 
 TEST_F(RenderSession_, NothingStartsWithoutRenderPlaybackAndAFittingRate) {
-  command("cat > \"{output}\"");
+  command(catToOutput);
   renderLevelEntered(true, step120, "run");  // Render off
   EXPECT_EQ(render.phase, RenderPhase::Idle);
   renderSetEnabled(true);
