@@ -41,13 +41,15 @@ void installGameHooks() { createHooks(gameHookPoints, gameHookPointCount); }
 void attachOverlay() {
   for (;;) {
     installClockHooks();
-    if (graphicsHookInit(renderTypeAuto) == graphicsHookOk) break;
+    if (graphicsHookSetUp() == HookStatus::Ok) break;
     if (startup.stopRequested) return;
     Sleep(retryMs);
   }
-  // Without a graphics library the kit has set nothing up and the bind does nothing.
-  startup.overlayBound = graphicsHookBindTyped<SwapBuffersFn>(swapBuffersIndex, &overlay.realSwapBuffers,
-                                                              overlaySwapBuffers) == graphicsHookOk;
+  // Without opengl32.dll nothing was set up and the bind does nothing.
+  const HookStatus bound = graphicsHookBindTyped<SwapBuffersFn>(&overlay.realSwapBuffers, overlaySwapBuffers);
+  startup.overlayBound = bound == HookStatus::Ok;
+  if (!startup.overlayBound)
+    consoleLine("wglSwapBuffers could not be hooked: %s; the overlay is not shown", hookStatusText(bound));
   Sleep(retryMs);
 }
 
