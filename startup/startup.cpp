@@ -36,7 +36,7 @@ void openConsole() {
   std::fflush(stdout);
 }
 
-void installGameHooks() { createHooks(gameHookPoints, gameHookPointCount); }
+void installGameHooks() { createHooks(gameHooks()); }
 
 void attachOverlay() {
   for (;;) {
@@ -65,7 +65,7 @@ unsigned long DAVA_STDCALL startupThread(void*) {
   installGameHooks();
   attachOverlay();
   if (startup.stopRequested) return 1;
-  createHooks(afterOverlayHookPoints, afterOverlayHookPointCount);
+  createHooks(afterOverlayHooks());
   installAudioHook();
   if (const HookStatus status = hookEnableAll(); status != HookStatus::Ok)
     consoleLine("the game's functions could not all be hooked (%s): the bot may not record or play",
