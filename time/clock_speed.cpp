@@ -79,6 +79,7 @@ void installClockHooks() {
   if (applyCodePatch(stepClampName, stepClampPatch)) clockSpeed.stepClampJumped = true;
   void* kernel = osFindModule(kernelModule);
   if (!kernel) return;
+  hookInitialise();  // may run again; start-up has usually run it
   // Every hook is tried, so that the next call has fewer to make.
   bool made = hookClock(kernel, 0, clockSpeed.realGetTickCount, scaledGetTickCount);
   made = hookClock(kernel, 1, clockSpeed.realGetTickCount64, scaledGetTickCount64) && made;

@@ -57,7 +57,6 @@ class ClockSpeedUnderWine : public ::testing::Test {
     ASSERT_NE(gameImage, nullptr);
     std::memcpy(gameImage + stepClampPatch.offset, stepClampPatch.original, stepClampPatch.size);
     overrideHostBase(reinterpret_cast<uintptr_t>(gameImage));
-    ASSERT_EQ(hookInitialise(), HookStatus::Ok);  // start-up's, before the clocks are hooked
     HMODULE kernel = GetModuleHandleA("Kernel32.dll");
     ASSERT_NE(kernel, nullptr);
     counter = reinterpret_cast<CounterFn>(reinterpret_cast<void*>(GetProcAddress(kernel, "QueryPerformanceCounter")));
