@@ -68,8 +68,7 @@ unsigned long DAVA_STDCALL startupThread(void*) {
   createHooks(afterOverlayHooks());
   installAudioHook();
   if (const HookStatus status = hookEnableAll(); status != HookStatus::Ok)
-    consoleLine("the game's functions could not all be hooked (%s): the bot may not record or play",
-                hookStatusText(status));
+    consoleLine("none of the hooks could be switched on (%s): the bot does not record or play", hookStatusText(status));
   startup.hooksEnabled = true;
   return 1;
 }

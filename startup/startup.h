@@ -1,9 +1,9 @@
 #pragma once
 // Start-up and unloading of the library inside the game. DllMain (dll_main.cpp) starts
 // startupThread at attach; it opens the console, checks that the game is the build the bot
-// knows (else it says so on the console and places nothing), creates the hook table's first
-// hooks in table order, brings up the clock and graphics hooks, creates the hooks that follow
-// the overlay and the audio hook, and finally enables all hooks at once.
+// knows (else it says so on the console and places nothing), creates the hooks of gameHooks()
+// in table order, brings up the clock and graphics hooks, creates the hooks that follow the
+// overlay and the audio hook, and finally enables all hooks at once, as one batch.
 #include <atomic>
 
 #include "platform/calling.h"
@@ -22,7 +22,7 @@ unsigned long DAVA_STDCALL startupThread(void* parameter);
 // Opens the console "Dava Console" and points standard output at it; when that cannot be done,
 // standard output is pointed at the null device, so the key echo stays harmless.
 void openConsole();
-// Creates the disabled hooks of the hook table's first rows, in table order.
+// Creates the disabled hooks of gameHooks(), in table order.
 void installGameHooks();
 // The clock hooks and the graphics hook's set-up, retried every 250 ms until the set-up has
 // succeeded (or an unload asks to stop); then binds the swap-buffers replacement, which is

@@ -5,6 +5,8 @@
 //    left them, and only then is the jump written: no thread's registers are written. (A thread
 //    that stays inside, held by someone else, is moved into the trampoline:
 //    thread_move_win32_test.cpp.)
+//  - A thread that stays inside those bytes is moved into the trampoline, and where it cannot
+//    be moved no jump is written over it.
 //  - A thread held in the trampoline while the hook is disabled and enabled again runs the
 //    replacement exactly once.
 #include <sys/syscall.h>
