@@ -32,8 +32,8 @@ extern ClockSpeedState clockSpeed;
 // Installs the replacements at factor 1.0, and writes the step-clamp jump (stepClampPatch)
 // into the game where the game's own bytes stand (else one console line, and the clamp stays).
 // The clocks that Kernel32.dll has are attached together, as one batch of the hook engine
-// (initialised here when it is not yet), or none is. Does nothing once installed; without Kernel32.dll, or when
-// the attach fails, it stays uninstalled and the next call tries again.
+// (initialised here when it is not yet), or none is. Does nothing once installed; without
+// Kernel32.dll, or when the attach fails, it stays uninstalled and the next call tries again.
 void installClockHooks();
 // Every change carries each clock on from its present hooked reading: no hooked reading ever
 // goes backwards or jumps. A positive finite speed other than 1.0 (re)installs the
