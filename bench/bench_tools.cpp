@@ -7,6 +7,9 @@
 //   of a run that converts nothing. Goal: at most twice the larger file plus 16 bytes per input.
 //   10^7 inputs: .qfr to each GDR form and back, by the built program, native and (when scripts/bench
 //   hands it over) the Windows build under Wine: exit status, time, memory against the same goal.
+//   Edits: merge, splice, cut, shift (everyone, one player), retime, dump --text and from-text on
+//   10^6 inputs in each format, run as the command line runs them, against reading the input
+//   files and writing the output's bytes through the same file functions. Goal: at most 3x.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -17,7 +20,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,12 +31,18 @@
 #include "replay/replay_codec.h"
 #include "tools/file_io.h"
 #include "tools/replay_document.h"
+#include "tools/replay_tool.h"
 
 extern char** environ;
 
 namespace {
 
 constexpr const char* formats[] = {"qfr", "gdr.json", "gdr", "gdr2"};
+constexpr const char* editFormats[] = {"qfr", "dava", "gdr.json", "gdr", "gdr2"};
+// "same-format": a conversion into the file's own format, what every edit reads and writes, as a
+// reference for the edits' figures.
+constexpr const char* edits[] = {"merge",  "splice",    "cut",       "shift",      "shift-player",
+                                 "retime", "dump-text", "from-text", "same-format"};
 
 struct BenchFolder {
   std::filesystem::path path;
@@ -49,13 +60,19 @@ struct BenchFolder {
 BenchFolder* folder;
 
 // Both players, presses and releases alternating, a few frames apart: a long two-player level.
-void writeReplay(const std::string& path, int32_t count) {
+// `offset` moves every input; a position replay has each input's x at 1.5 a frame.
+void writeReplay(const std::string& path, int32_t count, int32_t offset = 0, bool positions = false) {
   Replay replay;
   replay.frameInterval = 1.0f / 240;
   replay.speed = 1;
   replay.inputs.reserve(static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i) replay.inputs.push_back(makeInput(i * 3, i % 4 < 2, i % 2 == 0));
-  const std::vector<uint8_t> bytes = encodeFrameReplay(replay);
+  for (int32_t i = 0; i < count; ++i) replay.inputs.push_back(makeInput(offset + i * 3, i % 4 < 2, i % 2 == 0));
+  std::vector<uint8_t> bytes = encodeFrameReplay(replay);
+  if (positions)
+    for (size_t i = 0; i < replay.inputs.size(); ++i) {
+      const float x = static_cast<float>(replay.inputs[i].frame) * 1.5f;
+      std::memcpy(bytes.data() + 8 + 6 * i, &x, 4);
+    }
   writeWholeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
@@ -85,6 +102,89 @@ void Convert(benchmark::State& state, const std::string& from, const std::string
   const double runs = static_cast<double>(state.iterations());
   state.counters["raw_ms"] = raw / runs * 1e3;
   state.counters["ratio"] = convert / raw;
+}
+
+// An edit's command line on the files of one format (10^6 inputs, frames 0 to 3 x 10^6), the
+// files it reads, and the file it writes.
+struct EditRun {
+  std::vector<std::string> arguments;
+  std::vector<std::string> inputs;
+  std::string output;
+};
+EditRun editRun(const std::string& edit, const std::string& format) {
+  const std::string in = folder->file("million." + format), second = folder->file("second." + format);
+  const std::string out = folder->file("edited." + format), text = folder->file("million." + format + ".txt");
+  const bool positions = format == "dava";
+  // Splice and cut in the middle: in a position replay, at the x of that frame.
+  const std::string middle = positions ? "2250000" : "1500000", quarter = positions ? "1125000" : "750000";
+  if (edit == "merge") return {{"merge", in, second, out}, {in, second}, out};
+  if (edit == "splice") return {{"splice", in, second, out, "--at", middle}, {in, second}, out};
+  if (edit == "cut") return {{"cut", in, out, "--from", quarter, "--to", middle}, {in}, out};
+  if (edit == "shift") return {{"shift", in, out, "--by", "7"}, {in}, out};
+  if (edit == "shift-player") return {{"shift", in, out, "--by", "7", "--player", "2"}, {in}, out};
+  if (edit == "retime") return {{"retime", in, out, "--fps", "120"}, {in}, out};
+  if (edit == "dump-text") return {{"dump", "--text", in, "-o", text}, {in}, text};
+  if (edit == "same-format") return {{"convert", in, out}, {in}, out};
+  return {{"from-text", text, out}, {text}, out};
+}
+
+void Edit(benchmark::State& state, const std::string& edit, const std::string& format) {
+  const EditRun run = editRun(edit, format);
+  const std::string rawOut = folder->file("raw-edited");
+  const auto command = [&] {
+    std::ostringstream out, err;
+    if (runReplayTool(run.arguments, out, err) != 0) state.SkipWithError(err.str().c_str());
+  };
+  command();
+  const std::vector<uint8_t> outBytes = readWholeFile(run.output);
+  const std::string_view outView(reinterpret_cast<const char*>(outBytes.data()), outBytes.size());
+  double edited = 0, raw = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    command();
+    const double once = secondsSince(start);
+    start = std::chrono::steady_clock::now();
+    for (const std::string& input : run.inputs) {
+      const std::vector<uint8_t> inBytes = readWholeFile(input);
+      benchmark::DoNotOptimize(inBytes.data());
+    }
+    writeWholeFile(rawOut, outView);
+    raw += secondsSince(start);
+    edited += once;
+    state.SetIterationTime(once);
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["raw_ms"] = raw / runs * 1e3;
+  state.counters["ratio"] = edited / raw;
+}
+
+void writeEditFiles(int32_t count) {
+  writeReplay(folder->file("million.dava"), count, 0, true);
+  writeReplay(folder->file("second.qfr"), count, 1);
+  writeReplay(folder->file("second.dava"), count, 1, true);
+  for (const char* format : formats)
+    if (std::string(format) != "qfr")
+      convertReplayFile(folder->file("second.qfr"), folder->file(std::string("second.") + format));
+  for (const char* format : editFormats) {
+    std::ostringstream out, err;
+    const std::string in = folder->file(std::string("million.") + format);
+    runReplayTool({"dump", "--text", in, "-o", in + ".txt"}, out, err);
+  }
+}
+
+void printEditTimes(const MedianReporter& reporter) {
+  for (const char* edit : edits)
+    for (const char* format : editFormats) {
+      const std::string name = std::string("Edit/") + edit + "/" + format;
+      const double ratio = medianCounter(reporter, name, "ratio");
+      if (std::string(edit) == "same-format") {
+        std::printf("for comparison, convert 10^6 inputs .%s -> .%s / raw I/O: %.3gx (no goal)\n", format, format,
+                    ratio);
+        continue;
+      }
+      const std::string figure = std::string(edit) + " 10^6 inputs ." + format + " / raw I/O";
+      reportFigure(figure.c_str(), ratio, "x", Goal::AtMost, 3);
+    }
 }
 
 // The built program, run on `arguments`: its exit status, wall time and peak memory.
@@ -223,6 +323,7 @@ int main(int argc, char** argv) {
   for (const char* format : formats)
     if (std::string(format) != "qfr")
       convertReplayFile(folder->file("million.qfr"), folder->file(std::string("million.") + format));
+  writeEditFiles(count);
   for (const char* from : formats)
     for (const char* to : formats)
       if (std::string(from) != to)
@@ -230,9 +331,16 @@ int main(int argc, char** argv) {
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->MinTime(0.3);
+  for (const char* edit : edits)
+    for (const char* format : editFormats)
+      benchmark::RegisterBenchmark((std::string("Edit/") + edit + "/" + format).c_str(), Edit, edit, format)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond)
+          ->MinTime(0.3);
   MedianReporter reporter;
   runInterleaved(argc, argv, reporter, 3);
   printTimes(reporter);
+  printEditTimes(reporter);
   printMemory(count);
   printTenMillion("native", nativeProgram);
   printTenMillionOnWindows();

@@ -48,7 +48,8 @@ inline bool sameHeader(const std::optional<GdrExactHeader>& a, const std::option
                  a->speedBits == b->speedBits));
 }
 
-// Everything a reading gives, floats bit for bit.
+// Everything a reading gives, floats bit for bit; all but readBy, which tells the two ways of
+// reading apart.
 inline bool sameReading(const GdrReplay& a, const GdrReplay& b) {
   const auto bits = [](double value) { return std::bit_cast<uint64_t>(value); };
   const GdrInfo &x = a.info, &y = b.info;

@@ -3,8 +3,11 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string_view>
 
 #include "gdr/gdr1_events.h"
@@ -50,10 +53,10 @@ struct JsonEvents {
   bool Double(double v) { return reader.value({Scalar::Real, false, 0, 0, v}), true; }
   bool RawNumber(const char* v, rapidjson::SizeType size, bool) { return reader.value(jsonNumber(v, size)), true; }
   bool String(const char* v, rapidjson::SizeType size, bool) { return reader.value(textScalar(v, size)), true; }
-  bool StartObject() { return reader.open(true, static_cast<size_t>(-1)), true; }
-  bool Key(const char* v, rapidjson::SizeType size, bool) { return reader.onKey(std::string_view(v, size)), true; }
+  bool StartObject() { return reader.open(true, unknownCount), true; }
+  bool Key(const char* v, rapidjson::SizeType size, bool) { return reader.key(std::string_view(v, size)), true; }
   bool EndObject(rapidjson::SizeType) { return reader.close(), true; }
-  bool StartArray() { return reader.open(false, static_cast<size_t>(-1)), true; }
+  bool StartArray() { return reader.open(false, unknownCount), true; }
   bool EndArray(rapidjson::SizeType) { return reader.close(), true; }
 };
 
@@ -85,6 +88,12 @@ size_t byteOrderMarkOf(const uint8_t* data, size_t size) {
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The longest numbers read by hand. Up to 18 digits, a whole number fits 64 bits with either
+// sign, as jsonNumber then takes it; a longer one it may take as the nearest double. Up to 17
+// digits after the point, and without an exponent, RapidJSON takes a number as it stands.
+constexpr size_t longestWholePart = std::numeric_limits<int64_t>::digits10;
+constexpr size_t longestFraction = 17;
 
 // The text of the common shape, read by hand. Each reading function returns false when the
 // next value is not of its kind or the text ends inside it.
@@ -120,8 +129,8 @@ struct Text {
     }
     return false;
   }
-  // true, false, null or a number short enough that RapidJSON takes it as it stands (up to 18
-  // digits before the point and 17 after it, no exponent), as the events would give it.
+  // true, false, null or a number of at most longestWholePart digits before the point and
+  // longestFraction after it, as the events would give it.
   bool scalar(Scalar& value) {
     skipSpace();
     if (at == size) return false;
@@ -137,10 +146,10 @@ struct Text {
       return at - first;
     };
     const size_t first = at;
-    const size_t whole = digits(18);
+    const size_t whole = digits(longestWholePart);
     if (whole == 0 || (whole > 1 && data[first] == '0')) return false;
     const bool fraction = at < size && data[at] == '.';
-    if (fraction && (++at, digits(17) == 0)) return false;
+    if (fraction && (++at, digits(longestFraction) == 0)) return false;
     if (at < size && (isDigit(data[at]) || data[at] == '.' || data[at] == 'e' || data[at] == 'E')) return false;
     if (fraction) {
       value = jsonNumber(data + start, at - start);
@@ -166,22 +175,21 @@ struct Text {
   }
 };
 
-// An input of the keys Dava reads, each once, with scalar values; false at anything else,
-// with nothing handed to the reader yet.
-bool readPlainInput(Gdr1Reader& reader, Text& in) {
+// An input of the keys Dava reads, each once, with scalar values, read into `fields`; false at
+// anything else, with nothing handed to the reader yet.
+bool readPlainInput(Gdr1Reader& reader, Text& in, InputFields& fields) {
   if (!in.take('{')) return false;
-  unsigned seen = 0;
+  fields.clear();
   if (!in.take('}')) {
     do {
       std::string_view key;
       if (!in.plainString(key)) return false;
-      const int known = reader.inputKeyOf(key);
-      if (known < 0 || (seen & (1u << known)) || !in.take(':') || !in.scalar(reader.fields[known])) return false;
-      seen |= 1u << known;
+      const InputKey known = reader.inputKeyOf(key);
+      if (known == OtherKey || !fields.claim(known) || !in.take(':') || !in.scalar(fields.values[known])) return false;
     } while (in.take(','));
     if (!in.take('}')) return false;
   }
-  reader.takeInput(seen);
+  reader.input(fields);
   return true;
 }
 
@@ -190,23 +198,24 @@ bool readPlainInput(Gdr1Reader& reader, Text& in) {
 bool readJsonCommonShape(Gdr1Reader& reader, const uint8_t* data, size_t size) {
   Text in{reinterpret_cast<const char*>(data), size, byteOrderMarkOf(data, size)};
   if (!in.take('{')) return false;
-  reader.open(true, static_cast<size_t>(-1));
+  reader.open(true, unknownCount);
+  InputFields fields;  // each plain input's in turn
   if (!in.take('}')) {
     do {
       std::string_view key;
       if (!in.plainString(key)) return false;
-      reader.onKey(key);
+      reader.key(key);
       if (!in.take(':')) return false;
       if (key != "inputs" || !in.take('[')) {
         if (!in.valueEvents(reader)) return false;
         continue;
       }
-      reader.open(false, static_cast<size_t>(-1));
+      reader.open(false, unknownCount);
       if (!in.take(']')) {
         do {
           in.skipSpace();
           const size_t inputAt = in.at;
-          if (readPlainInput(reader, in)) continue;
+          if (readPlainInput(reader, in, fields)) continue;
           in.at = inputAt;
           if (!in.valueEvents(reader)) return false;
         } while (in.take(','));

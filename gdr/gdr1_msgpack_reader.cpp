@@ -2,6 +2,7 @@
 #define MSGPACK_NO_BOOST
 #include <msgpack.hpp>
 
+#include <bit>
 #include <optional>
 #include <string_view>
 
@@ -11,6 +12,8 @@ namespace gdr1 {
 
 namespace {
 
+// msgpack-cxx's visitor events. None returns false (a refusal throws), so a parse that fails
+// has said why: insufficient_bytes at the end of the data, parse_error at any other byte.
 struct MsgpackEvents {
   Gdr1Reader& reader;
   bool inKey = false;
@@ -29,7 +32,7 @@ struct MsgpackEvents {
   bool visit_float32(float v) { return scalar({Scalar::Real, false, 0, 0, v}); }
   bool visit_float64(double v) { return scalar({Scalar::Real, false, 0, 0, v}); }
   bool visit_str(const char* v, uint32_t size) {
-    if (inKey) return reader.onKey(std::string_view(v, size)), true;
+    if (inKey) return reader.key(std::string_view(v, size)), true;
     return scalar(textScalar(v, size));
   }
   bool visit_bin(const char*, uint32_t) { return scalar({Scalar::Bytes}); }
@@ -132,27 +135,25 @@ struct Bytes {
   }
 };
 
-// One value, by msgpack-cxx's events.
+// One value, by msgpack-cxx's events: false when the bytes end inside it or are not MessagePack.
 bool readValueEvents(Gdr1Reader& reader, Bytes& in) {
   MsgpackEvents events{reader};
-  const auto result = msgpack::detail::parse_imp(reinterpret_cast<const char*>(in.data), in.size, in.at, events);
-  return !events.cutShort && (result == msgpack::PARSE_SUCCESS || result == msgpack::PARSE_EXTRA_BYTES);
+  return msgpack::parse(reinterpret_cast<const char*>(in.data), in.size, in.at, events);
 }
 
-// An input of the keys Dava reads, each once, with scalar values; false at anything else,
-// with nothing handed to the reader yet.
-bool readPlainInput(Gdr1Reader& reader, Bytes& in) {
+// An input of the keys Dava reads, each once, with scalar values, read into `fields`; false at
+// anything else, with nothing handed to the reader yet.
+bool readPlainInput(Gdr1Reader& reader, Bytes& in, InputFields& fields) {
   size_t keys;
   if (!in.map(keys)) return false;
-  unsigned seen = 0;
+  fields.clear();
   for (size_t i = 0; i < keys; ++i) {
     std::string_view key;
     if (!in.string(key)) return false;
-    const int known = reader.inputKeyOf(key);
-    if (known < 0 || (seen & (1u << known)) || !in.scalar(reader.fields[known])) return false;
-    seen |= 1u << known;
+    const InputKey known = reader.inputKeyOf(key);
+    if (known == OtherKey || !fields.claim(known) || !in.scalar(fields.values[known])) return false;
   }
-  reader.takeInput(seen);
+  reader.input(fields);
   return true;
 }
 
@@ -163,17 +164,18 @@ bool readMsgpackCommonShape(Gdr1Reader& reader, const uint8_t* data, size_t size
   size_t entries;
   if (!in.map(entries)) return false;
   reader.open(true, entries);
+  InputFields fields;  // each plain input's in turn
   for (size_t entry = 0; entry < entries; ++entry) {
     std::string_view key;
     if (!in.string(key)) return false;
-    reader.onKey(key);
+    reader.key(key);
     size_t inputs;
     const size_t valueAt = in.at;
     if (key == "inputs" && in.list(inputs)) {
       reader.open(false, inputs);
       for (size_t i = 0; i < inputs; ++i) {
         const size_t inputAt = in.at;
-        if (readPlainInput(reader, in)) continue;
+        if (readPlainInput(reader, in, fields)) continue;
         in.at = inputAt;
         if (!readValueEvents(reader, in)) return false;
       }
@@ -190,11 +192,10 @@ bool readMsgpackCommonShape(Gdr1Reader& reader, const uint8_t* data, size_t size
 void readMsgpackEvents(Gdr1Reader& reader, const uint8_t* data, size_t size) {
   MsgpackEvents events{reader};
   size_t offset = 0;
-  const auto result = msgpack::detail::parse_imp(reinterpret_cast<const char*>(data), size, offset, events);
-  if (result == msgpack::PARSE_CONTINUE || events.cutShort)
-    fail("not valid MessagePack: the data ends inside a value, at byte " + std::to_string(size));
-  if (result != msgpack::PARSE_SUCCESS && result != msgpack::PARSE_EXTRA_BYTES)
+  if (!msgpack::parse(reinterpret_cast<const char*>(data), size, offset, events)) {
+    if (events.cutShort) fail("not valid MessagePack: the data ends inside a value, at byte " + std::to_string(size));
     fail("not valid MessagePack: a byte that begins no value, at byte " + std::to_string(events.errorAt));
+  }
   if (offset < size) fail("data after the end of the MessagePack document, at byte " + std::to_string(offset));
 }
 

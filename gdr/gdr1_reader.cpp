@@ -1,4 +1,4 @@
-// GDR 1 reading: the document's events by its format's reader, then what they add up to.
+// GDR 1 reading: the document's values by its format's parser, then what they add up to.
 #include "gdr/gdr1_reader.h"
 
 #include "gdr/gdr1_events.h"
@@ -17,13 +17,12 @@ struct Reading {
 bool readCommonShape(Reading& reading, const uint8_t* data, size_t size, bool json, bool positionsOfAnotherWriter) {
   Gdr1Reader reader{reading.gdr, size / 8, positionsOfAnotherWriter};  // an input takes more than 8 bytes
   try {
-    if (!(json ? readJsonCommonShape(reader, data, size) : readMsgpackCommonShape(reader, data, size)) ||
-        reader.depth != 0)
-      return false;
+    if (!(json ? readJsonCommonShape(reader, data, size) : readMsgpackCommonShape(reader, data, size))) return false;
   } catch (const GdrError&) {
     return false;  // said again, and in its place, by the events
   }
   reader.finish();
+  reading.gdr.readBy.fastReader = true;
   reading.again = reader.readAgain();
   return true;
 }
@@ -35,7 +34,6 @@ Reading readByEvents(const uint8_t* data, size_t size, bool json, bool positions
     readJsonEvents(reader, data, size);
   else
     readMsgpackEvents(reader, data, size);
-  if (reader.depth != 0) fail("the document is not complete");
   reader.finish();
   reading.again = reader.readAgain();
   return reading;

@@ -271,6 +271,7 @@ GdrReplay readGdr2(const uint8_t* data, size_t size, bool plainRunsFirst) {
     if (mergePlainRuns(gdr, {data + inputsAt, twoAt, p1, false}, {twoAt, data + size, static_cast<size_t>(-1), true},
                        count)) {
       noteTheCount(gdr, count, declared);
+      gdr.readBy = {true, count};
       return gdr;
     }
     gdr.replay.inputs.clear();

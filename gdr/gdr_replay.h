@@ -22,8 +22,6 @@ constexpr int gdrJumpButton = 1;
 constexpr double gdrDefaultFrameRate = 240.0;  // when a file gives none
 constexpr const char* gdrBotName = "Dava";
 constexpr const char* gdrBotVersion = "1";
-// The game build whose function offsets the bot knows: GDR 1 writes it as 2.113, GDR 2 as 21130.
-constexpr double gdrGameVersion = 2.113;
 // GDR 2's input tag under which each input carries player one's x position (4 bytes, big-endian
 // IEEE bits): the position replays of the bot.
 constexpr const char* gdrPositionTag = "dava.x";
@@ -76,6 +74,15 @@ struct GdrInfo {
   std::string inputTag;  // GDR 2: another writer's input tag, under which its inputs have blocks
 };
 
+// Which reader read a file. Each format has one written for the shape that Dava's and the common
+// writers' files have, fast, and a general one for every form the format allows; both give the
+// same replay from any file, so only this shows which served.
+struct GdrReadBy {
+  bool fastReader = false;  // the fast reader read the file (false: the general one, or not read)
+  size_t inputsByHand = 0;  // inputs the fast reader decoded itself; GDR 1's hands one of another
+                            // shape to the format library's events
+};
+
 struct GdrReplay {
   Replay replay;                           // header (exact when info.exact agrees), jump inputs, level name
   std::vector<GdrOtherInput> otherInputs;  // in file order
@@ -83,6 +90,7 @@ struct GdrReplay {
   GdrInfo info;
   bool exactHeader = false;        // the header floats came from Dava's extension
   std::vector<std::string> notes;  // what reading left out or could not take as it was
+  GdrReadBy readBy;                // how the file was read
 };
 
 // Why a file could not be read, in the user's terms: the input number, the key or the byte
@@ -91,9 +99,11 @@ struct GdrError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The GDR form of a replay made by the bot (.qfr or .dava): Dava's bot name and game version,
-// the frame rate people know it by, the duration from the last frame, the exact header kept.
-GdrReplay gdrFromReplay(Replay replay);
+// The GDR form of a replay made by the bot (.qfr or .dava): Dava's bot name, the game version it
+// was made for (the caller's: gameBuildVersion of host/game_build.h, which GDR 1 writes as 2.113
+// and GDR 2 as 21130), the frame rate people know it by, the duration from the last frame, the
+// exact header kept.
+GdrReplay gdrFromReplay(Replay replay, double gameVersion);
 
 // The step's frame rate 1 / (speed * frameInterval), in single precision as the bot steps.
 float exactFrameRate(const Replay& replay);

@@ -5,8 +5,7 @@
 // is named on the console once, and the calls that need it do nothing and report failure.
 #include <windows.h>
 
-#include <cstdio>
-
+#include "host/console_line.h"
 #include "host/engine.h"
 #include "host/engine_exports.h"
 #include "platform/calling.h"
@@ -66,11 +65,9 @@ const EngineEntries& engine() {
   if (!module) return entries;
   for (const EntryLookup& lookup : lookups) {
     *lookup.slot = reinterpret_cast<void*>(GetProcAddress(module, lookup.exportName));
-    if (!*lookup.slot) {
-      std::printf("Engine entry %s not found in libcocos2d.dll: unavailable: %s\n", lookup.exportName, lookup.needed);
-    }
+    if (!*lookup.slot)
+      consoleLine("Engine entry %s not found in libcocos2d.dll: unavailable: %s", lookup.exportName, lookup.needed);
   }
-  std::fflush(stdout);
   entries.resolved = true;
   return entries;
 }

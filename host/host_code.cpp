@@ -14,7 +14,7 @@ bool switchCodePatch(const char* what, const CodePatch& patch, bool toPatched) {
   if (hostCodeEquals(patch.offset, wanted, patch.size)) return true;
   if (!checkHostCode(what, patch.offset, expected, patch.size)) return false;
   if (writeHostCode(patch.offset, wanted, patch.size)) return true;
-  consoleLine("%s failed: the game's code at offset 0x%X could not be written", what,
+  consoleLine("Dava: %s failed: the game's code at offset 0x%X could not be written", what,
               static_cast<unsigned>(patch.offset));
   return false;
 }
@@ -38,11 +38,11 @@ bool readHostCode(uint32_t offset, uint8_t* bytes, size_t size) {
 
 bool checkHostCode(const char* what, uint32_t offset, const uint8_t* expected, size_t size) {
   if (!hostBase()) {
-    consoleLine("%s failed: there is no game image", what);
+    consoleLine("Dava: %s failed: there is no game image", what);
     return false;
   }
   if (hostCodeEquals(offset, expected, size)) return true;
-  consoleLine("%s left alone: the game's code at offset 0x%X is not what this bot was made for", what,
+  consoleLine("Dava: %s left alone: the game's code at offset 0x%X is not what this bot was made for", what,
               static_cast<unsigned>(offset));
   return false;
 }

@@ -1,8 +1,7 @@
 #include "overlay/hot_keys.h"
 
-#include <cstdio>
-
 #include "core/bot_state.h"
+#include "host/console_line.h"
 #include "host/game_functions.h"
 #include "overlay/overlay_state.h"
 
@@ -12,8 +11,7 @@ constexpr int stepKey = 67;   // C: one frame step while frame advance is on
 }  // namespace
 
 bool DAVA_THISCALL keyboardDispatchHook(void* dispatcher, int key, bool down) {
-  std::printf("%d\n", key);
-  std::fflush(stdout);
+  consoleLine("%d", key);
   if (down && key == shiftKey)
     overlay.visible = !overlay.visible;
   else if (down && key == stepKey)

@@ -32,11 +32,11 @@ void drawUtilitiesWindow() {
   ImGui::TextColored(cyan, "%d", static_cast<int>(bot.frameCounter));
 
   ImGui::TextUnformatted("Set FPS: ");
-  ImGui::InputFloat("  ", &overlay.fpsInput, 0.0f, 0.0f, "%.3f");  // step 0: no step buttons
+  ImGui::InputFloat("##fps", &overlay.fpsInput, 0.0f, 0.0f, "%.3f");  // step 0: no step buttons
   if (ImGui::Button("Apply FPS")) applyFrameRate();
   ImGui::NewLine();
   ImGui::TextUnformatted("Set Speed: ");
-  ImGui::InputFloat("   ", &overlay.speedInput, 0.0f, 0.0f, "%.3f");
+  ImGui::InputFloat("##speed", &overlay.speedInput, 0.0f, 0.0f, "%.3f");
   if (ImGui::Button("Apply Speedhack")) applySpeed();
 
   ImGui::End();

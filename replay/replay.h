@@ -1,6 +1,7 @@
 #pragma once
 // The in-memory replay: an ordered list of presses and releases with the time step they were
 // made under.
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -54,6 +55,8 @@ struct Replay {
 inline float replayStep(float speed, float frameInterval) { return speed * frameInterval; }
 // A frame rate's step: 1 / framesPerSecond in single precision (infinite for the tiniest rates).
 inline float rateStep(float framesPerSecond) { return 1.0f / framesPerSecond; }
+// A number that can time a frame (a step, or a factor of one): positive and finite.
+inline bool usableStep(float step) { return step > 0.0f && std::isfinite(step); }
 
 // A number of a Replay's header that cannot time a frame: the frame interval, the speed, or the
 // time step they make (two tiny factors give a step of 0), each when it is not a positive finite

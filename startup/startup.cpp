@@ -9,9 +9,11 @@
 #include "hooking/hook_engine.h"
 #include "host/console_line.h"
 #include "host/engine.h"
+#include "host/game_build.h"
 #include "overlay/overlay_host.h"
 #include "overlay/overlay_state.h"
 #include "overlay/overlay_wndproc.h"
+#include "platform/os_console.h"
 #include "render/render_session.h"
 #include "startup/build_check.h"
 #include "startup/hook_table.h"
@@ -32,8 +34,14 @@ void openConsole() {
   AllocConsole();  // fails when the process has a console already: CONOUT$ is then that one
   SetConsoleTitleA("Dava Console");
   if (!std::freopen("CONOUT$", "w", stdout)) std::freopen("NUL", "w", stdout);
-  std::printf("Dava %s\n", DAVA_VERSION);
-  std::fflush(stdout);
+  // consoleLine's stream hands UTF-16 to a standard output that is a console it can ask about:
+  // that is a handle of the console's own, since asking needs read access, which the C library's
+  // write-only handle behind stdout lacks.
+  const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr);
+  if (console != INVALID_HANDLE_VALUE) SetStdHandle(STD_OUTPUT_HANDLE, console);
+  osShowUtf8OnConsole();
+  consoleLine("Dava %s, for Geometry Dash %s", DAVA_VERSION, gameBuildName);
 }
 
 void installGameHooks() { createHooks(gameHooks()); }
@@ -58,7 +66,10 @@ unsigned long DAVA_STDCALL startupThread(void*) {
   // On a build of the game the bot was not made for, its offsets lead into other code: nothing
   // is hooked or patched, and the game runs on as it is.
   if (const std::string problem = checkGameBuild(); !problem.empty()) {
-    consoleLine("this build of the game is not supported, nothing is hooked or patched (%s)", problem.c_str());
+    consoleLine(
+        "Dava: this build of the game is not supported (Dava is made for Geometry Dash %s), nothing is "
+        "hooked or patched (%s)",
+        gameBuildName, problem.c_str());
     return 1;
   }
   hookInitialise();
@@ -68,7 +79,8 @@ unsigned long DAVA_STDCALL startupThread(void*) {
   createHooks(afterOverlayHooks());
   installAudioHook();
   if (const HookStatus status = hookEnableAll(); status != HookStatus::Ok)
-    consoleLine("none of the hooks could be switched on (%s): the bot does not record or play", hookStatusText(status));
+    consoleLine("Dava: none of the hooks could be switched on (%s): the bot does not record or play",
+                hookStatusText(status));
   startup.hooksEnabled = true;
   return 1;
 }
@@ -76,7 +88,7 @@ unsigned long DAVA_STDCALL startupThread(void*) {
 bool detachFromGame() {
   // While a jump into the library may still be written, the library must stay loaded.
   if (const HookStatus status = hookDisableAll(); status != HookStatus::Ok && status != HookStatus::NotInitialised) {
-    consoleLine("the bot stays in the game: its hooks could not be taken out (%s)", hookStatusText(status));
+    consoleLine("Dava: the bot stays in the game: its hooks could not be taken out (%s)", hookStatusText(status));
     return false;
   }
   // No frame reaches a render from now on: its writer must not wait for one.

@@ -134,3 +134,9 @@ void moveIntoPlace(const std::string& temporaryPath, const std::string& path) {
     fail(path, "cannot write: " + error.message());
   }
 }
+
+bool isSameFile(const std::string& a, const std::string& b) {
+  if (a == standardStream || b == standardStream) return false;
+  std::error_code error;
+  return fs::equivalent(pathOf(a), pathOf(b), error) && !error;
+}

@@ -25,3 +25,7 @@ void writeWholeFile(const std::string& path, std::string_view bytes);
 // another program (the PNG timeline), which are moved into place with moveIntoPlace.
 std::string temporaryPathBeside(const std::string& path, const char* suffix = ".part");
 void moveIntoPlace(const std::string& temporaryPath, const std::string& path);
+
+// Whether both paths name one existing file (by another name, a link, or another case where the
+// file system ignores case); false when either does not exist or for "-".
+bool isSameFile(const std::string& a, const std::string& b);

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "tools/clicks_command.h"
+#include "tools/edit_commands.h"
 #include "tools/file_io.h"
 #include "tools/replay_document.h"
 #include "tools/replay_report.h"
@@ -108,7 +109,8 @@ void plotReplayFile(const std::string& inPath, const std::string& outPath, std::
 
 int runReplayTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   CLI::App app{
-      "Inspects, converts and plots replays (the bot's .qfr and .dava files and GDR replays) and renders their click "
+      "Inspects, converts, plots and edits replays (the bot's .qfr and .dava files and GDR replays) and renders their "
+      "click "
       "tracks.",
       "dava-replay"};
   app.footer(conversionRules);
@@ -121,7 +123,7 @@ int runReplayTool(const std::vector<std::string>& arguments, std::ostream& out, 
   });
 
   std::string file, inPath, outPath, formatText, fromText, toText;
-  bool json = false, force = false;
+  bool json = false, force = false, text = false;
   const auto addFormat = [&](CLI::App* command) {
     command->add_option("--format", formatText, "the format of \"-\" (standard input or output): " + formatNames());
   };
@@ -132,6 +134,9 @@ int runReplayTool(const std::vector<std::string>& arguments, std::ostream& out, 
   CLI::App* dump = app.add_subcommand("dump", "Every input, one line each, or JSON");
   dump->add_option("FILE", file, "replay file")->required();
   dump->add_flag("--json", json, "one JSON object with the header and the list of inputs");
+  dump->add_flag("--text", text, "the replay as text to edit, which from-text makes a replay of again");
+  dump->add_flag("--force", force, "with --text: a file refused otherwise, with a warning (as convert --force)");
+  dump->add_option("-o,--output", outPath, "with --text: the file to write (- or none: standard output)");
   addFormat(info);
   addFormat(dump);
   CLI::App* convert = app.add_subcommand(
@@ -153,6 +158,8 @@ int runReplayTool(const std::vector<std::string>& arguments, std::ostream& out, 
   addFormat(plot);
   ClicksArguments clicksArguments;
   CLI::App* clicks = addClicksCommand(app, clicksArguments);
+  EditArguments editArguments;
+  const EditCommands edits = addEditCommands(app, editArguments);
 
   // The program's own options take no value, so its first argument that is not an option names the
   // command: one that names none is said to be unknown (CLI11 would say a command is missing).
@@ -179,7 +186,7 @@ int runReplayTool(const std::vector<std::string>& arguments, std::ostream& out, 
   }
 
   // The file an error is about when the message does not name one.
-  const auto subject = [&] { return convert->parsed() ? inPath : file; };
+  const auto subject = [&] { return convert->parsed() ? inPath : !file.empty() ? file : editArguments.first; };
   try {
     const auto named = [](const std::string& text, const char* option) -> std::optional<ReplayFormat> {
       if (text.empty()) return std::nullopt;
@@ -189,7 +196,11 @@ int runReplayTool(const std::vector<std::string>& arguments, std::ostream& out, 
     const std::optional<ReplayFormat> format = named(formatText, "--format");
     if (info->parsed()) {
       writeInfo(loadReadableDocument(file, format), out);
+    } else if (dump->parsed() && text) {
+      if (json) throw std::invalid_argument("--text and --json: one of them");
+      dumpReplayText(file, format, force, outPath.empty() ? standardStream : outPath, out, err);
     } else if (dump->parsed()) {
+      if (force || !outPath.empty()) throw std::invalid_argument("--force and --output go with --text");
       const ReplayDocument document = loadReadableDocument(file, format);
       if (json)
         writeDumpJson(document, out);
@@ -209,6 +220,8 @@ int runReplayTool(const std::vector<std::string>& arguments, std::ostream& out, 
       plotReplayFile(file, outPath, format);
     } else if (clicks->parsed()) {
       runClicksCommand(clicksArguments, out, err);
+    } else {
+      runEditCommand(edits, editArguments, out, err);
     }
   } catch (const std::invalid_argument& error) {
     err << "dava-replay: error: " << oneLine(error.what()) << " (see --help)\n";

@@ -9,6 +9,7 @@
 #include "core/frame_interval.h"
 #include "host/engine_native.h"
 #include "level/level_objects.h"
+#include "tests/support/named_rows.h"
 
 namespace {
 
@@ -140,32 +141,39 @@ TEST(ReplayModel, ReserveInputsAdvisesTheNewRoomBeforeMovingTheInputsInto) {
   }
 }
 
-TEST(ReplayModel, TimeValuesFollowPositionMode) {
-  struct Row {
-    const char* what;
-    bool positionMode;
-    bool hasPlayer;
-    float inputTime;  // replayTime of makeInput(7, ..., x = 2.5)
-    float now;        // currentTime with frameCounter 3 and player one at x = 9.25
-  };
-  const Row rows[] = {
-      {"frame mode: frames", false, true, 7.0f, 3.0f},
-      {"position mode: x positions", true, true, 2.5f, 9.25f},
-      {"position mode with no player one yet: the present x reads as 0", true, false, 2.5f, 0.0f},
-  };
+// The bot state at its values at load for each test, and again afterwards.
+class FreshBot : public testing::Test {
+ protected:
+  void SetUp() override { bot = BotState{}; }
+  void TearDown() override { bot = BotState{}; }
+};
+
+struct TimeValueRow {
+  const char* what;
+  bool positionMode;
+  bool hasPlayer;
+  float inputTime;  // replayTime of makeInput(7, ..., x = 2.5)
+  float now;        // currentTime with frameCounter 3 and player one at x = 9.25
+};
+const TimeValueRow timeValueRows[] = {
+    {"frame mode: frames", false, true, 7.0f, 3.0f},
+    {"position mode: x positions", true, true, 2.5f, 9.25f},
+    {"position mode with no player one yet: the present x reads as 0", true, false, 2.5f, 0.0f},
+};
+using TimeValuesFollowPositionMode = RowsOn<FreshBot, TimeValueRow>;
+
+TEST_P(TimeValuesFollowPositionMode, Row) {
+  const TimeValueRow& row = GetParam();
   Player player{};
   player.xPosition = 9.25f;
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
-    bot = BotState{};
-    bot.currentReplay = std::make_unique<Replay>();
-    bot.currentReplay->positionMode = row.positionMode;
-    bot.frameCounter = 3;
-    bot.playerOne = row.hasPlayer ? &player : nullptr;
-    EXPECT_EQ(replayTime(makeInput(7, true, true, 2.5f)), row.inputTime);
-    EXPECT_EQ(currentTime(), row.now);
-  }
+  bot.currentReplay = std::make_unique<Replay>();
+  bot.currentReplay->positionMode = row.positionMode;
+  bot.frameCounter = 3;
+  bot.playerOne = row.hasPlayer ? &player : nullptr;
+  EXPECT_EQ(replayTime(makeInput(7, true, true, 2.5f)), row.inputTime);
+  EXPECT_EQ(currentTime(), row.now);
 }
+INSTANTIATE_TEST_SUITE_P(ReplayModel, TimeValuesFollowPositionMode, testing::ValuesIn(timeValueRows), RowName());
 
 TEST(ReplayModel, LevelNameFollowsTheShortStringRule) {
   struct Row {

@@ -22,13 +22,14 @@ export WINEDEBUG=-all,err+module
 # ImGui's built-in 13-pixel font (Micross is absent under Wine) with WindowPadding 15 and
 # FramePadding 5: a widget row is 13 + 2*5 = 23 pixels high and rows are 8 apart. In the bot
 # window the radio buttons are row 2; once a Replay exists the two lines "Current Replay Name"
-# and "Replay FPS" (21 pixels each) come before them. Found once from a screenshot.
+# and "Replay FPS" (21 pixels each) come before them. Found once from a screenshot. The text
+# fields have no visible label; each is named by the overlay's hidden identity ("##import").
 radio_disable_x=37; radio_record_x=129; radio_playback_x=214
 radio_y_no_replay=57; radio_y_replay=99
-import_field_x=138; import_field_dy=86   # below the radio row
+import_field_x=138; import_field_dy=86   # "##import", below the radio row
 import_button_x=51; import_button_dy=118
-speed_field=(464 224); apply_speed=(457 256)
-fps_field=(464 120); apply_fps=(437 152)
+speed_field=(464 224); apply_speed=(457 256)  # "##speed" and "Apply Speedhack"
+fps_field=(464 120); apply_fps=(437 152)      # "##fps" and "Apply FPS"
 check_speedhack_audio=(636 36); check_fast_respawn=(636 67); check_disable_death=(636 98)
 check_practice_music=(636 129); check_frame_advance=(636 160)
 neutral_spot=(930 580)   # inside the game window, outside every overlay window

@@ -6,6 +6,7 @@
 
 #include "fuzz/fuzz_gdr_check.h"
 #include "gdr/gdr1_reader.h"
+#include "host/game_build.h"
 #include "tests/gdr/gdr_test_support.h"
 
 namespace {
@@ -27,7 +28,8 @@ Bytes encoded(const char* json, GdrFormat format) {
 }
 
 TEST(Gdr1Test, EveryRequiredKeyIsWrittenWithItsType) {
-  const GdrReplay gdr = gdrFromReplay(frameReplay({makeInput(10, true, true), makeInput(70, false, false)}));
+  const GdrReplay gdr =
+      gdrFromReplay(frameReplay({makeInput(10, true, true), makeInput(70, false, false)}), gameBuildVersion);
   enum Type { Number, Text, Truth, Object, List };
   struct Key {
     const char* path;  // "bot/name": a key of the object under "bot"
@@ -93,7 +95,7 @@ TEST(Gdr1Test, FrameRateIsTheShortestDecimalThatGivesTheStepBack) {
     SCOPED_TRACE(c.name);
     const Replay replay = frameReplay({makeInput(1, true, true)}, c.frameInterval, c.speed);
     const double rate = recognisableFrameRate(replay);
-    const Bytes json = written(gdrFromReplay(replay), GdrFormat::Json).bytes;
+    const Bytes json = written(gdrFromReplay(replay, gameBuildVersion), GdrFormat::Json).bytes;
     const std::string text(json.begin(), json.end());
     EXPECT_NE(text.find(std::string("\"framerate\": ") + c.written + ",\n"), std::string::npos) << text;
     const float step = c.speed * c.frameInterval;
@@ -134,7 +136,7 @@ TEST(Gdr1Test, NamesAreWrittenAsUtf8) {
     Replay replay = frameReplay({});
     replay.name = c.level;
     for (const GdrFormat format : gdr1Formats) {
-      const Json json = parsed(written(gdrFromReplay(replay), format).bytes, format);
+      const Json json = parsed(written(gdrFromReplay(replay, gameBuildVersion), format).bytes, format);
       EXPECT_EQ(json["level"]["name"], c.utf8) << nameOf(format);
     }
   }
@@ -294,7 +296,8 @@ TEST(Gdr1Test, DataAfterTheDocumentIsRefused) {
 
 // Every prefix of a small file is refused with a reason; none crashes or reads a replay.
 TEST(Gdr1Test, AFileCutAtAnyLengthIsRefused) {
-  const GdrReplay gdr = gdrFromReplay(frameReplay({makeInput(3, true, true), makeInput(9, false, false)}));
+  const GdrReplay gdr =
+      gdrFromReplay(frameReplay({makeInput(3, true, true), makeInput(9, false, false)}), gameBuildVersion);
   for (const GdrFormat format : gdr1Formats) {
     SCOPED_TRACE(nameOf(format));
     const Bytes whole = written(gdr, format).bytes;
@@ -360,6 +363,75 @@ TEST(Gdr1Test, AnotherWritersKeysOfInputsStayInTheirInputs) {
   }
 }
 
+// Which reader serves a file: the common shape takes the fast one, every input read by hand; an
+// input of another shape alone goes to the events; a file that leaves the common shape elsewhere
+// is read by the events throughout. The events alone, the agreement tests' reference, never take
+// the fast reader. (MessagePack has no file that reads and leaves the common shape: its every
+// form of a key is a plain string.)
+TEST(Gdr1Test, TheCommonShapeIsReadByTheFastReader) {
+  Replay positions = frameReplay({makeInput(0, true, true, 1.5f), makeInput(0, false, false, 30.25f)});
+  positions.positionMode = true;
+  const GdrReplay davaFrames =
+      gdrFromReplay(frameReplay({makeInput(3, true, true), makeInput(9, false, false)}), gameBuildVersion);
+  const GdrReplay davaPositions = gdrFromReplay(positions, gameBuildVersion);
+  const char* const otherWriter =
+      R"({"author": "a", "future": {"k": [true, null]}, "framerate": 120,
+          "inputs": [{"frame": 1, "btn": 2, "down": true}, {"down": false, "2p": true, "frame": 2}]})";
+  const char* const anInputWithAnotherKey =
+      R"({"inputs": [{"frame": 1, "down": true, "q": 1}, {"frame": 2, "down": false}]})";
+  const char* const anotherWritersX =
+      R"({"inputs": [{"frame": 1, "down": true, "x": 1.5}, {"frame": 2, "down": false}]})";
+  // {"inputs": [{"frame": 7, "down": true}]} with a map 16, a list 32, keys in str 8, an int 8.
+  const Bytes longerHeaders = {0xDE, 0x00, 0x01, 0xA6, 'i', 'n', 'p', 'u',  't', 's',  0xDD, 0,   0,   0,   1,   0x82,
+                               0xD9, 5,    'f',  'r',  'a', 'm', 'e', 0xD0, 7,   0xD9, 4,    'd', 'o', 'w', 'n', 0xC3};
+  const struct {
+    const char* name;
+    GdrFormat format;
+    Bytes bytes;
+    bool fastReader;
+    size_t inputsByHand;
+  } cases[] = {
+      {"Dava's frame replay", GdrFormat::Json, written(davaFrames, GdrFormat::Json).bytes, true, 2},
+      {"Dava's frame replay", GdrFormat::Msgpack, written(davaFrames, GdrFormat::Msgpack).bytes, true, 2},
+      {"Dava's position replay", GdrFormat::Json, written(davaPositions, GdrFormat::Json).bytes, true, 2},
+      {"Dava's position replay", GdrFormat::Msgpack, written(davaPositions, GdrFormat::Msgpack).bytes, true, 2},
+      {"another writer's keys and buttons", GdrFormat::Json, encoded(otherWriter, GdrFormat::Json), true, 2},
+      {"another writer's keys and buttons", GdrFormat::Msgpack, encoded(otherWriter, GdrFormat::Msgpack), true, 2},
+      {"white space and a byte order mark", GdrFormat::Json,
+       bytesOf("\xEF\xBB\xBF {\n\"inputs\" : [ {\"frame\" : 1 ,\t\"down\" : true} ]\r\n}\n"), true, 1},
+      {"MessagePack's longer headers", GdrFormat::Msgpack, longerHeaders, true, 1},
+      // An input of another shape.
+      {"an input with another writer's key", GdrFormat::Json, encoded(anInputWithAnotherKey, GdrFormat::Json), true, 1},
+      {"an input with another writer's key", GdrFormat::Msgpack, encoded(anInputWithAnotherKey, GdrFormat::Msgpack),
+       true, 1},
+      {"x of another writer, read again as such", GdrFormat::Json, encoded(anotherWritersX, GdrFormat::Json), true, 1},
+      {"x of another writer, read again as such", GdrFormat::Msgpack, encoded(anotherWritersX, GdrFormat::Msgpack),
+       true, 1},
+      {"a frame with an exponent", GdrFormat::Json,
+       bytesOf(R"({"inputs": [{"frame": 1e2, "down": true}, {"frame": 200, "down": true}]})"), true, 1},
+      {"a position of 20 digits", GdrFormat::Json,
+       bytesOf(R"({"dava": {"format": "dava", "frameInterval": 1015580809, "speed": 1065353216},
+                   "inputs": [{"frame": 0, "x": 99999999999999999999, "down": true}]})"),
+       true, 0},
+      {"an escape in an input's key", GdrFormat::Json, bytesOf(R"({"inputs": [{"fr\u0061me": 1, "down": true}]})"),
+       true, 0},
+      // A file that leaves the common shape.
+      {"an escape in a top-level key", GdrFormat::Json, bytesOf(R"({"in\u0070uts": [{"frame": 1, "down": true}]})"),
+       false, 0},
+      {"an escape in a key after the inputs", GdrFormat::Json,
+       bytesOf(R"({"inputs": [{"frame": 1, "down": true}], "k\u0065y": 1})"), false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " as " + nameOf(c.format));
+    const GdrReplay gdr = read(c.bytes, c.format);
+    EXPECT_EQ(gdr.readBy.fastReader, c.fastReader);
+    EXPECT_EQ(gdr.readBy.inputsByHand, c.inputsByHand);
+    const GdrReplay byEvents = readGdr1Events(c.bytes.data(), c.bytes.size(), c.format == GdrFormat::Json);
+    EXPECT_FALSE(byEvents.readBy.fastReader);
+    EXPECT_EQ(byEvents.readBy.inputsByHand, 0u);
+  }
+}
+
 // The reading of the common shape (the top-level object and the inputs by hand) must give what
 // reading every value by the library's events gives, for files of that shape and for every file
 // that leaves it anywhere: the same replay, or the same refusal.
@@ -370,9 +442,10 @@ TEST(Gdr1Test, TheCommonShapeReadsAsTheEventsRead) {
   Replay positions = frameReplay({makeInput(0, true, true, 1.5f), makeInput(0, false, false, 30.25f)});
   positions.positionMode = true;
   const Bytes davaFrames =
-      written(gdrFromReplay(frameReplay({makeInput(3, true, true), makeInput(9, false, false)})), GdrFormat::Json)
+      written(gdrFromReplay(frameReplay({makeInput(3, true, true), makeInput(9, false, false)}), gameBuildVersion),
+              GdrFormat::Json)
           .bytes;
-  const Bytes davaPositions = written(gdrFromReplay(positions), GdrFormat::Json).bytes;
+  const Bytes davaPositions = written(gdrFromReplay(positions, gameBuildVersion), GdrFormat::Json).bytes;
   struct Case {
     const char* name;
     std::string json;
@@ -398,6 +471,14 @@ TEST(Gdr1Test, TheCommonShapeReadsAsTheEventsRead) {
       {"a frame past 32 bits", R"({"inputs": [{"frame": 123456789012345678, "down": true}]})"},
       {"a frame of 19 digits", R"({"inputs": [{"frame": 1234567890123456789, "down": true}]})"},
       {"a frame of 21 digits", R"({"inputs": [{"frame": 123456789012345678901, "down": true}]})"},
+      // Whole numbers longer than 64 bits hold, with their sign, are doubles to the events: where
+      // that shows, a button's range and a position's float.
+      {"a button of 20 digits", R"({"inputs": [{"frame": 1, "btn": 99999999999999999999, "down": true}]})"},
+      {"a button of 19 digits below zero", R"({"inputs": [{"frame": 1, "btn": -9999999999999999999, "down": true}]})"},
+      {"x of 20 digits in a position replay",
+       R"({"dava": {"format": "dava", "frameInterval": 1015580809, "speed": 1065353216},
+           "inputs": [{"frame": 0, "x": 99999999999999999999, "down": true},
+                      {"frame": 1, "x": -9999999999999999999, "down": false}]})"},
       {"x of 17 and 18 decimals",
        R"({"dava": {"format": "dava", "frameInterval": 1015580809, "speed": 1065353216},
            "inputs": [{"frame": 0, "x": 1.12345678901234567, "down": true},
@@ -501,7 +582,7 @@ TEST(Gdr1Test, TheCommonShapeReadsAsTheEventsRead) {
   for (const GdrFormat format : gdr1Formats) {
     SCOPED_TRACE(nameOf(format));
     for (const Replay& replay : {frameReplay({makeInput(3, true, true), makeInput(9, false, false)}), positions}) {
-      const Bytes whole = written(gdrFromReplay(replay), format).bytes;
+      const Bytes whole = written(gdrFromReplay(replay, gameBuildVersion), format).bytes;
       for (size_t length = 0; length <= whole.size(); ++length) {
         SCOPED_TRACE(length);
         expectSameReading(Bytes(whole.begin(), whole.begin() + static_cast<long>(length)), format);

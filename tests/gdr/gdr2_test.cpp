@@ -5,6 +5,7 @@
 
 #include "fuzz/fuzz_gdr_check.h"
 #include "gdr/gdr2_layout.h"
+#include "host/game_build.h"
 #include "tests/gdr/gdr_test_support.h"
 
 namespace {
@@ -323,7 +324,7 @@ TEST(Gdr2Test, EachPlayerIsWrittenInFrameOrderAndTheWriterSaysWhatItChanged) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Written out = written(gdrFromReplay(frameReplay(c.inputs)), GdrFormat::Gdr2);
+    const Written out = written(gdrFromReplay(frameReplay(c.inputs), gameBuildVersion), GdrFormat::Gdr2);
     EXPECT_EQ(out.warnings, c.warnings);
     expectInputs(read(out.bytes, GdrFormat::Gdr2).replay, c.readBack);
   }
@@ -351,7 +352,7 @@ TEST(Gdr2Test, TheWriterWarnsOfAnotherOrderExactlyWhenReadingGivesOne) {
         inputs.push_back(makeInput(frame, i % 2 == 0, playerOne));
       }
       if (!inFrameOrder) continue;
-      const Written out = written(gdrFromReplay(frameReplay(inputs)), GdrFormat::Gdr2);
+      const Written out = written(gdrFromReplay(frameReplay(inputs), gameBuildVersion), GdrFormat::Gdr2);
       const Replay back = read(out.bytes, GdrFormat::Gdr2).replay;
       ASSERT_EQ(back.inputs.size(), inputs.size());
       bool sameOrder = true;
@@ -397,6 +398,41 @@ TEST(Gdr2Test, AnotherWritersInputBlocksStayWithTheirInputs) {
     EXPECT_EQ(written(gdr, format).warnings,
               (GdrWarnings{"2 inputs' extension blocks under another writer's input tag \"other\" (5 bytes) left out: "
                            "GDR 1 has no place for them"}));
+}
+
+// Which reader serves a file: runs of plain inputs of jump alone, Dava's frame replays among them,
+// take the plain merge, every input by hand; inputs with blocks or buttons, and a varint longer
+// than a frame needs, the general merge. The general merge alone, the agreement test's reference,
+// never takes the plain one.
+TEST(Gdr2Test, PlainInputsAreReadByTheFastReader) {
+  constexpr size_t playerOneAt = 43;  // in plainFile, player one's first input
+  const Bytes davaFrames =
+      written(gdrFromReplay(frameReplay({makeInput(3, true, true), makeInput(9, false, false)}), gameBuildVersion),
+              GdrFormat::Gdr2)
+          .bytes;
+  const struct {
+    const char* name;
+    Bytes bytes;
+    bool fastReader;
+    size_t inputsByHand;
+  } cases[] = {
+      {"two players", plainFile, true, 4},
+      {"Dava's frame replay", davaFrames, true, 2},
+      {"a delta of five bytes", plainWith(playerOneAt, 1, {0x95, 0x80, 0x80, 0x80, 0x00}), true, 4},
+      {"another writer's input tag", taggedFile, false, 0},
+      {"platformer buttons", platformerFile, false, 0},
+      {"Dava's position replay", positionFile, false, 0},
+      {"a delta of six bytes", plainWith(playerOneAt, 1, {0x95, 0x80, 0x80, 0x80, 0x80, 0x00}), false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const GdrReplay gdr = read(c.bytes, GdrFormat::Gdr2);
+    EXPECT_EQ(gdr.readBy.fastReader, c.fastReader);
+    EXPECT_EQ(gdr.readBy.inputsByHand, c.inputsByHand);
+    const GdrReplay general = readGdr2(c.bytes.data(), c.bytes.size(), false);
+    EXPECT_FALSE(general.readBy.fastReader);
+    EXPECT_EQ(general.readBy.inputsByHand, 0u);
+  }
 }
 
 // Plain inputs of jump alone have a merge of their own; it must read every file as the general

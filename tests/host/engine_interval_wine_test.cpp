@@ -25,6 +25,7 @@
 #include "overlay/overlay_windows.h"
 #include "overlay/speed_controls.h"
 #include "tests/host/fake_cocos_state.h"
+#include "tests/support/named_rows.h"
 
 namespace {
 
@@ -121,36 +122,37 @@ class EngineInterval : public testing::Test {
   }
   void TearDown() override { bot = BotState{}; }
 
-  static void makeCurrent(uint32_t speedBits, uint32_t intervalBits) {
-    bot.currentReplay = std::make_unique<Replay>();
-    bot.currentReplay->speed = floatOf(speedBits);
-    bot.currentReplay->frameInterval = floatOf(intervalBits);
-  }
-
   FakeEngine fake;
 };
 
-TEST_F(EngineInterval, ApplyFpsHandsTheSinglePrecisionIntervalWidened) {
-  struct Row {
-    const char* name;
-    float rate;
-    uint64_t interval;  // (double)(1.0f / rate)
-  };
-  const Row rows[] = {
-      {"240", 240.0f, 0x3F71111120000000},
-      {"144", 144.0f, 0x3F7C71C720000000},
-      {"59.94", 59.94f, 0x3F911570C0000000},
-      {"75", 75.0f, 0x3F8B4E81C0000000},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    *fake.state = FakeEngineState{};
-    overlay.fpsInput = row.rate;
-    applyFrameRate();
-    EXPECT_EQ(bitsOf(fake.state->application.animationInterval), row.interval);
-    EXPECT_EQ(bitsOf(frameInterval()), row.interval);  // what the FPS readout divides
-  }
+void makeCurrent(uint32_t speedBits, uint32_t intervalBits) {
+  bot.currentReplay = std::make_unique<Replay>();
+  bot.currentReplay->speed = floatOf(speedBits);
+  bot.currentReplay->frameInterval = floatOf(intervalBits);
 }
+
+struct ApplyFpsRow {
+  const char* what;
+  float rate;
+  uint64_t interval;  // (double)(1.0f / rate)
+};
+const ApplyFpsRow applyFpsRows[] = {
+    {"240", 240.0f, 0x3F71111120000000},
+    {"144", 144.0f, 0x3F7C71C720000000},
+    {"59.94", 59.94f, 0x3F911570C0000000},
+    {"75", 75.0f, 0x3F8B4E81C0000000},
+};
+using ApplyFpsHandsTheSinglePrecisionIntervalWidened = RowsOn<EngineInterval, ApplyFpsRow>;
+
+TEST_P(ApplyFpsHandsTheSinglePrecisionIntervalWidened, Row) {
+  const ApplyFpsRow& row = GetParam();
+  overlay.fpsInput = row.rate;
+  applyFrameRate();
+  EXPECT_EQ(bitsOf(fake.state->application.animationInterval), row.interval);
+  EXPECT_EQ(bitsOf(frameInterval()), row.interval);  // what the FPS readout divides
+}
+INSTANTIATE_TEST_SUITE_P(EngineInterval, ApplyFpsHandsTheSinglePrecisionIntervalWidened,
+                         testing::ValuesIn(applyFpsRows), RowName());
 
 // speed 1.1f × 1/60f: the single-precision product differs from the double product of the
 // same floats (0x3F92C5F943A06D40), which an x87 build hands over when it drops the rounding.
@@ -186,41 +188,42 @@ TEST_F(EngineInterval, PositionImportDuringALevelHandsTheReplaysStep) {
 
 // 1e-30f × 1e-30f is 0 in single precision (1e-60 in an 80-bit register): such a Replay cannot
 // time a frame and is refused, whether it is chosen for Playback or imported.
-TEST_F(EngineInterval, AReplayWhoseStepRoundsToZeroIsRefused) {
-  constexpr uint32_t tinyBits = 0x0DA24260;  // 1e-30f
-  struct Row {
-    const char* name;
-    void (*act)();
-    const char* said;
-  };
-  const Row rows[] = {
-      {"Playback chosen during a level",
-       [] {
-         makeCurrent(tinyBits, tinyBits);
-         bot.levelActive = true;
-         selectPlaybackMode();
-       },
-       "Playback: refused: the replay's time step is 0"},
-      {"position file imported during a level",
-       [] {
-         writeFile("replays/tiny.dava", {tinyBits, tinyBits});
-         bot.levelActive = true;
-         importReplay("tiny");
-       },
-       "Import: refused: the replay's time step is 0"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    SetUp();
-    InFreshFolder folder("dava-tiny-");
-    testing::internal::CaptureStdout();
-    row.act();
-    const std::string console = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(bot.mode, BotMode::Disabled);
-    EXPECT_EQ(fake.state->application.intervalSets, 0);
-    EXPECT_NE(console.find(row.said), std::string::npos) << console;
-  }
+constexpr uint32_t tinyBits = 0x0DA24260;  // 1e-30f
+struct TinyStepRow {
+  const char* what;
+  void (*act)();
+  const char* said;
+};
+const TinyStepRow tinyStepRows[] = {
+    {"Playback chosen during a level",
+     [] {
+       makeCurrent(tinyBits, tinyBits);
+       bot.levelActive = true;
+       selectPlaybackMode();
+     },
+     "Playback: refused: the replay's time step is 0"},
+    {"position file imported during a level",
+     [] {
+       writeFile("replays/tiny.dava", {tinyBits, tinyBits});
+       bot.levelActive = true;
+       importReplay("tiny");
+     },
+     "Import: refused: the replay's time step is 0"},
+};
+using AReplayWhoseStepRoundsToZeroIsRefused = RowsOn<EngineInterval, TinyStepRow>;
+
+TEST_P(AReplayWhoseStepRoundsToZeroIsRefused, Row) {
+  const TinyStepRow& row = GetParam();
+  InFreshFolder folder("dava-tiny-");
+  testing::internal::CaptureStdout();
+  row.act();
+  const std::string console = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(bot.mode, BotMode::Disabled);
+  EXPECT_EQ(fake.state->application.intervalSets, 0);
+  EXPECT_NE(console.find(row.said), std::string::npos) << console;
 }
+INSTANTIATE_TEST_SUITE_P(EngineInterval, AReplayWhoseStepRoundsToZeroIsRefused, testing::ValuesIn(tinyStepRows),
+                         RowName());
 
 // The bot window's replay frame rate is 1 / (speed × interval) in single precision: 54.545452
 // for these numbers (54.545451 when the quotient is not rounded to a float). The utilities

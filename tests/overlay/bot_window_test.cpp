@@ -10,12 +10,14 @@
 #include "core/bot_state.h"
 #include "core/frame_interval.h"
 #include "host/engine_native.h"
+#include "host/game_build.h"
 #include "host/host_objects.h"
 #include "overlay/overlay_state.h"
 #include "overlay/windows_folder.h"
 #include "overlay_ui.h"
 #include "platform/os_files_native.h"
 #include "replay/replay_codec.h"
+#include "tests/support/named_rows.h"
 
 namespace {
 
@@ -71,15 +73,15 @@ using BotWindow = OverlayUi;
 
 TEST_F(BotWindow, WithoutAReplayShowsTitleModeAndImportOnly) {
   frame();
-  EXPECT_TRUE(hasLine(UiWindow::Bot, "Dava Revev Ezez")) << text(UiWindow::Bot);
+  EXPECT_TRUE(hasLine(UiWindow::Bot, std::string("Dava Revev Ezez GD ") + gameBuildName)) << text(UiWindow::Bot);
   EXPECT_TRUE(hasLine(UiWindow::Bot, "(x) Disable ( ) Record ( ) Playback")) << text(UiWindow::Bot);
   EXPECT_TRUE(hasLine(UiWindow::Bot, "Import Replay by name"));
   EXPECT_TRUE(hasLine(UiWindow::Bot, "(must be in replays folder)"));
   EXPECT_TRUE(hasLine(UiWindow::Bot, "[ Import ] [ Open Replays Folder ]")) << text(UiWindow::Bot);
   EXPECT_EQ(text(UiWindow::Bot).find("Current Replay Name"), std::string::npos);
   EXPECT_EQ(text(UiWindow::Bot).find("Override Recording Name"), std::string::npos);
-  EXPECT_NE(find(UiWindow::Bot, "##"), nullptr);
-  for (const char* hidden : {" ", "Apply", "Manually Save to File", "Make playback inaccurate but less laggy",
+  EXPECT_NE(find(UiWindow::Bot, "##import"), nullptr);
+  for (const char* hidden : {"##override", "Apply", "Manually Save to File", "Make playback inaccurate but less laggy",
                              "Ignore user input on playback"})
     EXPECT_EQ(find(UiWindow::Bot, hidden), nullptr) << hidden;
 }
@@ -135,23 +137,26 @@ TEST_F(BotWindow, AReplayWithAZeroStepShowsAnInfiniteRate) {
   EXPECT_TRUE(hasLine(UiWindow::Bot, "Replay FPS:  inf")) << text(UiWindow::Bot);
 }
 
-TEST_F(BotWindow, RadioButtonsFollowTheMode) {
-  const struct {
-    const char* what;
-    BotMode mode;
-    const char* line;
-  } rows[] = {
-      {"disabled", BotMode::Disabled, "(x) Disable ( ) Record ( ) Playback"},
-      {"recording", BotMode::Record, "( ) Disable (x) Record ( ) Playback"},
-      {"playback", BotMode::Playback, "( ) Disable ( ) Record (x) Playback"},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.what);
-    bot.mode = row.mode;
-    frame();
-    EXPECT_TRUE(hasLine(UiWindow::Bot, row.line)) << text(UiWindow::Bot);
-  }
+namespace {
+struct RadioRow {
+  const char* what;
+  BotMode mode;
+  const char* line;
+};
+const RadioRow radioRows[] = {
+    {"disabled", BotMode::Disabled, "(x) Disable ( ) Record ( ) Playback"},
+    {"recording", BotMode::Record, "( ) Disable (x) Record ( ) Playback"},
+    {"playback", BotMode::Playback, "( ) Disable ( ) Record (x) Playback"},
+};
+using RadioButtonsFollowTheMode = RowsOn<OverlayUi, RadioRow>;
+}  // namespace
+
+TEST_P(RadioButtonsFollowTheMode, Row) {
+  bot.mode = GetParam().mode;
+  frame();
+  EXPECT_TRUE(hasLine(UiWindow::Bot, GetParam().line)) << text(UiWindow::Bot);
 }
+INSTANTIATE_TEST_SUITE_P(BotWindow, RadioButtonsFollowTheMode, testing::ValuesIn(radioRows), RowName());
 
 TEST_F(BotWindow, SelectRecordDuringALevelCutsAtTheFrameCounterAndKeepsEarlierInputs) {
   Replay& replay = makeReplay("level", {makeInput(1, true, false), makeInput(5, false, false),
@@ -229,31 +234,34 @@ TEST_F(BotWindow, SelectPlaybackDuringALevelImposesTheReplaysStepAndRestoresIt) 
   EXPECT_EQ(bot.intervalToRestore, step);
 }
 
-TEST_F(BotWindow, SelectDisabledPutsTheIntervalToRestoreBackUnlessItIsZero) {
-  const struct {
-    const char* what;
-    double toRestore;
-    int calls;
-    double interval;
-  } rows[] = {
-      {"none taken: the engine's interval stays", 0.0, 0, 1.0 / 60.0},
-      {"one taken: it is put back", 1.0 / 30.0, 1, 1.0 / 30.0},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.what);
-    bot.mode = BotMode::Record;
-    bot.intervalToRestore = row.toRestore;
-    nativeEngine = NativeEngine{};
-    frameIntervalState = FrameIntervalState{};
-    ASSERT_TRUE(click(UiWindow::Bot, "Disable"));
-    EXPECT_EQ(bot.mode, BotMode::Disabled);
-    EXPECT_EQ(nativeEngine.setFrameIntervalCalls, row.calls);
-    EXPECT_EQ(nativeEngine.applicationInterval, row.interval);
-  }
+namespace {
+struct SelectDisabledRow {
+  const char* what;
+  double toRestore;
+  int calls;
+  double interval;
+};
+const SelectDisabledRow selectDisabledRows[] = {
+    {"none taken: the engine's interval stays", 0.0, 0, 1.0 / 60.0},
+    {"one taken: it is put back", 1.0 / 30.0, 1, 1.0 / 30.0},
+};
+using SelectDisabledPutsTheIntervalToRestoreBackUnlessItIsZero = RowsOn<OverlayUi, SelectDisabledRow>;
+}  // namespace
+
+TEST_P(SelectDisabledPutsTheIntervalToRestoreBackUnlessItIsZero, Row) {
+  const SelectDisabledRow& row = GetParam();
+  bot.mode = BotMode::Record;
+  bot.intervalToRestore = row.toRestore;
+  ASSERT_TRUE(click(UiWindow::Bot, "Disable"));
+  EXPECT_EQ(bot.mode, BotMode::Disabled);
+  EXPECT_EQ(nativeEngine.setFrameIntervalCalls, row.calls);
+  EXPECT_EQ(nativeEngine.applicationInterval, row.interval);
 }
+INSTANTIATE_TEST_SUITE_P(BotWindow, SelectDisabledPutsTheIntervalToRestoreBackUnlessItIsZero,
+                         testing::ValuesIn(selectDisabledRows), RowName());
 
 TEST_F(BotWindow, ImportOfAMissingNameShowsTheMessageAndChangesNothing) {
-  ASSERT_TRUE(type(UiWindow::Bot, "##", "missing"));
+  ASSERT_TRUE(type(UiWindow::Bot, "##import", "missing"));
   EXPECT_STREQ(overlay.importName, "missing");
   ASSERT_TRUE(click(UiWindow::Bot, "Import"));
   EXPECT_EQ(nativeFiles.messageCount, 1);
@@ -273,7 +281,7 @@ TEST_F(BotWindow, ImportOfAFrameReplayMakesItCurrentAndShowsItsToolsInTheSameFra
   std::ofstream("replays/abc.qfr", std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 
-  ASSERT_TRUE(type(UiWindow::Bot, "##", "abc"));
+  ASSERT_TRUE(type(UiWindow::Bot, "##import", "abc"));
   ASSERT_TRUE(click(UiWindow::Bot, "Import"));
   ASSERT_NE(bot.currentReplay, nullptr);
   EXPECT_EQ(bot.currentReplay->name, "abc");
@@ -291,13 +299,39 @@ TEST_F(BotWindow, OpenReplaysFolderAsksTheShell) {
 
 TEST_F(BotWindow, ApplyRenamesAndEmptiesTheFieldAndManualSaveWritesTheFile) {
   makeReplay("old", {makeInput(2, true, false)});
-  ASSERT_TRUE(type(UiWindow::Bot, " ", "renamed"));
+  ASSERT_TRUE(type(UiWindow::Bot, "##override", "renamed"));
   ASSERT_TRUE(click(UiWindow::Bot, "Apply"));
   EXPECT_EQ(bot.currentReplay->name, "renamed");
   EXPECT_STREQ(overlay.overrideName, "");
   ASSERT_TRUE(click(UiWindow::Bot, "Manually Save to File"));
   EXPECT_TRUE(std::filesystem::exists("replays/renamed.qfr"));
   EXPECT_FALSE(std::filesystem::exists("replays/old.qfr"));
+}
+
+// Frames of 1/60 s: the line shows from the frame of the click for 5 s (300 frames).
+TEST_F(BotWindow, ASaveSaysWhereItWentForAFewSeconds) {
+  makeReplay("my run", {makeInput(2, true, false)});
+  ASSERT_TRUE(click(UiWindow::Bot, "Manually Save to File"));
+  frame();
+  EXPECT_TRUE(hasLine(UiWindow::Bot, "saved replays\\my run.qfr: 1 input")) << text(UiWindow::Bot);
+  EXPECT_FALSE(drawsColour("info", red)) << "a save that worked is not shown as a failure";
+  for (int i = 0; i < 290; ++i) frame();
+  EXPECT_TRUE(hasLine(UiWindow::Bot, "saved replays\\my run.qfr: 1 input"));
+  for (int i = 0; i < 20; ++i) frame();
+  EXPECT_EQ(text(UiWindow::Bot).find("saved replays"), std::string::npos) << text(UiWindow::Bot);
+}
+
+TEST_F(BotWindow, AFailedImportIsShownInRedForLonger) {
+  ASSERT_TRUE(type(UiWindow::Bot, "##import", "missing"));
+  ASSERT_TRUE(click(UiWindow::Bot, "Import"));
+  frame();
+  const std::string line = "Import: no replay \"missing\" in the replays folder";
+  EXPECT_TRUE(hasLine(UiWindow::Bot, line)) << text(UiWindow::Bot);
+  EXPECT_TRUE(drawsColour("info", red));
+  for (int i = 0; i < 400; ++i) frame();  // past a success's 5 s, within a failure's 10 s
+  EXPECT_TRUE(hasLine(UiWindow::Bot, line));
+  for (int i = 0; i < 220; ++i) frame();
+  EXPECT_EQ(text(UiWindow::Bot).find(line), std::string::npos);
 }
 
 TEST_F(BotWindow, PlaybackOptionsFlipTheirBotFields) {
@@ -310,57 +344,69 @@ TEST_F(BotWindow, PlaybackOptionsFlipTheirBotFields) {
   EXPECT_EQ(nativeEngine.setFrameIntervalCalls, 0);
 }
 
-TEST_F(BotWindow, TextFieldsTakeTwentyNineCharactersAndNoMore) {
+namespace {
+struct TextFieldRow {
+  const char* what;
+  const char* label;
+  const char* field;
+};
+const TextFieldRow textFieldRows[] = {
+    {"the import field", "##import", overlay.importName},
+    {"the override field", "##override", overlay.overrideName},
+};
+using TextFieldsTakeTwentyNineCharactersAndNoMore = RowsOn<OverlayUi, TextFieldRow>;
+}  // namespace
+
+TEST_P(TextFieldsTakeTwentyNineCharactersAndNoMore, Row) {
+  const TextFieldRow& row = GetParam();
   makeReplay("x");
   const std::string typed = "abcdefghijklmnopqrstuvwxyz0123456789";  // 36
-  const struct {
-    const char* what;
-    const char* label;
-    const char* field;
-  } rows[] = {{"the import field", "##", overlay.importName}, {"the override field", " ", overlay.overrideName}};
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.what);
-    ASSERT_TRUE(type(UiWindow::Bot, row.label, typed));
-    EXPECT_EQ(std::string(row.field), typed.substr(0, 29)) << "field '" << row.label << "'";
-  }
+  ASSERT_TRUE(type(UiWindow::Bot, row.label, typed));
+  EXPECT_EQ(std::string(row.field), typed.substr(0, 29)) << "field '" << row.label << "'";
 }
+INSTANTIATE_TEST_SUITE_P(BotWindow, TextFieldsTakeTwentyNineCharactersAndNoMore, testing::ValuesIn(textFieldRows),
+                         RowName());
 
 // A Replay whose numbers cannot time a frame is refused by the Playback choice: the mode and
 // the Replay stay, nothing reaches the engine, and the console says why.
-TEST_F(BotWindow, SelectPlaybackRefusesAReplayThatCannotTimeAFrame) {
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  const float infinity = std::numeric_limits<float>::infinity();
-  const struct {
-    const char* name;
-    float frameInterval, speed;
-    const char* said;
-  } rows[] = {
-      {"interval 0", 0.0f, 1.0f, "frame interval is 0"},
-      {"interval negative", -1.0f / 60.0f, 1.0f, "frame interval is -0.0166667"},
-      {"interval NaN", nan, 1.0f, "frame interval is nan"},
-      {"interval infinite", infinity, 1.0f, "frame interval is inf"},
-      {"speed 0", 1.0f / 60.0f, 0.0f, "speed is 0"},
-      {"speed negative", 1.0f / 60.0f, -2.0f, "speed is -2"},
-      {"speed NaN", 1.0f / 60.0f, nan, "speed is nan"},
-      {"speed infinite", 1.0f / 60.0f, infinity, "speed is inf"},
-      {"both negative", -1.0f / 60.0f, -1.0f, "frame interval is -0.0166667"},
-      {"step too small for a float", 1e-30f, 1e-30f, "time step is 0"},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    makeReplay("bad", {}, row.frameInterval, row.speed);
-    bot.mode = BotMode::Record;
-    bot.levelActive = true;
-    nativeEngine = NativeEngine{};
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(click(UiWindow::Bot, "Playback"));
-    const std::string console = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(bot.mode, BotMode::Record);
-    EXPECT_EQ(bot.currentReplay->name, "bad");
-    EXPECT_EQ(nativeEngine.setFrameIntervalCalls, 0);
-    EXPECT_NE(console.find("Playback: refused: the replay's " + std::string(row.said)), std::string::npos) << console;
-  }
+namespace {
+const float nan = std::numeric_limits<float>::quiet_NaN();
+const float infinity = std::numeric_limits<float>::infinity();
+struct UntimedReplayRow {
+  const char* what;
+  float frameInterval, speed;
+  const char* said;
+};
+const UntimedReplayRow untimedReplayRows[] = {
+    {"interval 0", 0.0f, 1.0f, "frame interval is 0"},
+    {"interval negative", -1.0f / 60.0f, 1.0f, "frame interval is -0.0166667"},
+    {"interval NaN", nan, 1.0f, "frame interval is nan"},
+    {"interval infinite", infinity, 1.0f, "frame interval is inf"},
+    {"speed 0", 1.0f / 60.0f, 0.0f, "speed is 0"},
+    {"speed negative", 1.0f / 60.0f, -2.0f, "speed is -2"},
+    {"speed NaN", 1.0f / 60.0f, nan, "speed is nan"},
+    {"speed infinite", 1.0f / 60.0f, infinity, "speed is inf"},
+    {"both negative", -1.0f / 60.0f, -1.0f, "frame interval is -0.0166667"},
+    {"step too small for a float", 1e-30f, 1e-30f, "time step is 0"},
+};
+using SelectPlaybackRefusesAReplayThatCannotTimeAFrame = RowsOn<OverlayUi, UntimedReplayRow>;
+}  // namespace
+
+TEST_P(SelectPlaybackRefusesAReplayThatCannotTimeAFrame, Row) {
+  const UntimedReplayRow& row = GetParam();
+  makeReplay("bad", {}, row.frameInterval, row.speed);
+  bot.mode = BotMode::Record;
+  bot.levelActive = true;
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(click(UiWindow::Bot, "Playback"));
+  const std::string console = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(bot.mode, BotMode::Record);
+  EXPECT_EQ(bot.currentReplay->name, "bad");
+  EXPECT_EQ(nativeEngine.setFrameIntervalCalls, 0);
+  EXPECT_NE(console.find("Playback: refused: the replay's " + std::string(row.said)), std::string::npos) << console;
 }
+INSTANTIATE_TEST_SUITE_P(BotWindow, SelectPlaybackRefusesAReplayThatCannotTimeAFrame,
+                         testing::ValuesIn(untimedReplayRows), RowName());
 
 // Without a director to read, the Replay the choice would make has no interval: refused too.
 TEST_F(BotWindow, SelectPlaybackWithoutAReplayOrAnEngineToReadIsRefused) {

@@ -12,6 +12,7 @@
 #include "overlay/overlay_state.h"
 #include "overlay/overlay_windows.h"
 #include "overlay_ui.h"
+#include "tests/support/named_rows.h"
 
 namespace {
 
@@ -91,28 +92,33 @@ TEST_F(OverlayHost, AfterASetUpWhoseBackEndsFailedNoFrameIsBegunButFramesArePres
   EXPECT_TRUE(nativeEngine.touchDispatch);
 }
 
-TEST_F(OverlayHost, ClicksReachTheGameOnlyOutsideTheVisibleWindows) {
-  const struct {
-    const char* what;
-    bool visible;
-    ImVec2 mouse;
-    bool dispatch;
-  } rows[] = {
-      {"over the bot window", true, ImVec2(100, 100), false},
-      {"over the utilities window", true, ImVec2(480, 100), false},
-      {"below the hacks window", true, ImVec2(700, 600), true},
-      {"in the gap between two windows", true, ImVec2(372, 100), true},
-      {"hidden: the windows are not there", false, ImVec2(100, 100), true},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.what);
-    overlay.visible = row.visible;
-    // Two frames: the library decides about the mouse from the previous frame's windows.
-    present(row.mouse);
-    present(row.mouse);
-    EXPECT_EQ(nativeEngine.touchDispatch, row.dispatch) << row.mouse.x << "," << row.mouse.y;
-  }
+namespace {
+struct ClickRow {
+  const char* what;
+  bool visible;
+  ImVec2 mouse;
+  bool dispatch;
+};
+const ClickRow clickRows[] = {
+    {"over the bot window", true, ImVec2(100, 100), false},
+    {"over the utilities window", true, ImVec2(480, 100), false},
+    {"below the hacks window", true, ImVec2(700, 600), true},
+    {"in the gap between two windows", true, ImVec2(372, 100), true},
+    {"hidden: the windows are not there", false, ImVec2(100, 100), true},
+};
+using ClicksReachTheGameOnlyOutsideTheVisibleWindows = RowsOn<OverlayHost, ClickRow>;
+}  // namespace
+
+TEST_P(ClicksReachTheGameOnlyOutsideTheVisibleWindows, Row) {
+  const ClickRow& row = GetParam();
+  overlay.visible = row.visible;
+  // Two frames: the library decides about the mouse from the previous frame's windows.
+  present(row.mouse);
+  present(row.mouse);
+  EXPECT_EQ(nativeEngine.touchDispatch, row.dispatch) << row.mouse.x << "," << row.mouse.y;
 }
+INSTANTIATE_TEST_SUITE_P(OverlayHost, ClicksReachTheGameOnlyOutsideTheVisibleWindows, testing::ValuesIn(clickRows),
+                         RowName());
 
 TEST_F(OverlayHost, KeysStayFromTheGameWhileAFieldIsEditedAndReturnWhenHidden) {
   overlay.visible = true;
@@ -122,7 +128,7 @@ TEST_F(OverlayHost, KeysStayFromTheGameWhileAFieldIsEditedAndReturnWhenHidden) {
   recordUiItems(&recorded);
   present();
   recordUiItems(nullptr);
-  const UiItem* field = findUiItem(recorded, "info", "##");
+  const UiItem* field = findUiItem(recorded, "info", "##import");
   ASSERT_NE(field, nullptr);
   const ImVec2 centre = field->rect.GetCenter();
   present(centre);

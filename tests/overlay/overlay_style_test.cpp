@@ -8,6 +8,7 @@
 #include "overlay/overlay_style.h"
 #include "overlay/windows_folder.h"
 #include "overlay_ui.h"
+#include "tests/support/named_rows.h"
 
 namespace {
 
@@ -156,35 +157,34 @@ TEST_F(OverlayStyle, LoadsTheSystemFontAtEighteenAndTwentyEightPixelsBodyFirst) 
   expectUsableAtlas();
 }
 
-TEST_F(OverlayStyle, AFontFileThatCannotBeUsedFallsBackToTheBuiltInFont) {
-  const std::string font = readAll(systemFont);
-  const struct {
-    const char* name;
-    bool write;
-    std::string bytes;
-  } rows[] = {
-      {"missing", false, ""},
-      {"empty", true, ""},
-      {"not a font", true, "this is a text file, not a font, but it is long enough"},
-      {"font tag with nothing behind", true, std::string("\0\1\0\0", 4) + std::string(200, '\0')},
-      {"first kilobyte of a font", true, font.substr(0, 1024)},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    ImGui::DestroyContext();
-    ImGui::CreateContext();
-    ImGui::GetIO().IniFilename = nullptr;
-    overlay = OverlayState{};
-    std::filesystem::remove("windows\\Fonts\\Micross.ttf");
-    if (row.write) makeWindowsFolder(row.bytes);
-    nativeWindowsFolder = "windows";
-    setupOverlayStyle();
-    EXPECT_EQ(overlay.bodyFont, nullptr) << row.name;
-    EXPECT_EQ(overlay.titleFont, nullptr) << row.name;
-    EXPECT_EQ(ImGui::GetStyle().WindowPadding, ImVec2(15, 15)) << row.name;  // the style is set anyway
-    expectUsableAtlas();
-  }
+namespace {
+struct UnusableFontRow {
+  const char* what;
+  bool write;
+  std::string (*bytes)();
+};
+const UnusableFontRow unusableFontRows[] = {
+    {"missing", false, [] { return std::string(); }},
+    {"empty", true, [] { return std::string(); }},
+    {"not a font", true, [] { return std::string("this is a text file, not a font, but it is long enough"); }},
+    {"font tag with nothing behind", true, [] { return std::string("\0\1\0\0", 4) + std::string(200, '\0'); }},
+    {"first kilobyte of a font", true, [] { return readAll(systemFont).substr(0, 1024); }},
+};
+using AFontFileThatCannotBeUsedFallsBackToTheBuiltInFont = RowsOn<OverlayStyle, UnusableFontRow>;
+}  // namespace
+
+TEST_P(AFontFileThatCannotBeUsedFallsBackToTheBuiltInFont, Row) {
+  const UnusableFontRow& row = GetParam();
+  if (row.write) makeWindowsFolder(row.bytes());
+  nativeWindowsFolder = "windows";
+  setupOverlayStyle();
+  EXPECT_EQ(overlay.bodyFont, nullptr) << row.what;
+  EXPECT_EQ(overlay.titleFont, nullptr) << row.what;
+  EXPECT_EQ(ImGui::GetStyle().WindowPadding, ImVec2(15, 15)) << row.what;  // the style is set anyway
+  expectUsableAtlas();
 }
+INSTANTIATE_TEST_SUITE_P(OverlayStyle, AFontFileThatCannotBeUsedFallsBackToTheBuiltInFont,
+                         testing::ValuesIn(unusableFontRows), RowName());
 
 TEST_F(OverlayStyle, AWindowsFolderThatDoesNotFitSixtyFourBytesLoadsNoFont) {
   const std::string folder(64, 'w');

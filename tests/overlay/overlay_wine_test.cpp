@@ -210,12 +210,14 @@ TEST_F(OverlayInAGlWindow, TheUiKeepsRealTimeWhileTheSpeedhackScalesTheClocks) {
   QueryPerformanceFrequency(&frequency);
   overlay.visible = true;
   drawGameFrame();
-  overlaySwapBuffers(dc);
+  // The game's clock is read around both frames, so that its span holds the UI's frame whole
+  // however long the thread waits for the processor on a busy machine.
   QueryPerformanceCounter(&before);
+  overlaySwapBuffers(dc);
   Sleep(200);
-  QueryPerformanceCounter(&after);
   drawGameFrame();
   overlaySwapBuffers(dc);
+  QueryPerformanceCounter(&after);
   const double gameSeconds = static_cast<double>(after.QuadPart - before.QuadPart) / frequency.QuadPart;
   const float uiSeconds = ImGui::GetIO().DeltaTime;
   applyClockSpeed(1.0f);

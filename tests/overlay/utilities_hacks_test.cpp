@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "overlay/overlay_state.h"
 #include "overlay_ui.h"
 #include "platform/os_code.h"
+#include "tests/support/named_rows.h"
 #include "time/audio_speed.h"
 #include "time/clock_speed.h"
 #include "tweaks/code_patches.h"
@@ -55,7 +57,7 @@ TEST_F(UtilitiesWindow, ShowsANegativeFrameCounterWithItsSign) {
 
 TEST_F(UtilitiesWindow, ApplyFpsSetsTheGamesIntervalAndNothingElse) {
   bot.intervalToRestore = 1.0 / 60.0;
-  ASSERT_TRUE(type(UiWindow::Utilities, "  ", "30"));
+  ASSERT_TRUE(type(UiWindow::Utilities, "##fps", "30"));
   EXPECT_EQ(overlay.fpsInput, 30.0f);
   EXPECT_EQ(nativeEngine.setFrameIntervalCalls, 0);  // typing alone applies nothing
   ASSERT_TRUE(click(UiWindow::Utilities, "Apply FPS"));
@@ -71,7 +73,7 @@ TEST_F(UtilitiesWindow, ApplyFpsSetsTheGamesIntervalAndNothingElse) {
 // The engine's director keeps the interval the game set; the bot's own record makes the
 // readout and a recording follow what the bot set, until the game sets its own again.
 TEST_F(UtilitiesWindow, AfterApplyFpsTheReadoutAndARecordingFollowTheBotsInterval) {
-  ASSERT_TRUE(type(UiWindow::Utilities, "  ", "240"));
+  ASSERT_TRUE(type(UiWindow::Utilities, "##fps", "240"));
   ASSERT_TRUE(click(UiWindow::Utilities, "Apply FPS"));
   EXPECT_EQ(nativeEngine.directorInterval, 1.0 / 60.0);  // the engine's director is not told
   frame();
@@ -92,7 +94,7 @@ TEST_F(UtilitiesWindow, AfterApplyFpsTheReadoutAndARecordingFollowTheBotsInterva
 
 TEST_F(UtilitiesWindow, WithoutTheEnginesEntriesApplyFpsAndTheReadoutSaySo) {
   nativeEngine.hasApplication = false;
-  ASSERT_TRUE(type(UiWindow::Utilities, "  ", "240"));
+  ASSERT_TRUE(type(UiWindow::Utilities, "##fps", "240"));
   testing::internal::CaptureStdout();
   ASSERT_TRUE(click(UiWindow::Utilities, "Apply FPS"));
   const std::string console = testing::internal::GetCapturedStdout();
@@ -105,28 +107,33 @@ TEST_F(UtilitiesWindow, WithoutTheEnginesEntriesApplyFpsAndTheReadoutSaySo) {
   EXPECT_TRUE(hasLine(UiWindow::Utilities, "FPS:  unavailable")) << text(UiWindow::Utilities);
 }
 
-TEST_F(UtilitiesWindow, ApplyFpsRefusesRatesThatCannotBeMeant) {
-  const struct {
-    const char* what;
-    const char* typed;
-  } rows[] = {
-      {"zero", "0"},
-      {"negative", "-30"},
-      {"overflowing to infinity", "1e39"},
-      {"so small that the interval is infinite", "1e-39"},
-  };
-  for (const auto& [what, typed] : rows) {
-    SCOPED_TRACE(what);
-    overlay.fpsInput = 0.0f;
-    nativeEngine = NativeEngine{};
-    frameIntervalState = FrameIntervalState{};
-    ASSERT_TRUE(type(UiWindow::Utilities, "  ", typed));
-    ASSERT_TRUE(click(UiWindow::Utilities, "Apply FPS"));
-    EXPECT_EQ(nativeEngine.setFrameIntervalCalls, 0) << typed;
-    EXPECT_EQ(nativeEngine.applicationInterval, 1.0 / 60.0) << typed;
-  }
-  EXPECT_EQ(overlay.fpsInput, 1e-39f);  // the field keeps what was typed
+namespace {
+const float infinity = std::numeric_limits<float>::infinity();
+struct RefusedValueRow {
+  const char* what;
+  const char* typed;
+  float kept;  // the field's value afterwards: what was typed
+};
+const RefusedValueRow refusedRateRows[] = {
+    {"zero", "0", 0.0f},
+    {"negative", "-30", -30.0f},
+    {"overflowing to infinity", "1e39", infinity},
+    {"so small that the interval is infinite", "1e-39", 1e-39f},
+};
+using ApplyFpsRefusesRatesThatCannotBeMeant = RowsOn<OverlayUi, RefusedValueRow>;
+}  // namespace
+
+TEST_P(ApplyFpsRefusesRatesThatCannotBeMeant, Row) {
+  const auto& [what, typed, kept] = GetParam();
+  overlay.fpsInput = 0.0f;
+  ASSERT_TRUE(type(UiWindow::Utilities, "##fps", typed));
+  ASSERT_TRUE(click(UiWindow::Utilities, "Apply FPS"));
+  EXPECT_EQ(nativeEngine.setFrameIntervalCalls, 0) << typed;
+  EXPECT_EQ(nativeEngine.applicationInterval, 1.0 / 60.0) << typed;
+  EXPECT_EQ(overlay.fpsInput, kept);  // the field keeps what was typed
 }
+INSTANTIATE_TEST_SUITE_P(UtilitiesWindow, ApplyFpsRefusesRatesThatCannotBeMeant, testing::ValuesIn(refusedRateRows),
+                         RowName());
 
 TEST_F(UtilitiesWindow, ApplySpeedhackSetsTheClocksAndTheAudioAndShowsTheSpeed) {
   audioSpeed.audioSpeedEnabled = true;
@@ -135,7 +142,7 @@ TEST_F(UtilitiesWindow, ApplySpeedhackSetsTheClocksAndTheAudioAndShowsTheSpeed) 
   audioSpeed.lastChannel = &channel;
   audioSpeed.fmodSetPitch = recordPitch;
   pitches.clear();
-  ASSERT_TRUE(type(UiWindow::Utilities, "   ", "2.5"));
+  ASSERT_TRUE(type(UiWindow::Utilities, "##speed", "2.5"));
   EXPECT_EQ(overlay.appliedSpeed, 1.0f);  // only the button applies
   ASSERT_TRUE(click(UiWindow::Utilities, "Apply Speedhack"));
   EXPECT_EQ(overlay.appliedSpeed, 2.5f);
@@ -145,22 +152,27 @@ TEST_F(UtilitiesWindow, ApplySpeedhackSetsTheClocksAndTheAudioAndShowsTheSpeed) 
   EXPECT_TRUE(hasLine(UiWindow::Utilities, "Speed:  2.500000")) << text(UiWindow::Utilities);
 }
 
-TEST_F(UtilitiesWindow, ApplySpeedhackRefusesSpeedsThatCannotBeMeant) {
-  const struct {
-    const char* what;
-    const char* typed;
-  } rows[] = {{"zero", "0"}, {"negative", "-2"}, {"overflowing to infinity", "1e39"}};
-  for (const auto& [what, typed] : rows) {
-    SCOPED_TRACE(what);
-    ASSERT_TRUE(type(UiWindow::Utilities, "   ", typed));
-    ASSERT_TRUE(click(UiWindow::Utilities, "Apply Speedhack"));
-    EXPECT_EQ(overlay.appliedSpeed, 1.0f) << typed;
-    EXPECT_EQ(clockSpeed.clockFactor, 1.0) << typed;
-  }
-  EXPECT_TRUE(std::isinf(overlay.speedInput));  // the field keeps what was typed
+namespace {
+const RefusedValueRow refusedSpeedRows[] = {
+    {"zero", "0", 0.0f},
+    {"negative", "-2", -2.0f},
+    {"overflowing to infinity", "1e39", infinity},
+};
+using ApplySpeedhackRefusesSpeedsThatCannotBeMeant = RowsOn<OverlayUi, RefusedValueRow>;
+}  // namespace
+
+TEST_P(ApplySpeedhackRefusesSpeedsThatCannotBeMeant, Row) {
+  const auto& [what, typed, kept] = GetParam();
+  ASSERT_TRUE(type(UiWindow::Utilities, "##speed", typed));
+  ASSERT_TRUE(click(UiWindow::Utilities, "Apply Speedhack"));
+  EXPECT_EQ(overlay.appliedSpeed, 1.0f) << typed;
+  EXPECT_EQ(clockSpeed.clockFactor, 1.0) << typed;
+  EXPECT_EQ(overlay.speedInput, kept);  // the field keeps what was typed
   frame();
   EXPECT_TRUE(hasLine(UiWindow::Utilities, "Speed:  1.000000"));
 }
+INSTANTIATE_TEST_SUITE_P(UtilitiesWindow, ApplySpeedhackRefusesSpeedsThatCannotBeMeant,
+                         testing::ValuesIn(refusedSpeedRows), RowName());
 
 TEST_F(HacksWindow, ShowsTheFiveSwitchesOff) {
   frame();

@@ -6,8 +6,6 @@
 #include <pthread.h>
 #include <sys/mman.h>
 
-#include <csignal>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>

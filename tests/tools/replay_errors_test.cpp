@@ -104,14 +104,28 @@ TEST_F(ErrorTest, MalformedFilesAreRefusedWithOneLineAndLeaveTheOutputAlone) {
        "input 0: no position \"x\" in a position replay"},
   };
   writeFile("keep.qfr", text("previous content"));
+  writeFile("good.qfr", ownFile(1.0f / 60, 1, '0', '0'));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     writeFile(c.file, c.bytes);
     const std::vector<std::string> before = filesInFolder();
-    for (const char* command : {"info", "dump", "convert", "plot"}) {
-      std::vector<std::string> arguments{command, c.file};
-      if (std::string(command) == "convert") arguments.push_back("keep.qfr");
-      if (std::string(command) == "plot") arguments.insert(arguments.end(), {"-o", "keep.svg"});
+    // Each command that reads a replay, the file in each place it reads one ("F").
+    const std::vector<std::vector<std::string>> commands = {
+        {"info", "F"},
+        {"dump", "F"},
+        {"dump", "--text", "F"},
+        {"convert", "F", "keep.qfr"},
+        {"plot", "F", "-o", "keep.svg"},
+        {"merge", "F", "good.qfr", "keep.qfr"},
+        {"merge", "good.qfr", "F", "keep.qfr"},
+        {"splice", "good.qfr", "F", "keep.qfr", "--at", "6"},
+        {"cut", "F", "keep.qfr", "--from", "1", "--to", "2"},
+        {"shift", "F", "keep.qfr", "--by", "1"},
+        {"retime", "F", "keep.qfr", "--fps", "30"},
+    };
+    for (std::vector<std::string> arguments : commands) {
+      std::replace(arguments.begin(), arguments.end(), std::string("F"), std::string(c.file));
+      const std::string command = arguments[0] + " " + arguments[1];
       const ToolRun run = runTool(arguments);
       EXPECT_EQ(run.status, 1) << command << " " << c.file;
       EXPECT_EQ(run.out, "") << command << " " << c.file;
@@ -200,7 +214,8 @@ TEST_F(ErrorTest, AnUnknownCommandIsNamedWithTheCommandsThereAre) {
       EXPECT_EQ(run.err.rfind("dava-replay: error: ", 0), 0u) << run.err;  // an option: CLI11's own words
     else
       EXPECT_EQ(run.err, "dava-replay: error: " + arguments[0] +
-                             ": not a command; the commands are info, dump, convert, plot and clicks (see --help)\n");
+                             ": not a command; the commands are info, dump, convert, plot, clicks, merge, splice, cut, "
+                             "shift, retime and from-text (see --help)\n");
   }
 }
 

@@ -86,6 +86,36 @@ PYTHON
 grep -q '^dava-replay: track.wav: placed 1 click' out.txt || fail "clicks summary: $(cat out.txt)"
 [ "$(head -c 4 track.wav)" = RIFF ] || fail "clicks wrote no WAV"
 
+# The edits and the text form: each reads and writes the names it was given, the summary names
+# the output, and the replay made from the text is the replay the text was made of.
+# Player two presses at 12 and releases at 18.
+printf '\x89\x88\x88\x3c\x00\x00\x80\x3f\x0c\x00\x00\x00\x31\x30\x12\x00\x00\x00\x30\x30' >"$folder/two.qfr"
+other="$work/$folder/другой $name.gdr2"
+[ "$(run convert "$folder/two.qfr" "$other")" = 0 ] || fail "convert to $other: $(cat err.txt)"
+edits=(
+  "merge|$folder/$name.qfr|$other|$folder/merge $name.gdr.json"
+  "splice|$folder/$name.qfr|$other|$folder/splice $name.qfr|--at|15"
+  "cut|$folder/$name.qfr|$folder/cut $name.gdr|--from|12|--to|14"
+  "shift|$other|$work/$folder/shift $name.qfr|--by|3"
+  "retime|$folder/$name.qfr|$folder/retime $name.gdr2|--fps|120"
+)
+for row in "${edits[@]}"; do
+  IFS='|' read -r -a words <<<"$row"
+  command=${words[0]}
+  case $command in
+    merge | splice) output=${words[3]} ;;
+    *) output=${words[2]} ;;
+  esac
+  rm -f "$output"
+  [ "$(run "${words[@]}")" = 0 ] || fail "$command: $(cat err.txt)"
+  [ -s "$output" ] || fail "$command wrote no $output: $(ls "$folder")"
+  grep -qF "dava-replay: $output: " out.txt || fail "$command summary did not name $output: $(cat out.txt)"
+done
+[ "$(run dump --text "$folder/$name.qfr" -o "$folder/$name.txt")" = 0 ] || fail "dump --text: $(cat err.txt)"
+grep -qxF "name \"$name\"" "$folder/$name.txt" || fail "the text does not name the replay: $(head -n 12 "$folder/$name.txt")"
+[ "$(run from-text "$folder/$name.txt" "$work/$folder/text $name.qfr")" = 0 ] || fail "from-text: $(cat err.txt)"
+cmp -s "$folder/text $name.qfr" original.qfr || fail "the replay changed on its way through the text"
+
 # Errors name the path exactly, in UTF-8, and leave nothing behind.
 missing="$folder/нет $name.qfr"
 absent_folder="$folder/ない/$name.gdr"
@@ -94,12 +124,18 @@ rows=(
   "dump|$folder|$folder: "
   "convert|$folder/$name.qfr|$absent_folder: "
   "plot|$missing|$missing: "
+  "shift|$missing|$missing: "
+  "merge|$folder/$name.qfr|$missing: "
+  "from-text|$missing|$missing: "
 )
 for row in "${rows[@]}"; do
   IFS='|' read -r command path named <<<"$row"
   case $command in
     convert) status=$(run convert "$path" "$absent_folder") ;;
     plot) status=$(run plot "$path" -o "$folder/x.svg") ;;
+    shift) status=$(run shift "$path" "$folder/x.qfr" --by 1) ;;
+    merge) status=$(run merge "$path" "$missing" "$folder/x.qfr") ;;
+    from-text) status=$(run from-text "$path" "$folder/x.qfr") ;;
     *) status=$(run "$command" "$path") ;;
   esac
   [ "$status" = 1 ] || fail "$command $path gave status $status: $(cat err.txt)"
@@ -107,6 +143,7 @@ for row in "${rows[@]}"; do
   grep -qF "dava-replay: error: $named" err.txt || fail "$command $path: the error does not name '$named': $(cat err.txt)"
 done
 [ ! -e "$folder/x.svg" ] || fail "a failed plot left $folder/x.svg"
+[ ! -e "$folder/x.qfr" ] || fail "a failed edit left $folder/x.qfr"
 
 # On a terminal (script(1) gives the program one): the same error line, shown letter for letter.
 # Wine's console shows a letter beyond 16 bits (the emoji) as two replacement characters

@@ -14,6 +14,7 @@
 #include "host/host_code.h"
 #include "platform/os_code.h"
 #include "startup/hook_table.h"
+#include "tests/support/named_rows.h"
 #include "tweaks/code_patches.h"
 
 namespace {
@@ -132,17 +133,22 @@ TEST_F(CodePatches, PracticeMusicWritesNothingWhenAlreadyInThatState) {
   EXPECT_FALSE(tweaks.practiceMusicPatched);
 }
 
-TEST_F(CodePatches, PracticeMusicLeavesCodeOfAnotherBuildAlone) {
-  for (const Site& site : practiceSites) {
-    SCOPED_TRACE(site.what);
-    image[site.offset + 1] ^= 0x01;  // one byte of one site differs
-    pristine.assign(image, image + imageSize);
-    applyPracticeMusicPatch();
-    EXPECT_FALSE(tweaks.practiceMusicPatched) << std::hex << site.offset;
-    EXPECT_TRUE(changedOffsets().empty()) << std::hex << site.offset;
-    image[site.offset + 1] ^= 0x01;
-  }
-  // Patched, then something else rewrote one site: the revert writes nothing either.
+// One byte of one site differs: nothing is written at any site.
+using PracticeMusicLeavesCodeOfAnotherBuildAlone = RowsOn<CodePatches, Site>;
+
+TEST_P(PracticeMusicLeavesCodeOfAnotherBuildAlone, Row) {
+  const Site& site = GetParam();
+  image[site.offset + 1] ^= 0x01;
+  pristine.assign(image, image + imageSize);
+  applyPracticeMusicPatch();
+  EXPECT_FALSE(tweaks.practiceMusicPatched) << std::hex << site.offset;
+  EXPECT_TRUE(changedOffsets().empty()) << std::hex << site.offset;
+}
+INSTANTIATE_TEST_SUITE_P(CodePatches, PracticeMusicLeavesCodeOfAnotherBuildAlone, testing::ValuesIn(practiceSites),
+                         RowName());
+
+// Patched, then something else rewrote one site: the revert writes nothing either.
+TEST_F(CodePatches, PracticeMusicRevertLeavesASiteRewrittenSinceAlone) {
   applyPracticeMusicPatch();
   ASSERT_TRUE(tweaks.practiceMusicPatched);
   image[0x20A595] = 0xEB;
