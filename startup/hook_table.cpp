@@ -61,7 +61,7 @@ int createHooks(std::span<const HookRow> rows) {
       if (status == HookStatus::Ok) continue;
       why = hookStatusText(status);
     }
-    consoleLine("%s could not be hooked: %s", row.place->name, why);
+    consoleLine("Dava: %s could not be hooked: %s", row.place->name, why);
     ++unhooked;
   }
   return unhooked;

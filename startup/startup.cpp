@@ -57,7 +57,7 @@ void attachOverlay() {
   const HookStatus bound = graphicsHookBindTyped<SwapBuffersFn>(&overlay.realSwapBuffers, overlaySwapBuffers);
   startup.overlayBound = bound == HookStatus::Ok;
   if (!startup.overlayBound)
-    consoleLine("wglSwapBuffers could not be hooked: %s; the overlay is not shown", hookStatusText(bound));
+    consoleLine("Dava: wglSwapBuffers could not be hooked: %s; the overlay is not shown", hookStatusText(bound));
   Sleep(retryMs);
 }
 
