@@ -44,18 +44,20 @@ void openConsole() {
   consoleLine("Dava %s, for Geometry Dash %s", DAVA_VERSION, gameBuildName);
 }
 
-void installGameHooks() { createHooks(gameHookPoints, gameHookPointCount); }
+void installGameHooks() { createHooks(gameHooks()); }
 
 void attachOverlay() {
   for (;;) {
     installClockHooks();
-    if (graphicsHookInit(renderTypeAuto) == graphicsHookOk) break;
+    if (graphicsHookSetUp() == HookStatus::Ok) break;
     if (startup.stopRequested) return;
     Sleep(retryMs);
   }
-  // Without a graphics library the kit has set nothing up and the bind does nothing.
-  startup.overlayBound = graphicsHookBindTyped<SwapBuffersFn>(swapBuffersIndex, &overlay.realSwapBuffers,
-                                                              overlaySwapBuffers) == graphicsHookOk;
+  // Without opengl32.dll nothing was set up and the bind does nothing.
+  const HookStatus bound = graphicsHookBindTyped<SwapBuffersFn>(&overlay.realSwapBuffers, overlaySwapBuffers);
+  startup.overlayBound = bound == HookStatus::Ok;
+  if (!startup.overlayBound)
+    consoleLine("Dava: wglSwapBuffers could not be hooked: %s; the overlay is not shown", hookStatusText(bound));
   Sleep(retryMs);
 }
 
@@ -74,10 +76,10 @@ unsigned long DAVA_STDCALL startupThread(void*) {
   installGameHooks();
   attachOverlay();
   if (startup.stopRequested) return 1;
-  createHooks(afterOverlayHookPoints, afterOverlayHookPointCount);
+  createHooks(afterOverlayHooks());
   installAudioHook();
   if (const HookStatus status = hookEnableAll(); status != HookStatus::Ok)
-    consoleLine("Dava: the game's functions could not all be hooked (%s): the bot may not record or play",
+    consoleLine("Dava: none of the hooks could be switched on (%s): the bot does not record or play",
                 hookStatusText(status));
   startup.hooksEnabled = true;
   return 1;

@@ -1,6 +1,7 @@
 #include "time/audio_speed.h"
 
 #include "hooking/hook_engine.h"
+#include "host/console_line.h"
 #include "platform/os_code.h"
 
 AudioSpeedState audioSpeed;
@@ -21,8 +22,15 @@ void installAudioHook() {
   if (audioSpeed.audioHookInstalled) return;
   if (void* fmod = osFindModule(fmodModule)) {
     audioSpeed.fmodSetPitch = reinterpret_cast<ChannelFloatFn>(osFindSymbol(fmod, fmodSetPitchExport));
-    if (void* setVolume = osFindSymbol(fmod, fmodSetVolumeExport))
-      hookCreateTyped<ChannelFloatFn>(setVolume, pitchingSetVolume, &audioSpeed.realSetVolume);
+    if (!audioSpeed.fmodSetPitch)
+      consoleLine("Speedhack Audio unavailable: %s has no %s", fmodModule, fmodSetPitchExport);
+    void* setVolume = osFindSymbol(fmod, fmodSetVolumeExport);
+    const HookStatus status =
+        setVolume ? hookCreateTyped<ChannelFloatFn>(setVolume, pitchingSetVolume, &audioSpeed.realSetVolume)
+                  : HookStatus::BadArgument;
+    if (status != HookStatus::Ok)
+      consoleLine("Speedhack Audio unavailable: %s of %s could not be hooked (%s)", fmodSetVolumeExport, fmodModule,
+                  hookStatusText(status));
   }
   audioSpeed.audioPitch.store(1.0f, std::memory_order_relaxed);
   audioSpeed.audioHookInstalled = true;

@@ -18,7 +18,8 @@ struct AudioSpeedState {
 extern AudioSpeedState audioSpeed;
 
 // Looks the two FMOD functions up in the loaded fmod.dll (never loading it) and creates the
-// disabled hook on setVolume. Runs once; without fmod.dll or its exports it stays inert.
+// disabled hook on setVolume. Runs once; without fmod.dll or its exports it stays inert, and
+// with fmod.dll loaded a function it lacks or a hook that cannot be made is named on the console.
 void installAudioHook();
 int DAVA_STDCALL pitchingSetVolume(void* channel, float volume);
 void applyAudioSpeed(float appliedSpeed);

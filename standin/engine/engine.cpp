@@ -213,7 +213,7 @@ int engineRun(const EngineDelegates* delegates) {
     const LONGLONG interval = engine.application.animationIntervalTicks;
     if (now.QuadPart - last.QuadPart < interval) {
       sleepTowards(static_cast<double>(interval - (now.QuadPart - last.QuadPart)) /
-            static_cast<double>(engine.frequency.QuadPart));
+                   static_cast<double>(engine.frequency.QuadPart));
       continue;
     }
     const double elapsed = secondsSince(last, now);
