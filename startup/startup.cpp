@@ -17,6 +17,7 @@
 #include "startup/hook_table.h"
 #include "time/audio_speed.h"
 #include "time/clock_speed.h"
+#include "time/music_hooks.h"
 #include "tweaks/code_patches.h"
 #include "version/dava_version.h"
 
@@ -65,6 +66,7 @@ unsigned long DAVA_STDCALL startupThread(void*) {
   if (startup.stopRequested) return 1;
   createHooks(afterOverlayHookPoints, afterOverlayHookPointCount);
   installAudioHook();
+  installMusicHooks();
   if (const HookStatus status = hookEnableAll(); status != HookStatus::Ok)
     consoleLine("the game's functions could not all be hooked (%s): the bot may not record or play",
                 hookStatusText(status));
@@ -80,6 +82,7 @@ bool detachFromGame() {
   }
   // No frame reaches a render from now on: its writer must not wait for one.
   renderAbandon("the bot was taken out of the game");
+  followRenderAudio();  // the game's volumes back before the bot goes
   removeClockHooks();
   restoreStepClamp();
   revertCodePatches();
