@@ -40,16 +40,17 @@ void installMusicHooks() {
   hookExport<ChannelFn>(fmod, fmodStopExport, observingStop, &musicHooks.realStop);
   if (!fmod) {
     musicHooks.missing = std::string("no ") + fmodModule + " is loaded";
+    musicObserver.unfollowable = "the game's audio library " + std::string(fmodModule) + " is not loaded";
     consoleLine("the game's audio library %s is not loaded: a render cannot know the level's music", fmodModule);
   } else if (!musicHooks.missing.empty()) {
+    musicObserver.unfollowable = "the audio library cannot be followed (" + musicHooks.missing + ")";
     consoleLine("the audio library %s cannot be followed through %s: a render cannot know the level's music",
                 fmodModule, musicHooks.missing.c_str());
   }
 }
 
 void followRenderAudio() {
-  if (followRenderMute() && !musicHooks.missing.empty())
-    observeMusicUnknowable("the audio library cannot be followed (" + musicHooks.missing + ")");
+  if (followRenderMute()) observeRenderArmed();
 }
 
 int DAVA_STDCALL observingCreateSound(void* system, const char* nameOrData, unsigned mode, void* exinfo, void** sound) {

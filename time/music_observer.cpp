@@ -36,11 +36,11 @@ void sayUnknown(const std::string& why) {
 
 void start(double seconds) {
   musicObserver.started = true;
-  if (!rendering()) return;
+  if (!rendering() || !musicObserver.unfollowable.empty()) return;
   if (!musicObserver.music.notAFile.empty()) return sayUnknown(musicObserver.music.notAFile);
   renderMusicStarted(musicObserver.music.path, seconds);
-  consoleLine("Render: the level's music: %s from %s s at frame %lld", musicObserver.music.path.c_str(),
-              secondsText(seconds).c_str(), render.levelFrame);
+  consoleLine("Render: the level's music: %s from %s s at frame %s", musicObserver.music.path.c_str(),
+              secondsText(seconds).c_str(), std::to_string(render.levelFrame).c_str());
 }
 
 std::vector<StreamSound>::iterator streamOf(void* sound) {
@@ -132,13 +132,16 @@ void observeChannelPosition(void* channel, unsigned position, unsigned unit) {
     musicObserver.fromSeconds = seconds;
     return;
   }
-  if (!rendering() || !musicObserver.music.notAFile.empty()) return;
+  if (!rendering() || !musicObserver.music.notAFile.empty() || !musicObserver.unfollowable.empty()) return;
   renderMusicMoved(seconds);
-  consoleLine("Render: the level's music moved to %s s at frame %lld", secondsText(seconds).c_str(), render.levelFrame);
+  consoleLine("Render: the level's music moved to %s s at frame %s", secondsText(seconds).c_str(),
+              std::to_string(render.levelFrame).c_str());
 }
 
 void observeChannelStopped(void* channel) {
   if (channel && channel == musicObserver.channel) musicObserver.channel = nullptr;
 }
 
-void observeMusicUnknowable(const std::string& why) { sayUnknown(why); }
+void observeRenderArmed() {
+  if (!musicObserver.unfollowable.empty()) sayUnknown(musicObserver.unfollowable);
+}

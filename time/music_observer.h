@@ -25,6 +25,9 @@ struct MusicObserverState {
   StreamSound music;         // the stream it plays
   bool started = false;      // playing (not still paused since playSound)
   double fromSeconds = 0.0;  // where it starts, set while it is paused
+  // Why no start or move seen can be trusted (a function of the library that is not followed,
+  // such as the setPaused that may start the music unseen); empty when every one is followed.
+  std::string unfollowable;
 };
 
 extern MusicObserverState musicObserver;
@@ -35,6 +38,5 @@ void observeSoundPlayed(void* sound, void* channel, bool paused);
 void observeChannelPaused(void* channel, bool paused);
 void observeChannelPosition(void* channel, unsigned position, unsigned unit);
 void observeChannelStopped(void* channel);
-// The render cannot know the music, and why: said to it and on the console while it is armed or
-// running (the audio library lacks a function the observer needs).
-void observeMusicUnknowable(const std::string& why);
+// A render has just been armed: when the music cannot be followed at all, it learns why.
+void observeRenderArmed();

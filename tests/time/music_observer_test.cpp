@@ -443,6 +443,15 @@ TEST_F(GameAudio, AMissingExportIsNamedAndEveryRenderLearnsWhy) {
     renderArmed();
     followRenderAudio();
     EXPECT_NE(levelSong.unknownWhy.find(fmodSetPausedExport), std::string::npos) << levelSong.unknownWhy;
+    // A start seen could be one of several, the others unseen: it tells the render nothing.
+    void* sound = nullptr;
+    void* channel = nullptr;
+    gameCreateStream(&fakeSystem, "song.mp3", 0, nullptr, &sound);
+    gamePlaySound(&fakeSystem, sound, nullptr, false, &channel);
+    gameSetPosition(channel, 2500, 1);
+    EXPECT_EQ(levelSong.path, "");
+    EXPECT_TRUE(levelSong.starts.empty());
+    EXPECT_NE(levelSong.unknownWhy, "");
     render.phase = RenderPhase::Done;
     followRenderAudio();
   }
