@@ -11,6 +11,7 @@
 #include "platform/utf8_paths.h"
 #include "render/encoder_command.h"
 #include "render/frame_ratio.h"
+#include "render/level_song.h"
 
 RenderSession render;
 
@@ -221,6 +222,7 @@ void renderLevelEntered(bool playback, float fixedStep, const std::string& repla
     say("the previous render has not ended: this level is not rendered");
     return;
   }
+  levelSong = LevelSong{};
   const FrameRatio ratio = frameRatio(fixedStep, render.settings.outputRate);
   if (!ratio.problem.empty()) return renderFail("cannot start: " + ratio.problem);
   const auto paths = renderPaths(render.settings.outputName, replayName);

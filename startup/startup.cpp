@@ -19,6 +19,7 @@
 #include "startup/hook_table.h"
 #include "time/audio_speed.h"
 #include "time/clock_speed.h"
+#include "time/music_hooks.h"
 #include "tweaks/code_patches.h"
 #include "version/dava_version.h"
 
@@ -78,6 +79,7 @@ unsigned long DAVA_STDCALL startupThread(void*) {
   if (startup.stopRequested) return 1;
   createHooks(afterOverlayHooks());
   installAudioHook();
+  installMusicHooks();
   if (const HookStatus status = hookEnableAll(); status != HookStatus::Ok)
     consoleLine("Dava: none of the hooks could be switched on (%s): the bot does not record or play",
                 hookStatusText(status));
@@ -93,6 +95,7 @@ bool detachFromGame() {
   }
   // No frame reaches a render from now on: its writer must not wait for one.
   renderAbandon("the bot was taken out of the game");
+  followRenderAudio();  // the game's volumes back before the bot goes
   removeClockHooks();
   restoreStepClamp();
   revertCodePatches();

@@ -3,6 +3,7 @@
 #include "hooking/hook_engine.h"
 #include "host/console_line.h"
 #include "platform/os_code.h"
+#include "time/render_mute.h"
 
 AudioSpeedState audioSpeed;
 
@@ -41,7 +42,8 @@ int DAVA_STDCALL pitchingSetVolume(void* channel, float volume) {
   const float pitch = audioSpeed.audioPitch.load(std::memory_order_relaxed);
   ChannelFloatFn setPitch = audioSpeed.fmodSetPitch;
   if (pitch != 1.0f && setPitch) setPitch(channel, pitch);
-  return audioSpeed.realSetVolume ? audioSpeed.realSetVolume(channel, volume) : 0;
+  const float heard = volumeForGame(channel, volume);  // silent while a render runs
+  return audioSpeed.realSetVolume ? audioSpeed.realSetVolume(channel, heard) : 0;
 }
 
 void applyAudioSpeed(float appliedSpeed) {
