@@ -21,10 +21,10 @@ std::vector<SongPiece> songPieces(const std::vector<SongStart>& starts, double l
   std::vector<SongPiece> pieces;
   for (size_t i = 0; i < starts.size(); ++i) {
     double at = static_cast<double>(starts[i].atLevelFrame - firstFrame) / levelRate;
-    const double until = i + 1 < starts.size()
-                             ? std::min(static_cast<double>(starts[i + 1].atLevelFrame - firstFrame) / levelRate,
-                                        videoSeconds)
-                             : videoSeconds;
+    const double until =
+        i + 1 < starts.size()
+            ? std::min(static_cast<double>(starts[i + 1].atLevelFrame - firstFrame) / levelRate, videoSeconds)
+            : videoSeconds;
     double from = starts[i].fromSeconds;
     if (at < 0) {
       from -= at;
@@ -78,8 +78,8 @@ std::string audioFilter(const AudioMix& mix) {
       ++count;
     }
   }
-  graph += mixed + "amix=inputs=" + std::to_string(count) + ":duration=longest:normalize=0,apad,atrim=end=" +
-           number(mix.videoSeconds);
+  graph += mixed + "amix=inputs=" + std::to_string(count) +
+           ":duration=longest:normalize=0,apad,atrim=end=" + number(mix.videoSeconds);
   if (mix.fadeOutSeconds > 0) {
     const double length = std::min(mix.fadeOutSeconds, mix.videoSeconds);
     graph += ",afade=t=out:st=" + number(mix.videoSeconds - length) + ":d=" + number(length);

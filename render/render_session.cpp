@@ -381,6 +381,8 @@ void renderInputsPlayed(const Input* inputs, size_t count) {
   render.played.assign(inputs, inputs + count);
 }
 
+void renderSetInputsSource(InputsPlayedSource source) { render.inputsSource = source; }
+
 void renderLevelFinished() {
   const RenderPhase phase = render.phase;
   if (phase == RenderPhase::Armed || phase == RenderPhase::Running) {
@@ -470,6 +472,7 @@ void renderFramePublished() { frameQueuePublish(render.queue); }
 
 void renderClose() {
   if (render.phase != RenderPhase::Running) return;
+  if (render.inputsSource && render.endedBy.empty()) render.inputsSource();  // the part ended first
   render.song = levelSong;
   // The frames ended at the level's last drawn frame, or before it when the level was left.
   const long long last = render.levelFrame - 1;

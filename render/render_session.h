@@ -32,6 +32,10 @@
 
 struct OsChildProcess;
 
+// Hands the inputs played so far to renderInputsPlayed; the render calls it on the game's thread
+// when its frames end before the level does (at the part's last frame).
+using InputsPlayedSource = void (*)();
+
 // What the Render section edits.
 struct RenderSettings {
   bool enabled = false;      // the "Render" switch; off at load
@@ -79,7 +83,8 @@ struct RenderSession {
   std::string endedBy;         // what ended the level's frames before the part's end, when something did
   int width = 0;               // the captured frames' size
   int height = 0;
-  std::vector<Input> played;          // the level's inputs played so far; the writer's once Finishing
+  std::vector<Input> played;  // the level's inputs played so far; the writer's once Finishing
+  InputsPlayedSource inputsSource = nullptr;
   LevelSong song;                     // the level's music, taken when the frames end; the writer's then
   std::string cutNote;                // how the video ends short of the part asked for; the writer's then
   std::atomic<uint64_t> captured{0};  // frames read back from the game
@@ -107,6 +112,7 @@ void renderLevelEntered(bool playback, float fixedStep, const std::string& repla
 // the click track; handed over before the level ends or Render is switched off.
 void renderInputsPlayed(const Input* inputs, size_t count);
 void renderLevelFinished();
+void renderSetInputsSource(InputsPlayedSource source);
 void renderLevelLeft();
 // The Render switch.
 void renderSetEnabled(bool on);

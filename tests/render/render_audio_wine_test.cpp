@@ -24,7 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr int rate = 48000;         // the mix's, and what the video's audio is decoded to
+constexpr int rate = 48000;           // the mix's, and what the video's audio is decoded to
 constexpr int samplesPerFrame = 400;  // at 120 drawn frames per second
 const float step120 = 1.0f / 120.0f;
 
@@ -183,7 +183,8 @@ class RenderAudioUnderWine : public ::testing::Test {
     EXPECT_TRUE(renderOpen(64, 32)) << renderMessage();
     for (int i = 0; i < r.drawnFrames && !render.endAfterFrame; ++i) {
       for (const SongEvent& event : r.song)
-        if (event.atDrawnFrame == i) event.move ? renderMusicMoved(event.seconds) : renderMusicStarted(r.songPath, event.seconds);
+        if (event.atDrawnFrame == i)
+          event.move ? renderMusicMoved(event.seconds) : renderMusicStarted(r.songPath, event.seconds);
       if (!renderKeepsFrame()) continue;
       uint8_t* slot = renderFrameSlot();
       if (!slot) break;
@@ -222,7 +223,7 @@ TEST_F(RenderAudioUnderWine, TheSongLandsWhereTheGamePlayedItWithinAMillisecond)
   const struct {
     const char* name;
     AudioRender render;
-    double silentUntil;  // the video is quiet before this (where the song has not begun)
+    double silentUntil;                             // the video is quiet before this (where the song has not begun)
     std::vector<std::pair<double, double>> checks;  // video time, song time that plays there
   } rows[] = {
       {"from an offset at a later frame", {0, 0, "song.wav", {{30, false, 3.25}}}, 0.25, {{0.3, 3.3}, {1.2, 4.2}}},
@@ -230,7 +231,10 @@ TEST_F(RenderAudioUnderWine, TheSongLandsWhereTheGamePlayedItWithinAMillisecond)
        {0, 0, std::string(oddName.begin(), oddName.end()), {{30, false, 3.25}}},
        0.25,
        {{0.3, 3.3}, {1.2, 4.2}}},
-      {"in a part of the level after the start", {60, 0, "song.wav", {{30, false, 3.25}}}, 0, {{0.05, 3.55}, {0.6, 4.1}}},
+      {"in a part of the level after the start",
+       {60, 0, "song.wav", {{30, false, 3.25}}},
+       0,
+       {{0.05, 3.55}, {0.6, 4.1}}},
       {"moved while it plays", {0, 0, "song.wav", {{0, false, 1.0}, {120, true, 6.0}}}, 0, {{0.3, 1.3}, {1.3, 6.3}}},
   };
   for (const auto& row : rows) {

@@ -443,6 +443,29 @@ TEST_F(RenderSession_, APartOfTheLevelIsRenderedFromItsFirstFrameToItsLast) {
   }
 }
 
+// A part that ends before the level asks for the inputs played by then, for its click track; a
+// level that ends or is left has handed them over itself.
+int inputsAsked = 0;
+void countInputsAsked() { ++inputsAsked; }
+
+TEST_F(RenderSession_, APartThatEndsFirstAsksForTheInputsPlayed) {
+  command(catToOutput);
+  renderSetInputsSource(countInputsAsked);
+  for (const int to : {9, 0}) {
+    SCOPED_TRACE(to);
+    inputsAsked = 0;
+    render.settings.toFrame = to;
+    enterLevel();
+    ASSERT_TRUE(renderOpen(frameWidth, frameHeight));
+    drawLevelFrames(20);
+    if (to == 0) renderLevelFinished();
+    renderClose();
+    waitForWriter();
+    EXPECT_EQ(inputsAsked, to == 0 ? 0 : 1);
+  }
+  renderSetInputsSource(nullptr);
+}
+
 TEST_F(RenderSession_, APartThatEndsBeforeItBeginsIsRefusedAtTheLevelsEntry) {
   render.settings.fromFrame = 10;
   render.settings.toFrame = 5;
