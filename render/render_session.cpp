@@ -365,6 +365,7 @@ void renderLevelEntered(bool playback, float fixedStep, const std::string& repla
   render.played.clear();
   render.ratio = ratio.ratio;
   render.paths = *paths;
+  osRemoveFile(render.paths.inputs.c_str());  // left by a game that ended while dava-replay ran
   render.replayName = replayName;
   render.levelFrame = 0;
   render.endAfterFrame = false;

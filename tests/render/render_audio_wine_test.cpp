@@ -17,6 +17,7 @@
 #include "render/encoder_command.h"
 #include "render/level_song.h"
 #include "render/render_session.h"
+#include "replay/replay_codec.h"
 #include "tests/support/temp_current_folder.h"
 
 namespace {
@@ -80,6 +81,11 @@ bool ffmpeg(const std::string& arguments) {
 }
 
 // A file's audio as mono samples at the mix's rate (full scale 1), or nothing when it has none.
+std::string fileBytes(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
 std::vector<float> decodedAudio(const std::string& path) {
   if (!ffmpeg("-i \"" + path + "\" -map 0:a:0 -ac 1 -ar 48000 -f s16le decoded.raw")) return {};
   std::ifstream file("decoded.raw", std::ios::binary);
@@ -136,10 +142,13 @@ struct AudioRender {
   std::string songPath = "song.wav";
   std::vector<SongEvent> song;
   bool clickpack = false;
+  std::string packName = "pack";
   bool noSong = false;
   int songVolume = 100, clicksVolume = 100;
   float fadeOut = 0;
   int drawnFrames = 240;  // 2 s of the level at 120 fps, a 60 fps video
+  std::string toolFolder = DAVA_TOOL_FOLDER;
+  bool succeeds = true;
 };
 
 class RenderAudioUnderWine : public ::testing::Test {
@@ -174,12 +183,13 @@ class RenderAudioUnderWine : public ::testing::Test {
     render.settings.songVolume = r.songVolume;
     render.settings.clicksVolume = r.clicksVolume;
     render.settings.fadeOutSeconds = r.fadeOut;
-    std::strncpy(render.settings.clickpack, r.clickpack ? "pack" : "", sizeof render.settings.clickpack - 1);
-    render.toolFolder = DAVA_TOOL_FOLDER;
+    std::strncpy(render.settings.clickpack, r.clickpack ? r.packName.c_str() : "",
+                 sizeof render.settings.clickpack - 1);
+    render.toolFolder = r.toolFolder;
     render.finishLimitMs = 30000;
     renderSetEnabled(true);
     renderLevelEntered(true, step120, "run");
-    EXPECT_EQ(render.phase, RenderPhase::Armed) << renderMessage();
+    if (render.phase != RenderPhase::Armed) return {};  // refused at the level's entry
     EXPECT_TRUE(renderOpen(64, 32)) << renderMessage();
     for (int i = 0; i < r.drawnFrames && !render.endAfterFrame; ++i) {
       for (const SongEvent& event : r.song)
@@ -191,18 +201,18 @@ class RenderAudioUnderWine : public ::testing::Test {
       std::memset(slot, i & 0xFF, 64 * 32 * 4);
       renderFramePublished();
     }
-    const std::vector<Input> inputs = {makeInput(20, true, true), makeInput(22, false, true),
-                                       makeInput(200, true, true), makeInput(202, false, true)};
-    renderInputsPlayed(inputs.data(), inputs.size());
+    renderInputsPlayed(inputs_.data(), inputs_.size());
     if (!render.endAfterFrame) renderLevelFinished();
     renderClose();
     for (int i = 0; i < 6000 && render.writerRunning; ++i) std::this_thread::sleep_for(10ms);
     EXPECT_FALSE(render.writerRunning) << "the writer did not end";
-    EXPECT_EQ(render.phase, RenderPhase::Done) << renderMessage();
-    return decodedAudio("replays/renders/run.mp4");
+    EXPECT_EQ(render.phase, r.succeeds ? RenderPhase::Done : RenderPhase::Failed) << renderMessage();
+    return r.succeeds ? decodedAudio("replays/renders/run.mp4") : std::vector<float>();
   }
 
   std::vector<float> song_;  // song.wav at 48 kHz
+  const std::vector<Input> inputs_ = {makeInput(20, true, true), makeInput(22, false, true), makeInput(200, true, true),
+                                      makeInput(202, false, true)};
 
  private:
   TempCurrentFolder folder_;
@@ -347,6 +357,79 @@ TEST_F(RenderAudioUnderWine, ASongTheEncoderCannotReadLeavesTheClicksAlone) {
   const Match match = matchSong(songAudio, song_, 1.0, 3.0);
   EXPECT_GT(match.correlation, 0.8);
   EXPECT_LE(std::abs(match.lag), rate / 1000);
+}
+
+// The click track comes from dava-replay.exe beside the bot, in a folder of any name: the same
+// bytes as the tool makes of the same inputs run by hand, and again in a later render. Without
+// the tool, or when it fails, the render says why and leaves nothing behind.
+TEST_F(RenderAudioUnderWine, TheClickTrackComesFromTheToolBesideTheBot) {
+  const fs::path toolFolder = fs::absolute(fs::path(u8"ツール Ж é 🎬"));
+  fs::create_directories(toolFolder);
+  const std::string built = std::string(DAVA_TOOL_FOLDER) + "dava-replay.exe";
+  fs::copy_file(fs::path(built.substr(2)), toolFolder / "dava-replay.exe");  // past the drive "Z:"
+  const std::u8string folder = (toolFolder / "").u8string();
+  AudioRender r;
+  r.clickpack = true;
+  r.toolFolder = std::string(folder.begin(), folder.end());
+  std::string tracks[2], videos[2];
+  for (int i = 0; i < 2; ++i) {
+    run(r);
+    tracks[i] = fileBytes("replays/renders/run.wav");
+    videos[i] = fileBytes("replays/renders/run.mp4");
+    EXPECT_FALSE(fs::exists("replays/renders/run.part-inputs.qfr"));
+  }
+  EXPECT_EQ(tracks[0], tracks[1]);
+  EXPECT_EQ(videos[0], videos[1]);
+
+  Replay played;
+  played.frameInterval = step120;
+  played.speed = 1;
+  played.inputs = inputs_;
+  const std::vector<uint8_t> replay = encodeFrameReplay(played);
+  std::ofstream("played.qfr", std::ios::binary)
+      .write(reinterpret_cast<const char*>(replay.data()), static_cast<std::streamsize>(replay.size()));
+  OsChildLaunch launch;
+  launch.name = "dava-replay";
+  launch.commandLine = "\"" + built + "\" clicks played.qfr pack tool.wav -q";
+  launch.logPath = "tool.log";
+  launch.exitStatusPath = "tool.exit";
+  std::string error;
+  OsChildProcess* tool = osStartChild(launch, error);
+  ASSERT_NE(tool, nullptr) << error;
+  int code = -1;
+  EXPECT_TRUE(osFinishChild(tool, 60000, code, error)) << error;
+  osReleaseChild(tool);
+  EXPECT_EQ(code, 0) << fileBytes("tool.log");
+  EXPECT_EQ(fileBytes("tool.wav"), tracks[0]);
+
+  const struct {
+    const char* name;
+    std::string toolFolder;
+    const char* pack;  // the clickpack folder
+    const char* messagePart;
+  } failures[] = {
+      {"no tool beside the bot", "Z:/no tool/", "pack",
+       "failed: the click track is made by dava-replay.exe, which is not beside the bot: no file Z:/no "
+       "tool/dava-replay.exe"},
+      {"the tool fails", r.toolFolder, "bad pack",
+       "failed: no click track: dava-replay clicks exited with code 1 (dava-replay: error: bad pack"},
+  };
+  fs::create_directories("bad pack/clicks");
+  { std::ofstream("bad pack/clicks/press.wav") << "not a sound"; }
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.name);
+    { std::ofstream("replays/renders/run.mp4") << "earlier video"; }
+    AudioRender failing = r;
+    failing.toolFolder = f.toolFolder;
+    failing.packName = f.pack;
+    failing.succeeds = false;
+    run(failing);
+    EXPECT_NE(renderMessage().find(f.messagePart), std::string::npos) << renderMessage();
+    EXPECT_EQ(fileBytes("replays/renders/run.mp4"), "earlier video");
+    for (const char* gone :
+         {"replays/renders/run.part.mp4", "replays/renders/run.part-audio.mp4", "replays/renders/run.part-inputs.qfr"})
+      EXPECT_FALSE(fs::exists(gone)) << gone;
+  }
 }
 
 }  // namespace
