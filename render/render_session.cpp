@@ -164,6 +164,10 @@ bool chooseSong(const std::string& program, double videoSeconds, AudioMix& mix, 
     why = song.unknownWhy.empty() ? "the game played no music in the level" : song.unknownWhy;
     return false;
   }
+  if (std::string(render.settings.muxCommand).find("{audio_inputs}") == std::string::npos) {
+    why = "the mux command has no {audio_inputs}";
+    return false;
+  }
   if (!fileThere(song.path)) {
     why = "its file " + song.path + " cannot be opened";
     return false;

@@ -597,6 +597,21 @@ TEST_F(RenderSession_, TheSongGoesIntoTheVideoWhenItIsKnownOrTheOutcomeSaysWhyNo
     EXPECT_EQ(log.find("ソング é.wav") != std::string::npos, row.songInMux) << log;
     EXPECT_EQ(fileText("replays/renders/run.mp4"), expectedBytes(2) + expectedBytes(8));  // the two draws
   }
+
+  // A mux command of its own that takes the click track alone says the song is not in the video.
+  std::strncpy(render.settings.muxCommand, "sh -c \"cat \\\"{video}\\\" \\\"{clicks}\\\" > \\\"{output}\\\"\"",
+               sizeof render.settings.muxCommand - 1);
+  render.settings.noSong = false;
+  enterLevel();
+  ASSERT_TRUE(renderOpen(frameWidth, frameHeight)) << renderMessage();
+  renderMusicStarted("ソング é.wav", 0.0);
+  drawFrames(20);
+  renderInputsPlayed(inputs_.data(), inputs_.size());
+  renderClose();
+  waitForWriter();
+  EXPECT_EQ(render.phase, RenderPhase::Done) << renderMessage();
+  const std::string message = renderMessage();
+  EXPECT_NE(message.find(", without the song: the mux command has no {audio_inputs}"), std::string::npos) << message;
 }
 
 }  // namespace
