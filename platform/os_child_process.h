@@ -39,3 +39,12 @@ void osReleaseChild(OsChildProcess* child);
 // on the PATH (under Wine also a Linux program of that name without its ".exe"). Empty when it is
 // in neither place.
 std::string osFindProgram(const char* name);
+
+// The folder of the module that holds this code, ending in a separator: dava.dll's inside the
+// game, the executable's in a program of its own. Empty when it cannot be had.
+std::string osThisModuleFolder();
+
+// A file's path as the program at `programPath` reads it: under Wine a Linux program reads an
+// absolute Windows path as the Unix path that Wine maps it to, and a relative one with '/' for each
+// backslash. Otherwise the path as it is.
+std::string osPathForProgram(const std::string& programPath, const std::string& path);

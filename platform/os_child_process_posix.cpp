@@ -158,3 +158,14 @@ std::string osFindProgram(const char* name) {
   }
   return "";
 }
+
+std::string osThisModuleFolder() {
+  // The native builds link everything into the executable.
+  std::string path(4096, '\0');
+  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+  if (length <= 0 || static_cast<size_t>(length) >= path.size()) return "";
+  path.resize(static_cast<size_t>(length));
+  return path.substr(0, path.rfind('/') + 1);
+}
+
+std::string osPathForProgram(const std::string&, const std::string& path) { return path; }

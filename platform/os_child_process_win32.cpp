@@ -304,3 +304,27 @@ std::string osFindProgram(const char* name) {
   if (std::string found = searchPath(bare); !found.empty() && isLinuxProgram(found)) return found;
   return "";
 }
+
+std::string osThisModuleFolder() {
+  HMODULE module = nullptr;
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                          reinterpret_cast<LPCWSTR>(reinterpret_cast<void*>(&osThisModuleFolder)), &module))
+    return "";
+  const std::string path =
+      filledText([module](wchar_t* buffer, DWORD size) { return GetModuleFileNameW(module, buffer, size); });
+  const size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+std::string osPathForProgram(const std::string& programPath, const std::string& path) {
+  if (!isLinuxProgram(programPath)) return path;
+  const bool absolute = (path.size() > 2 && path[1] == ':') || path.rfind("\\\\", 0) == 0;
+  if (absolute) {
+    const std::string mapped = unixPath(path);
+    return mapped.empty() ? path : mapped;
+  }
+  std::string relative = path;  // from the same current folder, with the separator Linux reads
+  for (char& c : relative)
+    if (c == '\\') c = '/';
+  return relative;
+}

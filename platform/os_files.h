@@ -51,6 +51,8 @@ inline bool osReplaceFile(const char* path, const uint8_t* bytes, size_t size, s
 }
 // Removes a file; a missing file is no error.
 void osRemoveFile(const char* path);
+// True when the path names a folder.
+bool osIsFolder(const char* path);
 // A modal message box with no owner and an OK button, UTF-8 text (natively: recorded for the tests).
 void osShowMessage(const char* caption, const char* text);
 // Asks the shell to open a path (natively: recorded for the tests).

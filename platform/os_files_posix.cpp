@@ -63,6 +63,11 @@ bool osReplaceFileFrom(const char* path, OsByteSource source, void* context, std
 
 void osRemoveFile(const char* path) { unlink(posixPath(path).c_str()); }
 
+bool osIsFolder(const char* path) {
+  struct stat status;
+  return stat(posixPath(path).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 void osShowMessage(const char* caption, const char* text) {
   ++nativeFiles.messageCount;
   nativeFiles.messageCaption = caption;

@@ -93,6 +93,13 @@ void osRemoveFile(const char* path) {
   if (toWide(path, wide)) DeleteFileW(wide.c_str());
 }
 
+bool osIsFolder(const char* path) {
+  std::wstring wide;
+  if (!toWide(path, wide)) return false;
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 void osShowMessage(const char* caption, const char* text) {
   std::wstring wideCaption, wideText;
   toWide(caption, wideCaption);
