@@ -5,7 +5,7 @@
 
 #include "core/status_line.h"
 #include "files/replay_file_reader.h"
-#include "host/console_line.h"
+#include "platform/console_line.h"
 
 GdrImport importGdrReplay(const std::string& name, const char* extension, GdrFormat format) {
   GdrImport result;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <new>
 
-#include "host/console_line.h"
+#include "platform/console_line.h"
 
 StatusLine statusLine;
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "host/console_line.h"
+#include "platform/console_line.h"
 #include "platform/os_code.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "overlay/hot_keys.h"
 
 #include "core/bot_state.h"
-#include "host/console_line.h"
+#include "platform/console_line.h"
 #include "host/game_functions.h"
 #include "overlay/overlay_state.h"
 

@@ -7,7 +7,7 @@
 
 #include "hooking/graphics_hook.h"
 #include "hooking/hook_engine.h"
-#include "host/console_line.h"
+#include "platform/console_line.h"
 #include "host/engine.h"
 #include "host/game_build.h"
 #include "overlay/overlay_host.h"

@@ -1,7 +1,7 @@
 #include "time/audio_speed.h"
 
 #include "hooking/hook_engine.h"
-#include "host/console_line.h"
+#include "platform/console_line.h"
 #include "platform/os_code.h"
 #include "time/render_mute.h"
 

@@ -1,7 +1,7 @@
 #include "time/music_hooks.h"
 
 #include "hooking/hook_engine.h"
-#include "host/console_line.h"
+#include "platform/console_line.h"
 #include "platform/os_code.h"
 #include "time/music_observer.h"
 #include "time/render_mute.h"

@@ -5,7 +5,7 @@
 
 #include "clicks/sound_file_rate.h"
 #include "host/audio_exports.h"
-#include "host/console_line.h"
+#include "platform/console_line.h"
 #include "platform/narrow_text.h"
 #include "render/level_song.h"
 #include "render/render_session.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/console_line.h"
+#include "platform/console_line.h"
 #include "render/render_session.h"
 #include "time/audio_speed.h"
 

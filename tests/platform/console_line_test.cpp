@@ -2,7 +2,7 @@
 // it is and however many threads write at once, and cut after a whole letter rather than lost
 // when there is no memory for a long one. In a program of its own: it replaces operator new, so
 // that an allocation can be made to fail.
-#include "host/console_line.h"
+#include "platform/console_line.h"
 
 #include <gtest/gtest.h>
 

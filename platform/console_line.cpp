@@ -1,4 +1,4 @@
-#include "host/console_line.h"
+#include "platform/console_line.h"
 
 #include <cstdarg>
 #include <cstdio>
