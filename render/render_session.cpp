@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/command_line.h"
+#include "platform/console_line.h"
 #include "platform/os_child_process.h"
 #include "platform/os_files.h"
 #include "platform/utf8_paths.h"
@@ -38,8 +39,7 @@ void say(const std::string& text) {
     std::lock_guard<std::mutex> hold(render.messageLock);
     render.message = text;
   }
-  std::printf("Render: %s\n", text.c_str());
-  std::fflush(stdout);
+  consoleLine("Render: %s", text.c_str());
 }
 
 // The encoder's last message (its log's last line that is not empty), or empty.
