@@ -54,7 +54,8 @@ bool countsAsPlayed(const Input& input) {
 void changeCurrent(Replay& replay, const ListChange& change, bool forward) {
   applyChange(replay.inputs, change, forward);
   if (change.putIn == forward) {
-    if (change.index < bot.nextInput || (change.index == bot.nextInput && countsAsPlayed(change.input))) ++bot.nextInput;
+    if (change.index < bot.nextInput || (change.index == bot.nextInput && countsAsPlayed(change.input)))
+      ++bot.nextInput;
   } else if (change.index < bot.nextInput) {
     --bot.nextInput;
   }
@@ -64,8 +65,8 @@ void changeCurrent(Replay& replay, const ListChange& change, bool forward) {
 // The edit's own changes and the place of the input it puts in (none for a delete), or a refusal.
 struct EditChanges {
   std::vector<ListChange> changes;
-  std::optional<size_t> placed;       // where the input put in or moved lies in the edited list
-  std::optional<size_t> takenFrom;    // where the input deleted or moved lay before
+  std::optional<size_t> placed;     // where the input put in or moved lies in the edited list
+  std::optional<size_t> takenFrom;  // where the input deleted or moved lay before
 };
 
 std::string refusalOf(const Replay* replay, const InputEdit& edit) {
@@ -131,7 +132,8 @@ std::optional<size_t> placeBefore(const EditChanges& made, size_t index, bool mo
 }  // namespace
 
 size_t placeForFrame(const std::vector<Input>& inputs, int32_t frame) {
-  const auto later = std::find_if(inputs.begin(), inputs.end(), [frame](const Input& input) { return input.frame > frame; });
+  const auto later =
+      std::find_if(inputs.begin(), inputs.end(), [frame](const Input& input) { return input.frame > frame; });
   return static_cast<size_t>(later - inputs.begin());
 }
 
@@ -175,8 +177,8 @@ EditPlan planInputEdit(const InputEdit& edit) {
     if (!repeatedAfter[i] || !madeByEdit(i)) continue;
     plan.repeats.push_back(i);
     if (!plan.repeatText.empty()) plan.repeatText += "; ";
-    plan.repeatText += describedAt(i, edited[i]) + (edited[i].pressed ? " would be a second press" : " would be a second release") +
-                       " in a row";
+    plan.repeatText += describedAt(i, edited[i]) +
+                       (edited[i].pressed ? " would be a second press" : " would be a second release") + " in a row";
   }
   if (plan.repeats.empty()) return plan;
 
@@ -196,7 +198,8 @@ EditPlan planInputEdit(const InputEdit& edit) {
       const Input partner = makeInput(input.frame, !input.pressed, input.playerFlag);
       plan.mend.push_back({true, place, partner});
       plan.mendText += std::string("a ") + (partner.pressed ? "press" : "release") + " of player " +
-                       std::to_string(playerNumber(player)) + " put in before it at frame " + std::to_string(input.frame);
+                       std::to_string(playerNumber(player)) + " put in before it at frame " +
+                       std::to_string(input.frame);
       ++shift;
       down = input.pressed;
     } else {

@@ -47,13 +47,13 @@ struct EditRow {
   const char* what;
   const char* before;
   InputEdit edit;
-  const char* plain;    // the list after the edit without its mend; "refused" when it makes repeats
-  const char* mended;   // the list after the edit with its mend
+  const char* plain;   // the list after the edit without its mend; "refused" when it makes repeats
+  const char* mended;  // the list after the edit with its mend
 };
 const EditRow editRows[] = {
     {"a press into an empty replay", "", insert(30, true, 1), "30P1", "30P1"},
-    {"a press goes after the inputs of its frame and before later ones", "10P1 30R1 30P2 40R2",
-     insert(30, true, 1), "10P1 30R1 30P2 30P1 40R2", "10P1 30R1 30P2 30P1 40R2"},
+    {"a press goes after the inputs of its frame and before later ones", "10P1 30R1 30P2 40R2", insert(30, true, 1),
+     "10P1 30R1 30P2 30P1 40R2", "10P1 30R1 30P2 30P1 40R2"},
     {"a press at frame 0 before everything", "5P1 9R1", insert(0, true, 2), "0P2 5P1 9R1", "0P2 5P1 9R1"},
     {"a press inside a hold is mended with a release before it", "10P1 50R1", insert(30, true, 1), "refused",
      "10P1 30R1 30P1 50R1"},
@@ -62,19 +62,17 @@ const EditRow editRows[] = {
      "10P1 20R1 30P1 60R1"},
     {"a release while up is mended with a press before it", "10P1 20R1", insert(30, false, 1), "refused",
      "10P1 20R1 30P1 30R1"},
-    {"a press of player two leaves player one's inputs alone", "10P1 15P2 20R1 25R2", insert(17, true, 2),
-     "refused", "10P1 15P2 17R2 17P2 20R1 25R2"},
-    {"a recording's own repeats are not the edit's", "0R1 0R2 10P1 20R1", insert(15, true, 2),
-     "0R1 0R2 10P1 15P2 20R1", "0R1 0R2 10P1 15P2 20R1"},
+    {"a press of player two leaves player one's inputs alone", "10P1 15P2 20R1 25R2", insert(17, true, 2), "refused",
+     "10P1 15P2 17R2 17P2 20R1 25R2"},
+    {"a recording's own repeats are not the edit's", "0R1 0R2 10P1 20R1", insert(15, true, 2), "0R1 0R2 10P1 15P2 20R1",
+     "0R1 0R2 10P1 15P2 20R1"},
     {"a repeat that stays a repeat is not the edit's", "0R1 5R1 10P1 20R1", remove(0), "5R1 10P1 20R1",
      "5R1 10P1 20R1"},
     {"deleting a press takes its release with it", "10P1 20R1 30P1 40R1", remove(2), "refused", "10P1 20R1"},
     {"deleting a release joins the two holds", "10P1 20R1 30P1 40R1", remove(1), "refused", "10P1 40R1"},
     {"deleting a player's only input is fine", "10P1 20R1 30P2", remove(2), "10P1 20R1", "10P1 20R1"},
-    {"moving a press within its gap", "10P1 20R1 30P1 40R1", move(2, 25), "10P1 20R1 25P1 40R1",
-     "10P1 20R1 25P1 40R1"},
-    {"moving a release over the next hold swallows it", "10P1 20R1 30P1 40R1", move(1, 35), "refused",
-     "10P1 35R1"},
+    {"moving a press within its gap", "10P1 20R1 30P1 40R1", move(2, 25), "10P1 20R1 25P1 40R1", "10P1 20R1 25P1 40R1"},
+    {"moving a release over the next hold swallows it", "10P1 20R1 30P1 40R1", move(1, 35), "refused", "10P1 35R1"},
     {"a press moved past its release takes the release out", "10P1 20R1 20P2 30R2", move(0, 20), "refused",
      "20P2 20P1 30R2"},
 };
