@@ -78,7 +78,8 @@ void drawInsert() {
     const char* label;
     bool pressed;
     bool playerFlag;
-  } buttons[] = {{"Press 1", true, true}, {"Release 1", false, true}, {"Press 2", true, false}, {"Release 2", false, false}};
+  } buttons[] = {
+      {"Press 1", true, true}, {"Release 1", false, true}, {"Press 2", true, false}, {"Release 2", false, false}};
   for (const auto& button : buttons) {
     ImGui::SameLine();
     if (ImGui::Button(button.label)) ask({EditKind::Insert, 0, bot.frameCounter, button.pressed, button.playerFlag});
@@ -153,7 +154,8 @@ void drawRow(const Replay& replay, size_t index) {
                 static_cast<long>(input.frame), playerNumber(input.playerFlag), input.pressed ? "press" : "release");
   const bool now = bot.levelActive && input.frame == bot.frameCounter;
   if (now) ImGui::PushStyleColor(ImGuiCol_Text, cyan);
-  if (ImGui::Selectable(text, inputsWindow.selected == static_cast<long>(index))) selectRow(replay, static_cast<long>(index));
+  if (ImGui::Selectable(text, inputsWindow.selected == static_cast<long>(index)))
+    selectRow(replay, static_cast<long>(index));
   if (now) ImGui::PopStyleColor();
 }
 

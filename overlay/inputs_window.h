@@ -7,16 +7,16 @@
 #include "core/input_edits.h"
 
 struct InputsWindowState {
-  bool open = false;                 // shown; the bot window's "Inputs" button and the close box flip it
-  long selected = -1;                // the selected row, or -1
-  int gotoFrame = 0;                 // "##goto": the frame to jump to
-  int moveFrame = 0;                 // "##frame": the frame for the selected input
-  long scrollTo = -1;                // a row to bring into view in the next frame, or -1
-  bool pending = false;              // an edit that makes repeats waits for Mend or Refuse
-  InputEdit pendingEdit;             // that edit
-  EditPlan pendingPlan;              // and its plan, as shown
-  char saveName[64] = {};            // "##saveName": the name to save under
-  bool confirmReplace = false;       // the file of saveName is there: Replace or Keep it
+  bool open = false;                       // shown; the bot window's "Inputs" button and the close box flip it
+  long selected = -1;                      // the selected row, or -1
+  int gotoFrame = 0;                       // "##goto": the frame to jump to
+  int moveFrame = 0;                       // "##frame": the frame for the selected input
+  long scrollTo = -1;                      // a row to bring into view in the next frame, or -1
+  bool pending = false;                    // an edit that makes repeats waits for Mend or Refuse
+  InputEdit pendingEdit;                   // that edit
+  EditPlan pendingPlan;                    // and its plan, as shown
+  char saveName[64] = {};                  // "##saveName": the name to save under
+  bool confirmReplace = false;             // the file of saveName is there: Replace or Keep it
   const void* nameSuggestedFor = nullptr;  // the Replay whose edited name saveName was filled with
 };
 
