@@ -2,6 +2,7 @@
 // built (the library's list clipper), so a replay of any length costs the frame the same.
 #include "overlay/inputs_window.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -53,9 +54,6 @@ void jumpTo(const Replay& replay, int32_t frame) {
 }
 
 void drawHeader(const Replay& replay) {
-  const size_t count = replay.inputs.size();
-  ImGui::Text("%lu %s; current frame %ld", static_cast<unsigned long>(count), count == 1 ? "input" : "inputs",
-              static_cast<long>(bot.frameCounter));
   const size_t undoable = undoableInputEdits();
   ImGui::BeginDisabled(undoable == 0);
   char undo[32];
@@ -69,6 +67,9 @@ void drawHeader(const Replay& replay) {
   ImGui::InputInt("##goto", &inputsWindow.gotoFrame, 0, 0);
   ImGui::SameLine();
   if (ImGui::Button("Now")) jumpTo(replay, bot.frameCounter);
+  ImGui::SameLine();
+  const size_t count = replay.inputs.size();
+  ImGui::Text("%lu %s", static_cast<unsigned long>(count), count == 1 ? "input" : "inputs");
 }
 
 // Put in a press or release for either player at the current frame.
@@ -89,7 +90,7 @@ void drawInsert() {
 void drawSelected(const Replay& replay) {
   if (inputsWindow.selected < 0 || static_cast<size_t>(inputsWindow.selected) >= replay.inputs.size()) {
     inputsWindow.selected = -1;
-    ImGui::TextDisabled("Click a row to move or delete its input");
+    ImGui::TextDisabled("Click a row to move or delete it.");
     return;
   }
   const size_t index = static_cast<size_t>(inputsWindow.selected);
@@ -134,8 +135,11 @@ void saveUnder(bool replace) {
 }
 
 void drawSave() {
-  ImGui::SetNextItemWidth(200);
-  ImGui::InputText("##saveName", inputsWindow.saveName, sizeof inputsWindow.saveName);
+  ImGui::SameLine();
+  ImGui::SetNextItemWidth(140);
+  // A click selects the whole name (the one suggested, or the last), so that typing replaces it.
+  ImGui::InputText("##saveName", inputsWindow.saveName, sizeof inputsWindow.saveName,
+                   ImGuiInputTextFlags_AutoSelectAll);
   ImGui::SameLine();
   if (ImGui::Button("Save as")) saveUnder(false);
   if (!inputsWindow.confirmReplace) return;
@@ -150,7 +154,7 @@ void drawSave() {
 void drawRow(const Replay& replay, size_t index) {
   const Input& input = replay.inputs[index];
   char text[64];
-  std::snprintf(text, sizeof text, "%7lu %9ld   %d   %s", static_cast<unsigned long>(index),
+  std::snprintf(text, sizeof text, "%7lu %9ld     %d    %s", static_cast<unsigned long>(index),
                 static_cast<long>(input.frame), playerNumber(input.playerFlag), input.pressed ? "press" : "release");
   const bool now = bot.levelActive && input.frame == bot.frameCounter;
   if (now) ImGui::PushStyleColor(ImGuiCol_Text, cyan);
@@ -160,7 +164,7 @@ void drawRow(const Replay& replay, size_t index) {
 }
 
 void drawRows(const Replay& replay) {
-  ImGui::TextUnformatted("  input     frame player action");
+  ImGui::TextUnformatted("  input     frame  player  action");
   ImGui::BeginChild("##rows", ImVec2(0, 0), false);
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 2));
   const float rowHeight = ImGui::GetTextLineHeightWithSpacing();
@@ -186,8 +190,11 @@ void toggleInputsWindow() {
 
 void drawInputsWindow() {
   if (!inputsWindow.open) return;
-  ImGui::SetNextWindowPos(ImVec2(385, 420), ImGuiCond_Once, ImVec2(0, 0));
-  ImGui::SetNextWindowSize(ImVec2(430, 340), ImGuiCond_Once);
+  // Below the utilities window, over the empty foot of the hacks window, within the game's window.
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  ImGui::SetNextWindowPos(ImVec2(385, 340), ImGuiCond_Once, ImVec2(0, 0));
+  ImGui::SetNextWindowSize(
+      ImVec2(std::clamp(display.x - 395, 300.0f, 565.0f), std::clamp(display.y - 350, 200.0f, 420.0f)), ImGuiCond_Once);
   if (ImGui::Begin("Inputs", &inputsWindow.open, ImGuiWindowFlags_NoCollapse) && bot.currentReplay) {
     const Replay& replay = *bot.currentReplay;
     if (inputsWindow.nameSuggestedFor != &replay) suggestName(replay);
@@ -196,8 +203,8 @@ void drawInputsWindow() {
     drawInsert();
     drawSelected(replay);
     ImGui::EndDisabled();
-    if (inputsWindow.pending) drawPending();
     drawSave();
+    if (inputsWindow.pending) drawPending();
     drawRows(replay);
   }
   ImGui::End();

@@ -65,8 +65,8 @@ class InputsWindow : public OverlayUi {
 
 std::string rowText(size_t index, int32_t frame, int player, bool pressed) {
   char text[64];
-  std::snprintf(text, sizeof text, "%7lu %9ld   %d   %s", static_cast<unsigned long>(index), static_cast<long>(frame),
-                player, pressed ? "press" : "release");
+  std::snprintf(text, sizeof text, "%7lu %9ld     %d    %s", static_cast<unsigned long>(index),
+                static_cast<long>(frame), player, pressed ? "press" : "release");
   return text;
 }
 
