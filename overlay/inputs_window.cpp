@@ -149,10 +149,18 @@ void drawSave() {
   if (ImGui::Button("Keep it")) inputsWindow.confirmReplace = false;
 }
 
-// One row: input number, frame, player, action; the rows at the current frame in cyan while a
-// level runs.
+// One row: input number, frame, player, action. While a level runs, the rows at the frame
+// counter are cyan, and where no input has that frame a cyan line above the first later one
+// shows where it falls.
 void drawRow(const Replay& replay, size_t index) {
   const Input& input = replay.inputs[index];
+  if (bot.levelActive && input.frame > bot.frameCounter &&
+      (index == 0 || replay.inputs[index - 1].frame < bot.frameCounter)) {
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const float y = at.y - ImGui::GetStyle().ItemSpacing.y / 2;
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(at.x, y), ImVec2(at.x + ImGui::GetContentRegionAvail().x, y),
+                                        ImGui::GetColorU32(cyan));
+  }
   char text[64];
   std::snprintf(text, sizeof text, "%7lu %9ld     %d    %s", static_cast<unsigned long>(index),
                 static_cast<long>(input.frame), playerNumber(input.playerFlag), input.pressed ? "press" : "release");

@@ -47,7 +47,8 @@ step_to() {
 said() { console_text | grep -qxF "$1"; }
 
 step_to 12
-click "${inputs_button[@]}"
+# Shown: the window's colour where the game's picture was.
+click_until "${inputs_button[@]}" 900 560 0f0d12 "the Inputs button"
 click "${press_one[@]}"
 eventually said "Inputs: put in a press of player 1 at frame 12 (input 1)" ||
   fail "no press put in at frame 12: $(console_text | grep Inputs | tail -n 2)"

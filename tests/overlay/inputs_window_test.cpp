@@ -142,7 +142,10 @@ TEST_F(InputsWindow, TheRowsAtTheCurrentFrameAreMarkedWhileALevelRuns) {
   bot.levelActive = true;
   frame();
   EXPECT_TRUE(drawsColourIn("Inputs/", cyan));
-  bot.frameCounter = 21;
+  bot.frameCounter = 15;  // no input there: a line between the rows of 10 and 20
+  frame();
+  EXPECT_TRUE(drawsColourIn("Inputs/", cyan));
+  bot.frameCounter = 21;  // after the last input: nothing
   frame();
   EXPECT_FALSE(drawsColourIn("Inputs/", cyan));
 }
