@@ -21,7 +21,7 @@ mkdir -p replays
 # 1/60 s, speed 1; one input: frame 0, a release ("0") of player one ("1").
 printf '\x89\x88\x88\x3c\x00\x00\x80\x3f\x00\x00\x00\x00\x30\x31' > replays/edit.qfr
 
-printf 'wait-hooked\nwait-file go-enter\nenter short run\nwait-file go-quit\nleave\nquit\n' > edit.txt
+printf 'wait-hooked\nwait-file go-enter\nenter short run\nwait-file go-run\nwait-frame 40\nleave\nquit\n' > edit.txt
 start_game edit.txt --load dava.dll
 show_overlay
 import_replay edit
@@ -60,8 +60,9 @@ click "${save_name_field[@]}"   # selects the suggested name
 type_text "edit mended"
 click "${save_as[@]}"
 eventually said 'saved replays\edit mended.qfr: 3 inputs' || fail "not saved: $(console_text | tail -n 3)"
-click "${check_frame_advance[@]}"
-signal go-quit
+click "${check_frame_advance[@]}"   # off: the level runs on to frame 40
+signal go-run
+wait_event leave 60
 finish_game
 mv trace.txt edit-trace.txt
 
