@@ -31,9 +31,13 @@ void suggestName(const Replay& replay) {
 void ask(const InputEdit& edit) {
   EditPlan plan = planInputEdit(edit);
   if (plan.refusal.empty() && !plan.repeats.empty()) {
+    const Replay& replay = *bot.currentReplay;
     inputsWindow.pending = true;
     inputsWindow.pendingEdit = edit;
     inputsWindow.pendingPlan = std::move(plan);
+    inputsWindow.pendingReplay = &replay;
+    inputsWindow.pendingCount = replay.inputs.size();
+    inputsWindow.pendingFingerprint = inputFingerprint(replay.inputs);
     return;
   }
   makeInputEdit(edit, false);  // made, or refused with its reason
@@ -119,7 +123,15 @@ void drawPending() {
   ImGui::Text("Mend: %s.", plan.mendText.c_str());
   ImGui::PopTextWrapPos();
   if (ImGui::Button("Mend")) {
-    makeInputEdit(inputsWindow.pendingEdit, true);
+    // The edit names places in the list it was planned on: on any other it is not made.
+    const Replay* replay = bot.currentReplay.get();
+    if (replay == inputsWindow.pendingReplay && replay->inputs.size() == inputsWindow.pendingCount &&
+        inputFingerprint(replay->inputs) == inputsWindow.pendingFingerprint) {
+      makeInputEdit(inputsWindow.pendingEdit, true);
+    } else {
+      sayFailed("Inputs: not changed (%s): the replay has changed since (recorded, cut or imported)",
+                plan.what.c_str());
+    }
     inputsWindow.pending = false;
   }
   ImGui::SameLine();

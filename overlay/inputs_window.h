@@ -15,6 +15,9 @@ struct InputsWindowState {
   bool pending = false;                    // an edit that makes repeats waits for Mend or Refuse
   InputEdit pendingEdit;                   // that edit
   EditPlan pendingPlan;                    // and its plan, as shown
+  const void* pendingReplay = nullptr;     // the Replay it was planned on
+  uint64_t pendingFingerprint = 0;         // and inputFingerprint of its inputs then
+  size_t pendingCount = 0;                 // and their number
   char saveName[64] = {};                  // "##saveName": the name to save under
   bool confirmReplace = false;             // the file of saveName is there: Replace or Keep it
   const void* nameSuggestedFor = nullptr;  // the Replay whose edited name saveName was filled with

@@ -175,6 +175,21 @@ TEST_F(InputsWindow, PutsInAPressAtTheCurrentFrame) {
   EXPECT_EQ(inputs(), "10P1 20R1");
 }
 
+// The waiting edit names places in the list it was planned on: after an import it is not made.
+TEST_F(InputsWindow, AWaitingEditIsNotMadeOnAReplayThatChanged) {
+  useReplay({makeInput(10, true, true), makeInput(20, false, true), makeInput(30, true, true)});
+  open();
+  ASSERT_TRUE(clickRow(rowText(1, 20, 1, false)));
+  ASSERT_TRUE(click(UiWindow::Inputs, "Delete"));  // joins the holds: waits
+  ASSERT_TRUE(inputsWindow.pending);
+  useReplay({makeInput(5, true, false), makeInput(6, false, false)}, "other");
+  ASSERT_TRUE(click(UiWindow::Inputs, "Mend"));
+  EXPECT_EQ(inputs(), "5P2 6R2");
+  EXPECT_TRUE(statusLine.failed);
+  EXPECT_NE(statusLine.text.find("the replay has changed since"), std::string::npos) << statusLine.text;
+  EXPECT_FALSE(inputsWindow.pending);
+}
+
 TEST_F(InputsWindow, MovesAndDeletesTheSelectedInput) {
   useReplay({makeInput(10, true, true), makeInput(20, false, true), makeInput(30, true, false)});
   open();
