@@ -153,7 +153,10 @@ uint64_t inputFingerprint(const std::vector<Input>& inputs) {
   return hash;
 }
 
-EditPlan planInputEdit(const InputEdit& edit) {
+namespace {
+
+// The plan; copies of the list it works on can run out of memory (std::bad_alloc).
+EditPlan planOf(const InputEdit& edit) {
   EditPlan plan;
   const Replay* replay = bot.currentReplay.get();
   plan.refusal = refusalOf(replay, edit);
@@ -209,6 +212,18 @@ EditPlan planInputEdit(const InputEdit& edit) {
     }
   }
   return plan;
+}
+
+}  // namespace
+
+EditPlan planInputEdit(const InputEdit& edit) {
+  try {
+    return planOf(edit);
+  } catch (const std::bad_alloc&) {
+    EditPlan refused;
+    refused.refusal = "there is no memory for the edit";
+    return refused;
+  }
 }
 
 bool makeInputEdit(const InputEdit& edit, bool mend) {

@@ -50,7 +50,8 @@ struct EditPlan {
 };
 
 // The plan of an edit of the current Replay; refused without one, for a position replay (timed
-// by x, not by frame), a place past the end, a frame before 0 or a move to the frame it has.
+// by x, not by frame), a place past the end, a frame before 0, a move to the frame it has, or
+// when there is no memory to work it out.
 EditPlan planInputEdit(const InputEdit& edit);
 
 // Makes the edit, with its mend when `mend` is set. Refused (nothing changes) when the plan is,
