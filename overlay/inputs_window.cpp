@@ -184,9 +184,12 @@ void drawRow(const Replay& replay, size_t index) {
 
 void drawRows(const Replay& replay) {
   ImGui::TextUnformatted("  input     frame  player  action");
-  ImGui::BeginChild("##rows", ImVec2(0, 0), false);
-  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 2));
-  const float rowHeight = ImGui::GetTextLineHeightWithSpacing();
+  // Rows 2 pixels apart; the list keeps room for a few of them when the lines above take the
+  // window's height (a waiting edit's text), and the window scrolls instead.
+  constexpr float rowGap = 2.0f;
+  const float rowHeight = ImGui::GetTextLineHeight() + rowGap;
+  ImGui::BeginChild("##rows", ImVec2(0, std::max(ImGui::GetContentRegionAvail().y, 4 * rowHeight)), false);
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, rowGap));
   if (inputsWindow.scrollTo >= 0) {
     ImGui::SetScrollY(static_cast<float>(inputsWindow.scrollTo) * rowHeight);
     inputsWindow.scrollTo = -1;
