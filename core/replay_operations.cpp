@@ -92,8 +92,8 @@ const ReplayForm* formTypedIn(const std::string& name) {
 
 }  // namespace
 
-void saveReplay() {
-  if (!bot.currentReplay) return;
+bool saveReplay() {
+  if (!bot.currentReplay) return false;
   const Replay& replay = *bot.currentReplay;
   std::string why;
   if (saveReplayFile(*bot.currentReplay, why)) {
@@ -105,10 +105,11 @@ void saveReplay() {
     }
     sayDone("saved %s: %lu %s", path ? path->c_str() : replay.name.c_str(),
             static_cast<unsigned long>(replay.inputs.size()), replay.inputs.size() == 1 ? "input" : "inputs");
-    return;
+    return true;
   }
   sayFailed("Dava: the replay \"%s\" was not saved: %s", replay.name.c_str(),
             why.empty() ? "there is no memory for the save" : why.c_str());
+  return false;
 }
 
 void importReplay(const char* name) {

@@ -4,8 +4,9 @@
 #include <cstddef>
 
 // Writes the current Replay to its ".qfr" file; clears its positionMode first. A save that
-// fails prints one console line that says why; the previous file stays as it was.
-void saveReplay();
+// fails prints one console line that says why; the previous file stays as it was. True when it
+// was written.
+bool saveReplay();
 
 // Import by name. A name that ends in one of the known extensions (.qfr, .dava, .gdr2, .gdr,
 // .gdr.json, in any case) means that file alone; any other name is looked for with each of them

@@ -13,6 +13,9 @@ bool ensureReplaysFolder();
 // "replays\" + name + extension, or nothing when the name is not one file name in the folder.
 std::optional<std::string> replayFilePath(const std::string& name, const char* extension);
 
+// True when "replays\" + name + extension is there (a file or anything else of that name).
+bool replayFileExists(const std::string& name, const char* extension);
+
 // Writes `replay` to its ".qfr" file; clears its positionMode first, even when nothing can be
 // written. A write that fails leaves the previous file as it was, returns false and puts in
 // `why` what failed, as the end of a sentence ("... was not saved: WHY"); `why` stays empty when

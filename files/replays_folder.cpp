@@ -30,6 +30,11 @@ std::optional<std::string> replayFilePath(const std::string& name, const char* e
   return path;
 }
 
+bool replayFileExists(const std::string& name, const char* extension) {
+  const std::optional<std::string> path = replayFilePath(name, extension);
+  return path && osPathExists(path->c_str());
+}
+
 void openReplaysFolder() {
   if (!ensureReplaysFolder()) return;
   osOpenInShell(replaysFolder);

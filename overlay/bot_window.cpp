@@ -8,6 +8,7 @@
 #include "files/replay_files.h"
 #include "host/game_build.h"
 #include "imgui.h"
+#include "overlay/inputs_window.h"
 #include "overlay/overlay_state.h"
 #include "overlay/overlay_windows.h"
 
@@ -30,6 +31,9 @@ void drawReplaySummary(const Replay& replay) {
   ImGui::SameLine();
   const float rate = 1.0f / replayStep(replay.speed, replay.frameInterval);  // infinite for a zero step
   ImGui::TextColored(cyan, "%f", static_cast<double>(rate));
+  // A small button keeps the line as high as its text: nothing below it moves.
+  ImGui::SameLine();
+  if (ImGui::SmallButton("Inputs")) toggleInputsWindow();
 }
 
 void drawModeSelector() {

@@ -10,13 +10,14 @@
 
 namespace {
 
-// One UI frame of the three windows, from NewFrame to Render; the draw data is then the
+// One UI frame of the windows, from NewFrame to Render; the draw data is then the
 // library's (ImGui::GetDrawData).
 void buildOverlayFrame() {
   ImGui::NewFrame();
   drawBotWindow();
   drawUtilitiesWindow();
   drawHacksWindow();
+  drawInputsWindow();
   ImGui::EndFrame();
   ImGui::Render();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The overlay host: the replacement for wglSwapBuffers that sets the UI up on its first call,
-// draws the three windows over the game's frame while visible and then presents the frame.
+// draws the windows over the game's frame while visible and then presents the frame.
 #include "platform/calling.h"
 
 // Same type and calling convention as wglSwapBuffers (BOOL WINAPI (HDC)); returns what

@@ -43,6 +43,11 @@ bool osEnsureDirectory(const char* path) {
   return CreateDirectoryW(wide.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
+bool osPathExists(const char* path) {
+  std::wstring wide;
+  return toWide(path, wide) && GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 bool osReadFile(const char* path, std::vector<uint8_t>& bytes, std::string* why) {
   std::wstring wide;
   if (!toWide(path, wide)) return false;

@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(EngineInterval, AReplayWhoseStepRoundsToZeroIsRefused, 
 TEST_F(EngineInterval, ReadoutsShowTheSinglePrecisionRates) {
   makeCurrent(speedBits, intervalBits);
   const std::string info = windowText(drawBotWindow);
-  EXPECT_NE(info.find("Replay FPS:  54.545452\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("Replay FPS:  54.545452 [ Inputs ]\n"), std::string::npos) << info;
 
   overlay.fpsInput = 240.0f;
   applyFrameRate();

@@ -92,7 +92,7 @@ TEST_F(BotWindow, WithAReplayShowsItsNameLiterallyItsRateAndItsTools) {
   frame();
   EXPECT_TRUE(hasLine(UiWindow::Bot, "Current Replay Name:  100%d%s done")) << text(UiWindow::Bot);
   const float rate = 1.0f / (0.5f * (1.0f / 240.0f));
-  EXPECT_TRUE(hasLine(UiWindow::Bot, "Replay FPS:  " + fixed(rate))) << text(UiWindow::Bot);
+  EXPECT_TRUE(hasLine(UiWindow::Bot, "Replay FPS:  " + fixed(rate) + " [ Inputs ]")) << text(UiWindow::Bot);
   EXPECT_TRUE(hasLine(UiWindow::Bot, "Override Recording Name"));
   EXPECT_TRUE(hasLine(UiWindow::Bot, "[ Apply ] [ Manually Save to File ]")) << text(UiWindow::Bot);
   EXPECT_TRUE(hasLine(UiWindow::Bot, "[ ] Make playback inaccurate but less laggy"));
@@ -134,7 +134,7 @@ TEST_F(BotWindow, TheNameIsRedForAPositionReplayAndTurnsCyanWhenRecordIsSelected
 TEST_F(BotWindow, AReplayWithAZeroStepShowsAnInfiniteRate) {
   makeReplay("still", {}, 0.0f, 1.0f);
   frame();
-  EXPECT_TRUE(hasLine(UiWindow::Bot, "Replay FPS:  inf")) << text(UiWindow::Bot);
+  EXPECT_TRUE(hasLine(UiWindow::Bot, "Replay FPS:  inf [ Inputs ]")) << text(UiWindow::Bot);
 }
 
 namespace {
@@ -220,7 +220,7 @@ TEST_F(BotWindow, SelectPlaybackWithoutAReplayMakesNoReplayLoaded) {
   frame();
   EXPECT_TRUE(hasLine(UiWindow::Bot, "Current Replay Name:  No Replay Loaded"));
   const float rate = 1.0f / (0.5f * static_cast<float>(1.0 / 60.0));
-  EXPECT_TRUE(hasLine(UiWindow::Bot, "Replay FPS:  " + fixed(rate))) << text(UiWindow::Bot);
+  EXPECT_TRUE(hasLine(UiWindow::Bot, "Replay FPS:  " + fixed(rate) + " [ Inputs ]")) << text(UiWindow::Bot);
 }
 
 TEST_F(BotWindow, SelectPlaybackDuringALevelImposesTheReplaysStepAndRestoresIt) {

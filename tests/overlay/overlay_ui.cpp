@@ -11,8 +11,10 @@
 #include <sstream>
 
 #include "core/bot_state.h"
+#include "core/input_edits.h"
 #include "core/status_line.h"
 #include "host/engine_native.h"
+#include "overlay/inputs_window.h"
 #include "overlay/overlay_state.h"
 #include "overlay/overlay_style.h"
 #include "overlay/overlay_windows.h"
@@ -31,6 +33,7 @@ const char* windowName(UiWindow window) {
     case UiWindow::Bot: return "info";
     case UiWindow::Utilities: return "utilities";
     case UiWindow::Hacks: return "hacks";
+    case UiWindow::Inputs: return "Inputs";
   }
   return "";
 }
@@ -80,6 +83,8 @@ void FreshBotState::SetUp() {
   nativeFiles = NativeFiles{};
   overlay = OverlayState{};
   statusLine = StatusLine{};
+  inputEdits = InputEditHistory{};
+  inputsWindow = InputsWindowState{};
   nativeWindowsFolder = nullptr;
   clockSpeed.clockFactor = 1.0;
   audioSpeed.audioSpeedEnabled = false;
@@ -93,6 +98,8 @@ void FreshBotState::SetUp() {
 
 void FreshBotState::TearDown() {
   bot = BotState{};
+  inputEdits = InputEditHistory{};
+  inputsWindow = InputsWindowState{};
   nativeWindowsFolder = nullptr;
   folder_.leave();
 }
@@ -129,11 +136,20 @@ const UiFrame& OverlayUi::frame(ImVec2 mouse, bool buttonDown) {
   last_ = UiFrame();
   recording = &last_;
   ImGui::NewFrame();
-  const std::pair<UiWindow, void (*)()> windows[] = {
-      {UiWindow::Bot, drawBotWindow}, {UiWindow::Utilities, drawUtilitiesWindow}, {UiWindow::Hacks, drawHacksWindow}};
+  const std::pair<UiWindow, void (*)()> windows[] = {{UiWindow::Bot, drawBotWindow},
+                                                     {UiWindow::Utilities, drawUtilitiesWindow},
+                                                     {UiWindow::Hacks, drawHacksWindow},
+                                                     {UiWindow::Inputs, drawInputsWindow}};
   // The library's log runs from here to the window's End, which finishes it; as a console log
   // it writes into a stream of the test's own.
   for (const auto& [window, draw] : windows) {
+    // While the library logs, its list clipper builds every row: the Inputs window, whose rows
+    // are clipped, is not logged.
+    if (window == UiWindow::Inputs) {
+      draw();
+      last_.text[window] = "";
+      continue;
+    }
     char* buffer = nullptr;
     size_t size = 0;
     FILE* stream = open_memstream(&buffer, &size);

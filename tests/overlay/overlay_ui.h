@@ -27,8 +27,8 @@ struct UiItem {
   ImGuiItemStatusFlags flags = 0;  // status flags of the frame, with Checked for check boxes
 };
 
-// The overlay's three windows by name, in drawing order.
-enum class UiWindow { Bot, Utilities, Hacks };
+// The overlay's windows by name, in drawing order.
+enum class UiWindow { Bot, Utilities, Hacks, Inputs };
 
 // One frame's record: items in submission order and each window's text.
 struct UiFrame {

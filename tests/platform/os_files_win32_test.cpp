@@ -13,6 +13,7 @@
 
 #include "core/bot_state.h"
 #include "core/replay_operations.h"
+#include "core/replay_save_as.h"
 #include "files/replay_files.h"
 #include "platform/os_files.h"
 
@@ -229,6 +230,23 @@ TEST_F(Win32Files, ANonAsciiNameIsSavedFoundAndReplacedUnderTheNameTyped) {
   EXPECT_EQ(bot.currentReplay->name, typed);
   ASSERT_EQ(bot.currentReplay->inputs.size(), 1u);
   EXPECT_EQ(bot.currentReplay->inputs[0].frame, 120);
+}
+
+// "Save as" asks before it replaces a file of the name, found as Windows finds it: under a name
+// of any script, and under another case of its letters.
+TEST_F(Win32Files, SaveAsUnderANonAsciiNameFindsTheFileItWouldReplace) {
+  const std::string typed = "\xE6\x97\xA5\xE6\x9C\xAC \xD0\x96 caf\xC3\xA9 \xF0\x9F\x98\x80";  // 日本 Ж café 😀
+  Replay& replay = makeCurrent({makeInput(1, true, true)});
+  EXPECT_EQ(saveReplayAs(typed, false), SaveAsOutcome::Saved);
+  EXPECT_EQ(folderEntries(), std::vector<std::wstring>{L"\u65E5\u672C \u0416 caf\u00E9 \U0001F600.qfr"});
+  EXPECT_EQ(replay.name, typed);
+  replay.inputs.push_back(makeInput(5, false, true));
+  EXPECT_EQ(saveReplayAs(typed, false), SaveAsOutcome::Exists);
+  EXPECT_EQ(readBack("replays\\\xE6\x97\xA5\xE6\x9C\xAC \xD0\x96 caf\xC3\xA9 \xF0\x9F\x98\x80.qfr").size(), 8u + 6u);
+  makeCurrent({makeInput(1, true, true)}, "take");
+  EXPECT_EQ(saveReplayAs("take", false), SaveAsOutcome::Saved);
+  EXPECT_EQ(saveReplayAs("TAKE", false), SaveAsOutcome::Exists);
+  EXPECT_EQ(saveReplayAs("taken", false), SaveAsOutcome::Saved);
 }
 
 // A name typed with its extension, in any case, means that file: the import reads it, and the
