@@ -21,7 +21,9 @@ song="songs/chanson d'été.wav"
 video="replays/renders/song run.mp4"
 
 mkdir -p songs replays
-ffmpeg -v error -f lavfi -i "sine=frequency=440:duration=40:sample_rate=44100" -ac 2 -c:a pcm_s16le -y "$song"
+# Noise, so that each stretch of it can be found again in the video by its shape alone.
+ffmpeg -v error -f lavfi -i "anoisesrc=duration=40:color=white:sample_rate=44100:amplitude=0.5:seed=7" -ac 2 \
+  -c:a pcm_s16le -y "$song"
 # The replay: the presses that clear the level, at 120 frames per second.
 awk '
   function le32(n) { return sprintf("%02x%02x%02x%02x", n % 256, int(n / 256) % 256, int(n / 65536) % 256, int(n / 16777216)) }
@@ -82,6 +84,20 @@ case "$volumes" in
   *) fail "the song's volume went: $volumes" ;;
 esac
 
+# The video's audio (no clickpack: the song alone) holds each start where the game played it:
+# drawn frame f of the 120 fps replay is at f / 120 s of the video, and the song from 2.5 s.
+ffmpeg -v error -i "$video" -vn -ac 1 -ar 48000 -f s16le -y video.pcm
+ffmpeg -v error -i "$song" -ac 1 -ar 48000 -f s16le -y song.pcm
+lags=""
+for frame in 0 "$second"; do
+  read -r lag correlation < <(python3 "$here/song_lag.py" video.pcm song.pcm \
+    "$(awk -v f="$frame" 'BEGIN { print f / 120 + 0.2 }')" 2.7) || fail "the song's stretch after frame $frame is not in the video"
+  # AAC keeps white noise only roughly (a match of 0.85 to 0.9); anything else matches near 0.
+  awk -v c="$correlation" 'BEGIN { exit !(c >= 0.6) }' || fail "the song after frame $frame is not in the video (best match $correlation at $lag samples)"
+  [ "${lag#-}" -le 48 ] || fail "the song after frame $frame is $lag samples (48 kHz) off where the game played it"
+  lags="$lags $lag"
+done
+
 # A library without ChannelControl::setPaused: the game starts its song at once, then moves it.
 cp "$standin_dir/without-set-paused/fmod.dll" fmod.dll
 rm -f go-play
@@ -97,5 +113,6 @@ said "Render: the level's music cannot be known: the audio library cannot be fol
   fail "the render does not say why it cannot know the music: $(grep -a Render console-clean.txt | tr '\n' ' ')"
 said "Render: the level's music: " && fail "the render claims to know the music"
 
-echo "render song: the bot saw the song start at frames 0 and $second as the stand-in played it; muted and restored;" \
+echo "render song: the bot saw the song start at frames 0 and $second as the stand-in played it, the video has it there" \
+  "(lags in samples:$lags); muted and restored;" \
   "a missing setPaused named"
