@@ -7,6 +7,7 @@
 #include "core/fixed_step.h"
 #include "core/frame_interval.h"
 #include "core/handlers.h"
+#include "core/live_player.h"
 #include "core/playback.h"
 #include "core/replay_operations.h"
 #include "host/game_functions.h"
@@ -23,6 +24,7 @@ int DAVA_THISCALL onOpenLevel(LevelLayer* layer, LevelInfo* level) {
   bot.frameCounter = 0;
 
   if (bot.mode == BotMode::Record) bot.currentReplay = makeLevelReplay(1.0f);
+  beginLivePlayer();
   if (bot.mode == BotMode::Playback) {
     bot.nextInput = 0;
     if (fixedStepUsable()) applyFrameStep(fixedStep(), "Playback");
@@ -71,6 +73,7 @@ void handInputsToRender() {
 int DAVA_THISCALL onFinishLevel(LevelLayer* layer) {
   handInputsToRender();
   renderLevelFinished();
+  finishLivePlayer();
   saveOnLevelComplete();
   bot.nextInput = 0;
   bot.held[0] = bot.held[1] = false;

@@ -11,6 +11,7 @@
 #include "core/frame_interval.h"
 #include "core/gdr_import.h"
 #include "core/status_line.h"
+#include "core/take_over.h"
 #include "files/replay_files.h"
 #include "gdr/gdr_replay.h"
 #include "platform/os_files.h"
@@ -92,6 +93,7 @@ const ReplayForm* formTypedIn(const std::string& name) {
 
 void saveReplay() {
   if (!bot.currentReplay) return;
+  settleMendedName();
   const Replay& replay = *bot.currentReplay;
   std::string why;
   if (saveReplayFile(*bot.currentReplay, why)) {

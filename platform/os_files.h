@@ -11,6 +11,9 @@
 // Creates a directory; true when it was created or something of that name already exists
 // (CreateDirectoryW's success or ERROR_ALREADY_EXISTS).
 bool osEnsureDirectory(const char* path);
+// True when something of that name is there (a file or a folder); false when nothing is or the
+// name cannot be looked at.
+bool osPathExists(const char* path);
 // Reads a whole regular file in one pass; false when it cannot be opened, is not a regular file
 // (a directory, a device, a pipe), cannot be read, or does not fit in memory. On Windows also
 // when the path's last name reaches a file of another name (an 8.3 short name of a long one).

@@ -107,6 +107,11 @@ int createTemporary(const std::string& folder, std::string& temporary, int& atte
 
 bool osEnsureDirectory(const char* path) { return mkdir(posixPath(path).c_str(), 0777) == 0 || errno == EEXIST; }
 
+bool osPathExists(const char* path) {
+  struct stat info;
+  return stat(posixPath(path).c_str(), &info) == 0;
+}
+
 bool osReadFile(const char* path, std::vector<uint8_t>& bytes, std::string* why) {
   // Non-blocking, so that a pipe of that name cannot hold the game; only regular files are read.
   const int fd = open(posixPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

@@ -152,6 +152,12 @@ bool osEnsureDirectory(const char* path) {
   return CreateDirectoryW(wide.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
+bool osPathExists(const char* path) {
+  std::wstring wide;
+  if (!toWide(path, wide)) return false;
+  return GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 bool osReadFile(const char* path, std::vector<uint8_t>& bytes, std::string* why) {
   std::wstring wide;
   if (!toWide(path, wide)) return false;

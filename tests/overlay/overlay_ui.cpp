@@ -11,7 +11,9 @@
 #include <sstream>
 
 #include "core/bot_state.h"
+#include "core/live_player.h"
 #include "core/status_line.h"
+#include "core/take_over.h"
 #include "host/engine_native.h"
 #include "overlay/overlay_state.h"
 #include "overlay/overlay_style.h"
@@ -75,6 +77,8 @@ const UiItem* findUiItem(const UiFrame& frame, const std::string& window, const 
 void FreshBotState::SetUp() {
   ASSERT_TRUE(folder_.enter("dava-overlay"));
   bot = BotState{};
+  takeOver = TakeOverState{};
+  livePlayer = LivePlayerState{};
   nativeEngine = NativeEngine{};
   frameIntervalState = FrameIntervalState{};
   nativeFiles = NativeFiles{};
@@ -93,6 +97,8 @@ void FreshBotState::SetUp() {
 
 void FreshBotState::TearDown() {
   bot = BotState{};
+  takeOver = TakeOverState{};
+  livePlayer = LivePlayerState{};
   nativeWindowsFolder = nullptr;
   folder_.leave();
 }
