@@ -10,12 +10,12 @@
 #include "replay/replay.h"
 
 struct TakeOverState {
-  bool onFirstPress = false;           // "Take over on my first press"
-  bool userHeld[2] = {false, false};   // the player's own button, by playerFlag, as the game would
-                                       // have it had it seen every press: the last press or release
-                                       // of the player, released by the game's interruptions
-  const Replay* mended = nullptr;      // the Replay a take over renamed, until its first save
-  std::string mendedName;              // the name it gave it: the base of the file name chosen then
+  bool onFirstPress = false;          // "Take over on my first press"
+  bool userHeld[2] = {false, false};  // the player's own button, by playerFlag, as the game would
+                                      // have it had it seen every press: the last press or release
+                                      // of the player, released by the game's interruptions
+  const Replay* mended = nullptr;     // the Replay a take over renamed, until its first save
+  std::string mendedName;             // the name it gave it: the base of the file name chosen then
 };
 
 extern TakeOverState takeOver;
