@@ -27,6 +27,12 @@ other_inputs() {
     kept { print }'
 }
 
+# The same after a respawn at a checkpoint made at frame BASE, where the game counts the
+# attempt's frames from 0 again: waits of so many frames from there.
+script_after() {
+  awk -v last="$1" '{ printf "frames %d\n%s %s\n", $1 - last, ($2 ? "press" : "release"), ($3 ? "one" : "two"); last = $1 }'
+}
+
 # Play script lines that make inputs happen at their frames.
 script_of() { awk '{ printf "wait-frame %d\n%s %s\n", $1, ($2 ? "press" : "release"), ($3 ? "one" : "two") }'; }
 
@@ -53,7 +59,7 @@ kept_at() {
 }
 
 # The frame of the take over the console announced.
-take_over_frame() { console_text | grep -o 'Take Over at frame [0-9]*' | head -n 1 | grep -o '[0-9]*$'; }
+take_over_frame() { console_text | sed -n 's/.*Take Over at frame \([0-9]*\).*/\1/p' | awk 'NR == 1'; }
 
 # Imports NAME, chooses Playback, plays the level from its entry to its end and keeps the trace
 # as TRACE: play_replay NAME TRACE
