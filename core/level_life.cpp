@@ -10,6 +10,7 @@
 #include "core/live_player.h"
 #include "core/playback.h"
 #include "core/replay_operations.h"
+#include "core/take_over.h"
 #include "host/game_functions.h"
 #include "render/render_session.h"
 
@@ -17,6 +18,7 @@ int DAVA_THISCALL onOpenLevel(LevelLayer* layer, LevelInfo* level) {
   bot.levelActive = true;
   bot.practiceMode = false;
   bot.held[0] = bot.held[1] = false;
+  noteButtonsReleased();
 
   bot.currentLayer = layer;
   bot.intervalToRestore = frameInterval();

@@ -42,7 +42,7 @@ int DAVA_THISCALL onLiftButton(LevelLayer* layer, int, bool playerFlag) {
 // game too, so that the next press of the replay after a restart is not taken for one the bot
 // still holds.
 int DAVA_THISCALL onInterruptButtons(void* object, int value) {
-  noteButtonsInterrupted();
+  noteButtonsReleased();
   if (bot.levelActive && (bot.mode == BotMode::Record || bot.mode == BotMode::Playback)) {
     for (const bool playerFlag : {true, false}) {
       if (!bot.held[playerFlag]) continue;

@@ -54,7 +54,7 @@ bool takeOverNow() {
 
 void noteUserButton(bool pressed, bool playerFlag) { takeOver.userHeld[playerFlag] = pressed; }
 
-void noteButtonsInterrupted() { takeOver.userHeld[0] = takeOver.userHeld[1] = false; }
+void noteButtonsReleased() { takeOver.userHeld[0] = takeOver.userHeld[1] = false; }
 
 void takeOverOnPress(bool playerFlag) {
   if (!takeOver.onFirstPress || bot.mode != BotMode::Playback || !bot.levelActive) return;

@@ -26,9 +26,9 @@ extern TakeOverState takeOver;
 bool takeOverNow();
 
 // The player's press or release as the hooks see it, before anything else looks at it; keeps
-// userHeld. An interruption of the game's buttons releases both.
+// userHeld. The game's interruption of its buttons, and a level's entry, release both.
 void noteUserButton(bool pressed, bool playerFlag);
-void noteButtonsInterrupted();
+void noteButtonsReleased();
 
 // A press of the player during a playback: with "Take over on my first press" it takes over at
 // this frame before the press is handled, so that the press is the first input recorded.

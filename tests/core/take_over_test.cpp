@@ -47,13 +47,13 @@ void playingAt(int32_t frame, uint32_t played) {
 
 struct SwitchRow {
   const char* what;
-  const char* replay;         // the replay's inputs
-  uint32_t played;            // nextInput at the switch (frame 10)
-  bool heldOne, heldTwo;      // the playback's view of the buttons
-  bool userOne, userTwo;      // the player's own buttons
+  const char* replay;     // the replay's inputs
+  uint32_t played;        // nextInput at the switch (frame 10)
+  bool heldOne, heldTwo;  // the playback's view of the buttons
+  bool userOne, userTwo;  // the player's own buttons
   bool ignoreUserInput;
-  const char* kept;           // describeInputs() after the switch
-  const char* gameCalls;      // what reached the game, space-separated
+  const char* kept;       // describeInputs() after the switch
+  const char* gameCalls;  // what reached the game, space-separated
 };
 const SwitchRow switchRows[] = {
     {"nothing held: the played inputs are kept, the later ones dropped", "0P1 3R1 10P1 12R1", 2, false, false, false,
@@ -62,8 +62,8 @@ const SwitchRow switchRows[] = {
      "4P1 10R1", "lift 0 1"},
     {"an input at the frame a restart already played is kept", "0R1 0R2 10P2 20R2", 3, false, true, false, false, true,
      "0R1 0R2 10P2 10R2", "lift 0 0"},
-    {"a button the playback holds and the player does not is released and the release recorded", "5P1 5P2 30R1 30R2",
-     2, true, true, false, false, true, "5P1 5P2 10R1 10R2", "lift 0 1 lift 0 0"},
+    {"a button the playback holds and the player does not is released and the release recorded", "5P1 5P2 30R1 30R2", 2,
+     true, true, false, false, true, "5P1 5P2 10R1 10R2", "lift 0 1 lift 0 0"},
     {"a button the player holds too stays held, nothing recorded", "5P1 30R1", 1, true, false, true, false, true, "5P1",
      ""},
     {"a button the player holds that the game was kept from is pressed and recorded", "5P1 8R1", 2, false, false, false,
@@ -144,10 +144,10 @@ struct FirstPressRow {
   const char* what;
   bool option;
   BotMode mode;
-  bool heldOne;         // the playback holds player one
-  bool pressOne;        // the player presses player one's button (else player two's)
+  bool heldOne;   // the playback holds player one
+  bool pressOne;  // the player presses player one's button (else player two's)
   BotMode modeAfter;
-  const char* inputs;   // describeInputs() after the press
+  const char* inputs;  // describeInputs() after the press
   const char* gameCalls;
 };
 const FirstPressRow firstPressRows[] = {
@@ -184,7 +184,7 @@ TEST_F(TakeOver, ThePlayersButtonsFollowTheirPressesAndTheGamesInterruptions) {
   useReplay(inputsOf("0P1 2P2"));
   playingAt(4, 2);
   bot.held[true] = bot.held[false] = true;
-  onPressButton(&game.layer, 0, true);   // kept from the game
+  onPressButton(&game.layer, 0, true);  // kept from the game
   onPressButton(&game.layer, 0, false);
   onLiftButton(&game.layer, 0, false);
   EXPECT_TRUE(takeOver.userHeld[true]);
@@ -194,6 +194,9 @@ TEST_F(TakeOver, ThePlayersButtonsFollowTheirPressesAndTheGamesInterruptions) {
   onPressButton(&game.layer, 0, false);
   ASSERT_TRUE(takeOverNow());
   EXPECT_EQ(describeInputs(), "0P1 2P2 4P2");  // the interruption released both; player two pressed again
+
+  onOpenLevel(&game.layer, &game.info);  // a level starts with the buttons up
+  EXPECT_FALSE(takeOver.userHeld[false]);
 }
 
 TEST_F(TakeOver, AfterTheSwitchDeathsAndRestartsAreHandledAsInRecord) {
@@ -225,8 +228,7 @@ const MendedNameRow mendedNameRows[] = {
     {"a numbered mended replay counts on from its base", "run mended 2", "run mended|run mended 2", "run mended 3"},
     {"a number that is part of the name stays", "level 2", "", "level 2 mended"},
     {"a 1 or a 0-led number is part of the name", "run mended 1", "", "run mended 1 mended"},
-    {"names in any script", "ジオメトリ Ёж café 🎮", "ジオメトリ Ёж café 🎮 mended",
-     "ジオメトリ Ёж café 🎮 mended 2"},
+    {"names in any script", "ジオメトリ Ёж café 🎮", "ジオメトリ Ёж café 🎮 mended", "ジオメトリ Ёж café 🎮 mended 2"},
 };
 using MendedName = RowsOn<FakeGameTest, MendedNameRow>;
 

@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "core/bot_state.h"
-#include "host/host_objects.h"
 #include "core/live_player.h"
 #include "core/take_over.h"
+#include "host/host_objects.h"
 #include "overlay_ui.h"
 
 namespace {
