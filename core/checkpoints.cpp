@@ -4,6 +4,7 @@
 
 #include "core/bot_state.h"
 #include "core/handlers.h"
+#include "core/live_player.h"
 #include "core/playback.h"
 #include "host/game_functions.h"
 
@@ -62,6 +63,7 @@ void resumeAttempt(LevelLayer* layer, bool restoreCheckpoint) {
     recordInput(bot.held[false], false);
   }
   if (bot.mode == BotMode::Playback) seekPlayback();
+  resumeLivePlayer();
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include "core/fixed_step.h"
 #include "core/frame_interval.h"
 #include "core/handlers.h"
+#include "core/live_player.h"
 #include "core/playback.h"
 #include "core/replay_operations.h"
+#include "core/take_over.h"
 #include "host/game_functions.h"
 #include "render/render_session.h"
 
@@ -26,6 +28,7 @@ int DAVA_THISCALL onOpenLevel(LevelLayer* layer, LevelInfo* level) {
   bot.levelActive = true;
   bot.practiceMode = false;
   bot.held[0] = bot.held[1] = false;
+  noteButtonsReleased();
 
   bot.currentLayer = layer;
   bot.intervalToRestore = frameInterval();
@@ -33,6 +36,7 @@ int DAVA_THISCALL onOpenLevel(LevelLayer* layer, LevelInfo* level) {
   bot.frameCounter = 0;
 
   if (bot.mode == BotMode::Record) bot.currentReplay = makeLevelReplay(1.0f);
+  beginLivePlayer();
   if (bot.mode == BotMode::Playback) {
     bot.nextInput = 0;
     if (fixedStepUsable()) applyFrameStep(fixedStep(), "Playback");
@@ -72,6 +76,7 @@ int DAVA_THISCALL onStopLevel(void* object) {
 int DAVA_THISCALL onFinishLevel(LevelLayer* layer) {
   handInputsToRender();
   renderLevelFinished();
+  finishLivePlayer();
   saveOnLevelComplete();
   bot.nextInput = 0;
   bot.held[0] = bot.held[1] = false;

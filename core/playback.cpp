@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/bot_state.h"
+#include "core/live_player.h"
 #include "host/game_functions.h"
 
 void applyInput(LevelLayer* layer, const Input& input) {
@@ -28,7 +29,7 @@ void playDueInputs(LevelLayer* layer, bool stamp) {
       input.frame = bot.frameCounter;
       replay->framesInOrder = std::min(replay->framesInOrder, bot.nextInput);
     }
-    applyInput(layer, input);
+    if (!isLivePlayer(input.playerFlag)) applyInput(layer, input);  // the live player plays themself
     ++bot.nextInput;
   }
 }

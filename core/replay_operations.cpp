@@ -13,6 +13,7 @@
 #include "core/frame_interval.h"
 #include "core/gdr_import.h"
 #include "core/status_line.h"
+#include "core/take_over.h"
 #include "files/replay_files.h"
 #include "gdr/gdr_replay.h"
 #include "platform/os_files.h"
@@ -94,6 +95,7 @@ const ReplayForm* formTypedIn(const std::string& name) {
 
 bool saveReplay() {
   if (!bot.currentReplay) return false;
+  settleMendedName();
   const Replay& replay = *bot.currentReplay;
   std::string why;
   if (saveReplayFile(*bot.currentReplay, why)) {

@@ -91,8 +91,9 @@ void drawStatusLine() {
 }  // namespace
 
 void drawBotWindow() {
-  // 350 x 525; with the Render section open, tall enough for it (a height of 0 fits the content).
-  ImGui::SetNextWindowSize(ImVec2(350, renderSectionOpen() ? 0.0f : 525.0f), ImGuiCond_Always);
+  // 350 x 525; with a section open, tall enough for it (a height of 0 fits the content).
+  const bool sectionOpen = renderSectionOpen() || mendSectionOpen();
+  ImGui::SetNextWindowSize(ImVec2(350, sectionOpen ? 0.0f : 525.0f), ImGuiCond_Always);
   ImGui::SetNextWindowSizeConstraints(ImVec2(350, 525), ImVec2(350, 10000));
   ImGui::SetNextWindowPos(ImVec2(10, 10), ImGuiCond_Once, ImVec2(0, 0));
   ImGui::Begin("info", nullptr, overlayWindowFlags);
@@ -115,6 +116,7 @@ void drawBotWindow() {
   // Tested again: a Replay made by the buttons above shows its tools in this same frame.
   if (bot.currentReplay) drawReplayTools();
   drawRenderSection();
+  drawMendSection();
   drawStatusLine();
   ImGui::PopFont();
 

@@ -15,3 +15,8 @@ void drawInputsWindow();     // "Inputs", while shown: the current Replay's inpu
 // grows to fit it.
 void drawRenderSection();
 bool renderSectionOpen();
+
+// The bot window's collapsing "Mend" section, after the Render section: Take Over, its option
+// and the player recorded live; while open the window grows to fit it.
+void drawMendSection();
+bool mendSectionOpen();

@@ -3,6 +3,8 @@
 
 #include <sstream>
 
+#include "core/live_player.h"
+#include "core/take_over.h"
 #include "host/engine_native.h"
 #include "host/game_functions.h"
 
@@ -74,6 +76,8 @@ void DAVA_THISCALL fakeSchedulerUpdate(void*, float step) {
 void FakeGameTest::SetUp() {
   InTempDirectory::SetUp();
   bot = BotState{};
+  takeOver = TakeOverState{};
+  livePlayer = LivePlayerState{};
   nativeEngine = NativeEngine{};
   frameIntervalState = FrameIntervalState{};
   game.calls.clear();

@@ -4,6 +4,8 @@
 #include "core/bot_state.h"
 #include "core/fixed_step.h"
 #include "core/handlers.h"
+#include "core/live_player.h"
+#include "core/take_over.h"
 #include "host/engine_native.h"
 #include "host/game_functions.h"
 
@@ -28,6 +30,8 @@ void cutPath() { host.path.erase(host.path.upper_bound(bot.frameCounter), host.p
 void resetHost(const char* levelName) {
   releaseHost();
   bot = BotState{};
+  takeOver = TakeOverState{};
+  livePlayer = LivePlayerState{};
   nativeEngine = NativeEngine{};
   frameIntervalState = FrameIntervalState{};
   host.path.clear();

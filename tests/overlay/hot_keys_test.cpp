@@ -1,5 +1,6 @@
 // The keyboard hook: every key code echoed on its own line, Shift shows and hides the
-// overlay, C requests a frame step, and keys reach the game only while the overlay lets them.
+// overlay, C requests a frame step, F8 takes over a running playback, and keys reach the game
+// only while the overlay lets them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "core/bot_state.h"
 #include "host/game_functions.h"
+#include "host/host_objects.h"
 #include "overlay/hot_keys.h"
 #include "overlay/overlay_state.h"
 
@@ -82,6 +84,26 @@ TEST_F(HotKeys, OtherKeysChangeNothing) {
   for (int key : {15, 17, 66, 68, 99}) press(key, true);
   EXPECT_FALSE(overlay.visible);
   EXPECT_FALSE(bot.stepRequested);
+}
+
+TEST_F(HotKeys, F8DownTakesOverARunningPlaybackAndElsewhereDoesNothing) {
+  bot.currentReplay = std::make_unique<Replay>();
+  alignas(8) unsigned char layer[64] = {};  // stands for the game's layer: nothing is held, so nothing reaches it
+  bot.currentLayer = reinterpret_cast<LevelLayer*>(layer);
+  bot.mode = BotMode::Playback;
+  press(0x77, true);
+  EXPECT_EQ(bot.mode, BotMode::Playback) << "no level runs";
+  bot.levelActive = true;
+  press(0x77, false);
+  EXPECT_EQ(bot.mode, BotMode::Playback) << "key up does nothing";
+  overlay.keyboardPassThrough = false;  // also while the overlay holds the keyboard
+  const std::string said = press(0x77, true);
+  EXPECT_EQ(bot.mode, BotMode::Record);
+  EXPECT_NE(said.find("Take Over at frame 0"), std::string::npos) << said;
+  // A held key repeats: the repeats find Record and change nothing, saying nothing.
+  EXPECT_EQ(press(0x77, true), "119\n");
+  EXPECT_EQ(bot.mode, BotMode::Record);
+  bot = BotState{};
 }
 
 TEST_F(HotKeys, ForwardsEveryEventWithItsResultWhilePassingThrough) {

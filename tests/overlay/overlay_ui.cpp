@@ -12,7 +12,9 @@
 
 #include "core/bot_state.h"
 #include "core/input_edits.h"
+#include "core/live_player.h"
 #include "core/status_line.h"
+#include "core/take_over.h"
 #include "host/engine_native.h"
 #include "overlay/inputs_window.h"
 #include "overlay/overlay_state.h"
@@ -78,6 +80,8 @@ const UiItem* findUiItem(const UiFrame& frame, const std::string& window, const 
 void FreshBotState::SetUp() {
   ASSERT_TRUE(folder_.enter("dava-overlay"));
   bot = BotState{};
+  takeOver = TakeOverState{};
+  livePlayer = LivePlayerState{};
   nativeEngine = NativeEngine{};
   frameIntervalState = FrameIntervalState{};
   nativeFiles = NativeFiles{};
@@ -100,6 +104,8 @@ void FreshBotState::TearDown() {
   bot = BotState{};
   inputEdits = InputEditHistory{};
   inputsWindow = InputsWindowState{};
+  takeOver = TakeOverState{};
+  livePlayer = LivePlayerState{};
   nativeWindowsFolder = nullptr;
   folder_.leave();
 }

@@ -1,7 +1,7 @@
 // The Win32 file seam on Windows' own file functions (under Wine): the save, replace and read
 // round trip; a save that cannot complete keeping the previous file and saying why on the
 // console; names that Windows would send elsewhere refused; names in UTF-8 saved and found again
-// under exactly the name typed.
+// under exactly the name typed, and looked for so when a mended replay's name is chosen.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/bot_state.h"
+#include "core/mended_name.h"
 #include "core/replay_operations.h"
 #include "core/replay_save_as.h"
 #include "files/replay_files.h"
@@ -247,6 +248,20 @@ TEST_F(Win32Files, SaveAsUnderANonAsciiNameFindsTheFileItWouldReplace) {
   EXPECT_EQ(saveReplayAs("take", false), SaveAsOutcome::Saved);
   EXPECT_EQ(saveReplayAs("TAKE", false), SaveAsOutcome::Exists);
   EXPECT_EQ(saveReplayAs("taken", false), SaveAsOutcome::Saved);
+}
+
+// A mended replay's name is chosen by which names are taken, as Windows finds them: under the
+// UTF-16 of the name, and without regard to ASCII case.
+TEST_F(Win32Files, AMendedReplayTakesTheFirstFreeNameInAnyScript) {
+  const std::string typed = "\xE6\x97\xA5\xE6\x9C\xAC \xD0\x81\xD0\xB6 caf\xC3\xA9 \xF0\x9F\x8E\xAE";
+  makeCurrent({makeInput(1, true, true)}, typed + " mended");
+  saveReplay();
+  EXPECT_TRUE(osPathExists(("replays\\" + typed + " mended.qfr").c_str()));
+  EXPECT_TRUE(osPathExists(("replays\\" + typed + " MENDED.QFR").c_str()));
+  EXPECT_FALSE(osPathExists(("replays\\" + typed + " mended 2.qfr").c_str()));
+  EXPECT_EQ(freeMendedName(mendedBaseName(typed)), typed + " mended 2");
+  EXPECT_TRUE(osPathExists("replays"));
+  EXPECT_FALSE(osPathExists("replays\\missing.qfr"));
 }
 
 // A name typed with its extension, in any case, means that file: the import reads it, and the
