@@ -5,10 +5,10 @@
 // is named on the console once, and the calls that need it do nothing and report failure.
 #include <windows.h>
 
-#include "platform/console_line.h"
 #include "host/engine.h"
 #include "host/engine_exports.h"
 #include "platform/calling.h"
+#include "platform/console_line.h"
 
 namespace {
 

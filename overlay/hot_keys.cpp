@@ -2,9 +2,9 @@
 
 #include "core/bot_state.h"
 #include "core/take_over.h"
-#include "platform/console_line.h"
 #include "host/game_functions.h"
 #include "overlay/overlay_state.h"
+#include "platform/console_line.h"
 
 namespace {
 constexpr int shiftKey = 16;       // shows and hides the overlay

@@ -3,9 +3,9 @@
 #include "core/fixed_step.h"
 #include "core/handlers.h"
 #include "hooking/hook_engine.h"
-#include "platform/console_line.h"
 #include "host/engine_exports.h"
 #include "overlay/hot_keys.h"
+#include "platform/console_line.h"
 #include "platform/os_code.h"
 #include "tweaks/code_patches.h"
 

@@ -7,12 +7,12 @@
 
 #include "hooking/graphics_hook.h"
 #include "hooking/hook_engine.h"
-#include "platform/console_line.h"
 #include "host/engine.h"
 #include "host/game_build.h"
 #include "overlay/overlay_host.h"
 #include "overlay/overlay_state.h"
 #include "overlay/overlay_wndproc.h"
+#include "platform/console_line.h"
 #include "platform/os_console.h"
 #include "render/render_session.h"
 #include "startup/build_check.h"
