@@ -11,6 +11,9 @@ add_library(imgui STATIC
   ${IMGUI_DIR}/imgui_widgets.cpp)
 target_include_directories(imgui SYSTEM PUBLIC ${IMGUI_DIR} ${IMGUI_DIR}/backends)
 target_compile_options(imgui PRIVATE -w)  # not our code: its warnings are not ours to fix
+# Characters as 32-bit code points: with 16-bit ones the library turns every letter beyond
+# U+FFFF (emoji, rarer CJK), typed as a surrogate pair, into U+FFFD.
+target_compile_definitions(imgui PUBLIC IMGUI_USE_WCHAR32)
 
 if(WIN32)
   target_sources(imgui PRIVATE

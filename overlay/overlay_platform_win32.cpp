@@ -14,11 +14,14 @@
 
 extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND, UINT, WPARAM, LPARAM);
 
+// A wide procedure: Windows hands it text messages in UTF-16, as the back end reads them, so a
+// letter of any script reaches a text field as typed. The game's own procedure may be an ANSI
+// one; CallWindowProcW converts each message to what that procedure expects.
 LRESULT WINAPI overlayWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (ImGui_ImplWin32_WndProcHandler(window, message, wParam, lParam)) return 1;
   const auto gameProc = reinterpret_cast<WNDPROC>(overlay.gameWndProc);
-  if (!gameProc) return DefWindowProcA(window, message, wParam, lParam);
-  return CallWindowProcA(gameProc, window, message, wParam, lParam);
+  if (!gameProc) return DefWindowProcW(window, message, wParam, lParam);
+  return CallWindowProcW(gameProc, window, message, wParam, lParam);
 }
 
 // In this order, every step whatever the one before gave: a window or context that cannot be
@@ -28,8 +31,11 @@ bool overlayPlatformSetUp(void* deviceContext) {
   const auto dc = static_cast<HDC>(deviceContext);
   const HWND window = WindowFromDC(dc);
   overlay.gameWindow = window;
+  // Set through the wide function, which makes the window a Unicode one. For an ANSI game
+  // procedure Windows returns a handle that stands for it, which only CallWindowProc and
+  // SetWindowLongPtr take.
   overlay.gameWndProc =
-      reinterpret_cast<void*>(SetWindowLongA(window, GWL_WNDPROC, reinterpret_cast<LONG>(&overlayWndProc)));
+      reinterpret_cast<void*>(SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&overlayWndProc)));
   overlay.overlayContext = wglCreateContext(dc);
   ImGui::CreateContext();
   const bool platformReady = ImGui_ImplWin32_Init(window);

@@ -2,12 +2,13 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "imgui.h"
-#include "imgui_internal.h"  // ImFileLoadToMemory: the file reader the atlas itself uses
 #include "overlay/font_file_check.h"
 #include "overlay/overlay_state.h"
 #include "overlay/windows_folder.h"
+#include "platform/os_files.h"
 
 namespace {
 
@@ -72,16 +73,17 @@ void setStyleValues() {
   for (const StyleColour& colour : overlayColours) style.Colors[colour.index] = colour.value;
 }
 
-// The atlas reads the file once here; both sizes are made from that copy.
+// The file is read once here, through the file seam (the library's own reader opens a UTF-8
+// path with the narrow fopen under this compiler); both sizes are made from that copy.
 void loadFonts(const std::string& path) {
-  size_t size = 0;
-  void* data = ImFileLoadToMemory(path.c_str(), "rb", &size, 0);
-  if (!data || !fontFileLooksWhole(static_cast<const uint8_t*>(data), size)) {
-    IM_FREE(data);
+  std::vector<uint8_t> bytes;
+  if (!osReadFile(path.c_str(), bytes) || !fontFileLooksWhole(bytes.data(), bytes.size()))
     return;  // the atlas stays empty and gets the built-in font on first use
-  }
+  const size_t size = bytes.size();
+  void* data = IM_ALLOC(size);
   void* titleData = IM_ALLOC(size);
-  std::memcpy(titleData, data, size);
+  std::memcpy(data, bytes.data(), size);
+  std::memcpy(titleData, bytes.data(), size);
 
   ImFontAtlas* atlas = ImGui::GetIO().Fonts;
   atlas->ClearFonts();
@@ -103,7 +105,8 @@ void loadFonts(const std::string& path) {
 
 void setupOverlayStyle() {
   setStyleValues();
-  char folder[64];
+  // Room for the longest folder Windows gives (260 UTF-16 units) at up to 3 UTF-8 bytes each.
+  char folder[3 * 260];
   if (windowsFolder(folder, sizeof folder) == 0) return;
   loadFonts(std::string(folder) + "\\Fonts\\Micross.ttf");
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The folder of Windows (GetWindowsDirectoryA), behind a seam so that the style code stays
+// The folder of Windows in UTF-8 (GetWindowsDirectoryW), behind a seam so that the style code stays
 // portable: windows_folder_win32.cpp asks Windows, windows_folder_native.cpp gives the folder a
 // test chose.
 #include <cstddef>

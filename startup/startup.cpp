@@ -103,9 +103,12 @@ bool detachFromGame() {
   engineSetTouchDispatch(true);  // the input gating may have left the game's clicks off
   if (!overlay.gameWindow) return true;
   auto window = static_cast<HWND>(overlay.gameWindow);
-  const auto current = reinterpret_cast<WNDPROC>(GetWindowLongA(window, GWL_WNDPROC));
+  // Read and put back through the wide functions, as the procedure was set: the ANSI one would
+  // give a handle in place of overlayWndProc, and the game's procedure (or the handle standing
+  // for it) makes the window ANSI again if it was.
+  const auto current = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC));
   if (current == overlayWndProc) {
-    SetWindowLongA(window, GWL_WNDPROC, reinterpret_cast<LONG>(overlay.gameWndProc));
+    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(overlay.gameWndProc));
     overlay.gameWindow = nullptr;
     return true;
   }

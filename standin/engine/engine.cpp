@@ -198,11 +198,14 @@ int engineRun(const EngineDelegates* delegates) {
   QueryPerformanceCounter(&engine.loopStart);
   LARGE_INTEGER last = engine.loopStart;
   while (!engine.quitRequested) {
+    // The engine's loop takes messages in their wide form, as CCApplication::run does: the
+    // narrow one would pass every typed letter through the system's code page, whatever the
+    // window's procedure.
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
       if (message.message == WM_QUIT) engine.quitRequested = true;
       TranslateMessage(&message);
-      DispatchMessageA(&message);
+      DispatchMessageW(&message);
     }
     if (engine.quitRequested) break;
 

@@ -101,7 +101,8 @@ TEST_F(BotWindow, WithAReplayShowsItsNameLiterallyItsRateAndItsTools) {
 
 TEST_F(BotWindow, TheTitleLineIsInTheLargeFontAndTheRestInTheBodyFont) {
   std::ifstream font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);  // fonts-dejavu-core
-  std::ofstream("windows\\Fonts\\Micross.ttf", std::ios::binary) << font.rdbuf();
+  std::filesystem::create_directories("windows/Fonts");
+  std::ofstream("windows/Fonts/Micross.ttf", std::ios::binary) << font.rdbuf();
   nativeWindowsFolder = "windows";
   restartUi();
   ASSERT_NE(overlay.titleFont, nullptr);
@@ -306,6 +307,17 @@ TEST_F(BotWindow, ApplyRenamesAndEmptiesTheFieldAndManualSaveWritesTheFile) {
   ASSERT_TRUE(click(UiWindow::Bot, "Manually Save to File"));
   EXPECT_TRUE(std::filesystem::exists("replays/renamed.qfr"));
   EXPECT_FALSE(std::filesystem::exists("replays/old.qfr"));
+}
+
+// Letters of four scripts and an emoji (a surrogate pair) as Windows delivers them, one UTF-16
+// unit per message, make the name that the file is saved under, in UTF-8.
+TEST_F(BotWindow, ANameTypedInUtf16IsSavedAsTyped) {
+  makeReplay("old", {makeInput(2, true, false)});
+  ASSERT_TRUE(typeUtf16(UiWindow::Bot, "##override", u"лог ελ é ラン 🎮"));
+  ASSERT_TRUE(click(UiWindow::Bot, "Apply"));
+  EXPECT_EQ(bot.currentReplay->name, "лог ελ é ラン 🎮");
+  ASSERT_TRUE(click(UiWindow::Bot, "Manually Save to File"));
+  EXPECT_TRUE(std::filesystem::exists("replays/лог ελ é ラン 🎮.qfr"));
 }
 
 // Frames of 1/60 s: the line shows from the frame of the click for 5 s (300 frames).

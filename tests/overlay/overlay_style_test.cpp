@@ -16,10 +16,11 @@ constexpr const char* systemFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.
 
 bool sameColour(const ImVec4& a, const ImVec4& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
 
-// A "Windows folder" in the test's directory whose "\Fonts\Micross.ttf" holds the given bytes:
-// natively that path is one file name with backslashes in it.
-void makeWindowsFolder(const std::string& fontBytes) {
-  std::ofstream("windows\\Fonts\\Micross.ttf", std::ios::binary) << fontBytes;
+// A "Windows folder" in the test's directory whose "\Fonts\Micross.ttf" holds the given bytes
+// (natively the file seam reads the backslashes as separators).
+void makeWindowsFolder(const std::string& fontBytes, const std::string& folder = "windows") {
+  std::filesystem::create_directories(folder + "/Fonts");
+  std::ofstream(folder + "/Fonts/Micross.ttf", std::ios::binary) << fontBytes;
 }
 
 std::string readAll(const char* path) {
@@ -186,9 +187,22 @@ TEST_P(AFontFileThatCannotBeUsedFallsBackToTheBuiltInFont, Row) {
 INSTANTIATE_TEST_SUITE_P(OverlayStyle, AFontFileThatCannotBeUsedFallsBackToTheBuiltInFont,
                          testing::ValuesIn(unusableFontRows), RowName());
 
-TEST_F(OverlayStyle, AWindowsFolderThatDoesNotFitSixtyFourBytesLoadsNoFont) {
-  const std::string folder(64, 'w');
-  std::ofstream(folder + "\\Fonts\\Micross.ttf", std::ios::binary) << readAll(systemFont);
+TEST_F(OverlayStyle, AWindowsFolderNamedInFourScriptsLoadsTheFont) {
+  const std::string folder = "ウィンドウズ Système Кириллица 🎮";
+  makeWindowsFolder(readAll(systemFont), folder);
+  nativeWindowsFolder = folder.c_str();
+  setupOverlayStyle();
+  ASSERT_NE(overlay.bodyFont, nullptr);
+  EXPECT_NE(overlay.titleFont, nullptr);
+  expectUsableAtlas();
+}
+
+TEST_F(OverlayStyle, AWindowsFolderLongerThanAnyWindowsGivesLoadsNoFont) {
+  // Four names of 200 bytes: 803 bytes with their separators, past the 780 that the longest
+  // folder Windows gives (260 UTF-16 units) can take in UTF-8.
+  const std::string name(200, 'w');
+  const std::string folder = name + "/" + name + "/" + name + "/" + name;
+  makeWindowsFolder(readAll(systemFont), folder);
   nativeWindowsFolder = folder.c_str();
   setupOverlayStyle();
   EXPECT_EQ(overlay.bodyFont, nullptr);

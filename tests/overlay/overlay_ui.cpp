@@ -208,6 +208,16 @@ bool OverlayUi::type(UiWindow window, const std::string& label, const std::strin
   return true;
 }
 
+bool OverlayUi::typeUtf16(UiWindow window, const std::string& label, const std::u16string& units) {
+  if (!click(window, label)) return false;
+  for (char16_t unit : units) ImGui::GetIO().AddInputCharacterUTF16(unit);
+  frame();
+  frame(ImVec2(1000, 700), false);
+  frame(ImVec2(1000, 700), true);
+  frame(ImVec2(1000, 700), false);
+  return true;
+}
+
 namespace {
 
 std::string withoutTrailingBlanks(std::string line) {

@@ -71,6 +71,8 @@ class OverlayUi : public FreshBotState {
   bool click(UiWindow window, const std::string& label);
   // Clicks a text field, types the characters (one frame) and clicks away.
   bool type(UiWindow window, const std::string& label, const std::string& characters, bool leave = true);
+  // The same with UTF-16 units, one per WM_CHAR, as the Win32 back end hands them on.
+  bool typeUtf16(UiWindow window, const std::string& label, const std::u16string& units);
   // The text of a window in the last frame.
   const std::string& text(UiWindow window) const { return last_.text.at(window); }
   // Whether a line of the window's text is `line`, both without trailing blanks.

@@ -26,9 +26,11 @@ struct Rgb {
   int r, g, b;
 };
 
-std::vector<UINT> gameMessages;  // what the game's own window procedure was given
+std::vector<UINT> gameMessages;      // what the game's own window procedure was given
+std::vector<WPARAM> gameCharacters;  // the wParam of each WM_CHAR among them
 LRESULT CALLBACK gameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   gameMessages.push_back(message);
+  if (message == WM_CHAR) gameCharacters.push_back(wParam);
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
@@ -139,8 +141,9 @@ TEST_F(OverlayInAGlWindow, DrawsTheThreeWindowsOverTheGamesFrame) {
   ASSERT_TRUE(overlay.initialised);
   ImGui::GetIO().IniFilename = nullptr;  // no settings file from the test
   EXPECT_TRUE(similar(pixel(200, 300), gameColour)) << show(pixel(200, 300));
-  EXPECT_EQ(GetWindowLongA(window, GWL_WNDPROC), reinterpret_cast<LONG>(&overlayWndProc));
-  EXPECT_EQ(reinterpret_cast<WNDPROC>(overlay.gameWndProc), &gameWindowProc);
+  EXPECT_EQ(GetWindowLongPtrW(window, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&overlayWndProc));
+  EXPECT_TRUE(IsWindowUnicode(window));  // text messages come in UTF-16
+  EXPECT_NE(overlay.gameWndProc, nullptr);
 
   overlay.visible = true;
   GLfloat clearBefore[4];
@@ -200,6 +203,24 @@ TEST_F(OverlayInAGlWindow, TheWindowProcedureHandsTheLibrarysMessagesToItAndTheR
   EXPECT_EQ(overlayWndProc(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
             1);
   EXPECT_TRUE(gameMessages.empty());
+}
+
+// Letters beyond the system's code page, and a surrogate pair, reach the UI's input queue as
+// sent; the game's ANSI procedure gets them converted to its code page by Windows (é is 0xE9 in
+// 1252, Wine's code page here).
+TEST_F(OverlayInAGlWindow, TypedLettersReachTheUiInUtf16AndTheGameInItsCodePage) {
+  if (!overlay.initialised) overlaySwapBuffers(dc);
+  ImGuiIO& io = ImGui::GetIO();
+  io.InputQueueCharacters.resize(0);
+  const wchar_t typed[] = L"жλéラ\U0001F3AE";
+  for (const wchar_t* unit = typed; *unit; ++unit) SendMessageW(window, WM_CHAR, *unit, 0);
+  const std::vector<ImWchar> expected{0x0436, 0x03BB, 0x00E9, 0x30E9, 0x1F3AE};
+  EXPECT_EQ(std::vector<ImWchar>(io.InputQueueCharacters.begin(), io.InputQueueCharacters.end()), expected);
+  io.InputQueueCharacters.resize(0);
+
+  gameCharacters.clear();
+  SendMessageW(window, WM_CHAR, 0x00E9, 0);
+  EXPECT_EQ(gameCharacters, (std::vector<WPARAM>{0xE9})) << "é in code page " << GetACP();
 }
 
 TEST_F(OverlayInAGlWindow, TheUiKeepsRealTimeWhileTheSpeedhackScalesTheClocks) {
