@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "clicks/sound_file_rate.h"
 #include "host/audio_exports.h"
 #include "platform/console_line.h"
 #include "platform/narrow_text.h"
 #include "render/level_song.h"
 #include "render/render_session.h"
+#include "time/wave_rate.h"
 
 MusicObserverState musicObserver;
 
@@ -66,7 +66,8 @@ bool positionSeconds(unsigned position, unsigned unit, double& seconds, std::str
   }
   if (music.sampleRate <= 0) {
     std::string reason;
-    if (!soundFileRate(music.path, music.sampleRate, reason)) {
+    music.sampleRate = static_cast<int>(waveFileRate(music.path, reason));
+    if (music.sampleRate <= 0) {
       music.sampleRate = 0;
       why = "the game set its position in samples, and the sample rate of " + music.path + " cannot be read (" +
             reason + ")";
