@@ -4,7 +4,8 @@
 #      own audio libraries, writes the same zip byte for byte, prints its SHA-256, and no binary
 #      holds a path of the folders it was built in;
 #   2. the zip holds the three binaries, each with the project version in its version
-#      resource, and the README, licence and notices;
+#      resource, and the README, licence and notices with every licence text they name (that the
+#      notices name what each binary holds, scripts/package has checked);
 #   3. unzipped next to the stand-in game, in a fresh Wine prefix: the injector from the zip
 #      loads dava.dll from the zip into the running game, the console shows the version, and
 #      a level recorded through the overlay is saved in the replays folder;
@@ -70,11 +71,14 @@ grep -qxF "package: sha256 $sha" "$root/package-0.txt" || fail "scripts/package 
 unzip -q "$zip"
 bot=$name
 listed=$(cd "$bot" && find . -type f | LC_ALL=C sort | tr '\n' ' ')
-expected="./LICENSE.txt ./README.txt ./THIRD-PARTY-NOTICES.txt ./dava-inject.exe ./dava-replay.exe ./dava.dll \
-./licenses/LGPL-2.1.txt ./licenses/LGPL-2.txt ./licenses/cli11.txt ./licenses/flac.txt ./licenses/gcc-runtime.txt ./licenses/imgui.txt ./licenses/lame.txt \
-./licenses/libogg.txt ./licenses/libsndfile.txt ./licenses/libsoxr.txt ./licenses/libvorbis.txt ./licenses/mingw-w64.txt \
-./licenses/mpg123.txt ./licenses/nlohmann-json.txt ./licenses/opus.txt ./licenses/zlib.txt "
+texts=$(grep -v '^#' "$repo/package/licences.txt" | awk 'NF { print "./licenses/" $1 }')
+expected=$(printf '%s\n' ./LICENSE.txt ./README.txt ./THIRD-PARTY-NOTICES.txt ./dava-inject.exe ./dava-replay.exe ./dava.dll \
+  $texts | LC_ALL=C sort | tr '\n' ' ')
 [ "$listed" = "$expected" ] || fail "the zip holds: $listed"
+# The notices name every licence text in the zip, and the zip holds every text they name.
+named=$(grep -o 'licenses\\[A-Za-z0-9_.-]*' "$bot/THIRD-PARTY-NOTICES.txt" | sed 's|^licenses\\|./licenses/|' | LC_ALL=C sort -u)
+[ "$named" = "$(LC_ALL=C sort <<<"$texts")" ] ||
+  fail "the notices name the texts $(tr '\n' ' ' <<<"$named"), the zip holds $(tr '\n' ' ' <<<"$texts")"
 grep -q "Version $version\." "$bot/README.txt" || fail "the README does not name version $version"
 game_build=$(sed -n 's/^constexpr const char\* gameBuildName = "\(.*\)";.*/\1/p' "$repo/host/game_build.h")
 [ -n "$game_build" ] || fail "no game build in host/game_build.h"
