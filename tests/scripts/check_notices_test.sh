@@ -41,6 +41,11 @@ if ! { cmake -G Ninja -S "$tiny/src" -B "$tiny" -DCMAKE_TOOLCHAIN_FILE="$repo/cm
   echo "FAILED: the made-up build did not build"
   exit 1
 fi
+# Another build's binary and link map inside the build folder (as the package test's copies lie
+# in build/win32): not one of this build's binaries.
+mkdir -p "$tiny/copy/build"
+cp "$tiny/tiny-zlib.exe" "$tiny/copy/build/other.exe"
+cp "$tiny/tiny-zlib.exe.map" "$tiny/copy/build/other.exe.map"
 runtime='  The GCC runtime, in tiny-zlib.exe and tiny-json.exe
       licenses\gcc-runtime.txt
 
@@ -61,7 +66,7 @@ edited() {  # NAME SED-SCRIPT: a copy of the notices edited by the script (none 
 # name | build | notices | expected exit status | what the report must say
 cases=(
   "the project's notices pass on its build|$build|$notices|0|names what each of the 3 binaries holds"
-  "the made-up build passes with both libraries named|$tiny|$work/tiny-all.txt|0|names what each of the 2 binaries holds"
+  "the made-up build passes with both libraries named, another build's binary in it left alone|$tiny|$work/tiny-all.txt|0|names what each of the 2 binaries holds"
   "a linked archive that is not named|$tiny|$work/tiny-no-zlib.txt|1|tiny-zlib.exe holds code of libz-mingw-w64 (e.g. /usr/i686-w64-mingw32/lib/libz.a("
   "a header-only library compiled in and not named|$tiny|$work/tiny-no-rapidjson.txt|1|tiny-json.exe holds code of rapidjson (e.g. third_party/rapidjson/"
   "a library named for a binary that does not hold it|$build|$(edited imgui-in-tool 's/^  Dear ImGui 1.86 (the overlay), in dava.dll$/&, dava-replay.exe/')|1|names imgui (licenses\\imgui.txt) in dava-replay.exe, which holds none of its code"
