@@ -81,12 +81,14 @@ start_display
 
 # Starts the game in the background under a pseudo-terminal, so that the bot's console is that
 # terminal (AllocConsole fails, CONOUT$ reaches it) and no console window covers the game.
-# The console output goes to console.txt, the trace to trace.txt.
+# The console output goes to console.txt, the trace to trace.txt. The game is the stand-in in
+# the current folder, by the file name game_exe (standin.exe unless a test sets another).
 #   start_game SCRIPT [standin options...]
+game_exe=standin.exe
 start_game() {
   local script_file=$1; shift
   rm -f trace.txt console.txt
-  script -qfec "timeout 150 $repo/scripts/wine-run standin.exe --script $script_file --trace trace.txt --max-seconds 120 $*" \
+  script -qfec "timeout 150 $repo/scripts/wine-run $game_exe --script $script_file --trace trace.txt --max-seconds 120 $*" \
     console.txt </dev/null >/dev/null 2>&1 &
   game_pid=$!
 }
