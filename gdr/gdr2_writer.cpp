@@ -20,8 +20,14 @@ std::string plural(size_t count, const char* word) {
 struct Gdr2Out {
   SinkBuffer& out;
 
-  void varint(uint64_t value) {
+  // Inline: an input's varint, mostly one byte, is written a million times for a long replay.
+  [[gnu::always_inline]] void varint(uint64_t value) {
     char* bytes = out.room(gdr2LongestVarint);
+    if (value < 0x80) {
+      bytes[0] = static_cast<char>(value);
+      ++out.used;
+      return;
+    }
     size_t used = 0;
     while (value >= 0x80) {
       bytes[used++] = static_cast<char>(value | 0x80);
@@ -80,27 +86,36 @@ void writeWith(const GdrReplay& gdr, size_t count, bool allJump, InputAt inputAt
   // the two players by frame (x for positions) and takes player one first at a tie, gives back
   // the order of the inputs as they are.
   size_t keptCount[2] = {0, 0}, outOfOrder[2] = {0, 0};
-  bool hasNext[2] = {false, false}, mergeKeepsOrder = true;
-  int32_t nextFrame[2] = {0, 0};
-  double nextKey[2] = {0, 0};
-  for (size_t i = count; i-- > 0;) {
-    const GdrInput input = inputAt(i);
-    if (input.frame < 0)
-      ++negative;
-    else if (!kept(input))
-      ++badButtons;
-    if (!kept(input)) continue;
-    const int player = input.playerTwo, other = 1 - player;
-    if (hasNext[player] && nextFrame[player] < input.frame) ++outOfOrder[player];
-    float x;
-    setFloatFromBits(x, input.xBits);
-    const double key = positions ? static_cast<double>(x) : input.frame;
-    if (hasNext[other] && (player == 0 ? nextKey[other] < key : !(key < nextKey[other]))) mergeKeepsOrder = false;
-    hasNext[player] = true;
-    nextFrame[player] = input.frame;
-    nextKey[player] = key;
-    ++keptCount[player];
-  }
+  bool mergeKeepsOrder = true;
+  // The key the reader merges by: the frame, or the x position (a float compares as its double).
+  const auto analyse = [&](auto keyOf) {
+    bool hasNext[2] = {false, false};
+    int32_t nextFrame[2] = {0, 0};
+    decltype(keyOf(GdrInput{})) nextKey[2] = {0, 0};
+    for (size_t i = count; i-- > 0;) {
+      const GdrInput input = inputAt(i);
+      if (!kept(input)) {
+        ++(input.frame < 0 ? negative : badButtons);
+        continue;
+      }
+      const int player = input.playerTwo, other = 1 - player;
+      if (hasNext[player] && nextFrame[player] < input.frame) ++outOfOrder[player];
+      const auto key = keyOf(input);
+      if (hasNext[other] && (player == 0 ? nextKey[other] < key : !(key < nextKey[other]))) mergeKeepsOrder = false;
+      hasNext[player] = true;
+      nextFrame[player] = input.frame;
+      nextKey[player] = key;
+      ++keptCount[player];
+    }
+  };
+  if (positions)
+    analyse([](const GdrInput& input) {
+      float x;
+      setFloatFromBits(x, input.xBits);
+      return x;
+    });
+  else
+    analyse([](const GdrInput& input) { return input.frame; });
   if (negative)
     warnings.push_back(plural(negative, "input") + " at negative frames left out: GDR 2 counts frames from 0");
   if (badButtons)
