@@ -136,6 +136,9 @@ void retimeFrames(ReplayDocument& document, float frameInterval, float speed, st
 void settleDuration(ReplayDocument& document) {
   if (!isGdr(document.format) || document.replay.positionMode) return;
   int32_t last = 0;
-  for (InputCursor at(document); !at.atEnd(); at.next()) last = std::max(last, at.current().frame);
+  if (holdsJumpsAlone(document))
+    for (const Input& input : document.replay.inputs) last = std::max(last, input.frame);
+  else
+    for (InputCursor at(document); !at.atEnd(); at.next()) last = std::max(last, at.current().frame);
   document.gdr.duration = last / document.gdr.frameRate;
 }
