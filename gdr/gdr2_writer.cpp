@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <numeric>
+#include <string>
 
 #include "gdr/gdr2_layout.h"
 #include "gdr/gdr_inputs.h"
@@ -206,20 +207,37 @@ void writeWith(const GdrReplay& gdr, size_t count, bool allJump, InputAt inputAt
   }
   out.varint(keptCount[0] + keptCount[1]);
   out.varint(keptCount[0]);
-  for (int player = 0; player < 2; ++player) {
-    int32_t frame = 0;
-    forEachOf(player, [&](size_t i, const GdrInput& input) {
-      const uint64_t delta = static_cast<uint64_t>(input.frame - frame);
-      frame = input.frame;
-      out.varint(platformer ? delta << 3 | uint64_t{input.button} << 1 | input.down : delta << 1 | input.down);
-      if (positions) {
-        out.varint(4);
-        out.bigEndian(input.xBits, 4);
-      } else if (otherBlocks) {
-        out.block(blockOf(i));
-      }
-    });
+  const auto writeInput = [&](Gdr2Out & to, int32_t & frame, size_t i, const GdrInput& input)
+      __attribute__((always_inline)) {
+    const uint64_t delta = static_cast<uint64_t>(input.frame - frame);
+    frame = input.frame;
+    to.varint(platformer ? delta << 3 | uint64_t{input.button} << 1 | input.down : delta << 1 | input.down);
+    if (positions) {
+      to.varint(4);
+      to.bigEndian(input.xBits, 4);
+    } else if (otherBlocks) {
+      to.block(blockOf(i));
+    }
+  };
+  if (outOfOrder[0] || outOfOrder[1]) {
+    for (int player = 0; player < 2; ++player) {
+      int32_t frame = 0;
+      forEachOf(player, [&](size_t i, const GdrInput& input) { writeInput(out, frame, i, input); });
+    }
+    return;
   }
+  // Both players in one pass over the inputs: player two's go to memory, and after player one's.
+  std::string playerTwo;
+  auto playerTwoBuffer = std::make_unique<SinkBuffer>(ByteSink{
+      [](void* context, const char* data, size_t size) { static_cast<std::string*>(context)->append(data, size); },
+      &playerTwo});
+  Gdr2Out two{*playerTwoBuffer};
+  int32_t frames[2] = {0, 0};
+  for (size_t i = 0; i < count; ++i)
+    if (const GdrInput input = inputAt(i); kept(input))
+      writeInput(input.playerTwo ? two : out, frames[input.playerTwo], i, input);
+  playerTwoBuffer->flush();
+  buffer.write(playerTwo.data(), playerTwo.size());
 }
 
 }  // namespace
