@@ -31,11 +31,27 @@ int hexValue(char c) {
   return -1;
 }
 
+// whole x 10^power as a double when the double holds it exactly: a whole number below 2^53, or
+// one that 5^-power divides, over 2^-power; nothing otherwise.
+std::optional<double> exactDecimal(uint64_t whole, int power) {
+  constexpr uint64_t exactLimit = uint64_t{1} << 53;
+  if (whole >= exactLimit || power > 22 || power < -22) return std::nullopt;
+  uint64_t scale = 1;
+  for (int i = 0; i < (power >= 0 ? power : -power); ++i) scale *= power >= 0 ? 10 : 5;
+  if (power >= 0) {
+    if (whole > (exactLimit - 1) / scale) return std::nullopt;
+    return static_cast<double>(whole * scale);
+  }
+  if (whole % scale != 0) return std::nullopt;
+  return static_cast<double>(whole / scale) / static_cast<double>(uint64_t{1} << -power);
+}
+
 // The decimal of a few digits that nearly every value of a replay's text is ("-12.5",
 // "4.5e+06"): digits, a point and digits or not, an exponent or not, a minus sign or not. Its
 // digits as a whole number that the type holds exactly, and a power of ten that it holds exactly
 // too: their product or quotient, which the one operation rounds to the nearest, as from_chars
-// does. Nothing for any other decimal.
+// does; or, where that does not hold, the exact value as a double, rounded once to the type.
+// Nothing for any other decimal.
 template <typename Number>
 std::optional<Number> shortDecimalOf(std::string_view token) {
   // The largest whole number and power of ten that the type holds exactly: 2^24 and 10^10 for a
@@ -60,7 +76,7 @@ std::optional<Number> shortDecimalOf(std::string_view token) {
     ++digits;
     places += point;
   }
-  if (digits == 0 || (point && places == 0) || whole > wholeLimit) return std::nullopt;
+  if (digits == 0 || (point && places == 0)) return std::nullopt;
   int exponent = 0;
   if (at < token.size()) {
     std::string_view rest = token.substr(at + 1);
@@ -74,9 +90,15 @@ std::optional<Number> shortDecimalOf(std::string_view token) {
     if (down) exponent = -exponent;
   }
   const int power = exponent - places;
-  if (power > powerLimit || power < -powerLimit) return std::nullopt;
-  const Number digitsValue = static_cast<Number>(whole);
-  const Number value = power >= 0 ? digitsValue * powersOfTen[power] : digitsValue / powersOfTen[-power];
+  Number value;
+  if (whole <= wholeLimit && power <= powerLimit && power >= -powerLimit) {
+    const Number digitsValue = static_cast<Number>(whole);
+    value = power >= 0 ? digitsValue * powersOfTen[power] : digitsValue / powersOfTen[-power];
+  } else if (const std::optional<double> exact = exactDecimal(whole, power)) {
+    value = static_cast<Number>(*exact);  // the one rounding, from the exact value
+  } else {
+    return std::nullopt;
+  }
   return negative ? -value : value;
 }
 
