@@ -391,6 +391,7 @@ void shiftJumpsOfPlayer(Replay& replay, double by, bool playerFlag) {
   for (const Input& input : inputs) movers += input.playerFlag == playerFlag;
   std::vector<ShiftedInput> shifted;
   shifted.reserve(movers);
+  osAdviseFreshBlock(shifted.data(), movers * sizeof(ShiftedInput));
   size_t keptSeen = 0;
   for (Input input : inputs) {
     if (input.playerFlag != playerFlag) {

@@ -91,6 +91,7 @@ TEST(EditPaths, JumpInputsAloneAreEditedAsThroughTheCursors) {
       {"shift everyone", [](ReplayDocument& a, ReplayDocument&, EditWarnings&) { return shiftInputs(a, 3, {}); }},
       {"shift everyone back", [](ReplayDocument& a, ReplayDocument&, EditWarnings&) { return shiftInputs(a, -2, {}); }},
       {"shift player 1", [](ReplayDocument& a, ReplayDocument&, EditWarnings&) { return shiftInputs(a, 2, true); }},
+      {"retime", [](ReplayDocument& a, ReplayDocument&, EditWarnings& w) { return retimeReplay(a, 100, w); }},
       {"shift player 2 back",
        [](ReplayDocument& a, ReplayDocument&, EditWarnings&) { return shiftInputs(a, -3, false); }},
   };
