@@ -45,9 +45,9 @@ void DAVA_THISCALL hookedUpdate(void* scheduler, float step) { onStepFrame(stati
 void setUpBot(BotMode mode, Level& level) {
   bot = BotState{};
   nativeEngine = NativeEngine{};
-  realStepFrame = levelStepFrame;
-  realSchedulerUpdate = hookedUpdate;
-  realRestartAttempt = levelRestartAttempt;
+  gameStepFrame.real = levelStepFrame;
+  gameSchedulerUpdate.real = hookedUpdate;
+  gameRestartAttempt.real = levelRestartAttempt;
   bot.currentReplay = makeLevelReplay(1.0f);
   bot.mode = mode;
   bot.levelActive = true;

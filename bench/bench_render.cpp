@@ -95,7 +95,8 @@ void frameWithSynchronousRead(benchmark::State& state) {
 
 // A render of a 60 fps level to a 60 fps video: every drawn frame is kept.
 bool startRender() {
-  std::strncpy(render.settings.encoderCommand, "cat > /dev/null && : > \"{output}\"",
+  // Read as a Windows program reads its command line, by no shell: the shell is named.
+  std::strncpy(render.settings.encoderCommand, "sh -c \"cat > /dev/null && : > \\\"{output}\\\"\"",
                sizeof render.settings.encoderCommand - 1);
   renderSetEnabled(true);
   renderLevelEntered(true, 1.0f / 60.0f, "bench");

@@ -1,5 +1,5 @@
 // The cost of the hooked performance counter: the process's QueryPerformanceCounter (a fake of
-// this program, hooked for real by the clock transactions at speed 2.0) against the same
+// this program, hooked for real by the clock hooks at speed 2.0) against the same
 // function unhooked. Two fakes: one that reads the system's monotonic clock, as the real
 // counter reads a hardware clock (the goal: at most 1.5x), and one that only loads a stored
 // value, which shows the replacement's own cost (the goal: at most 10 ns added, a few

@@ -5,14 +5,13 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "clicks/click_plan.h"
 #include "clicks/peak_limiter.h"
 #include "clicks/track_mixer.h"
-#include "clicks/utf8_paths.h"
 #include "clicks/waveform_png.h"
+#include "platform/utf8_paths.h"
 
 namespace {
 
@@ -83,24 +82,6 @@ bool optionsAreValid(const std::vector<ClickAction>& actions, double frameRate, 
     if (action.player > 1)
       return fail("an action names player " + std::to_string(action.player + 1) + "; there are two");
   return true;
-}
-
-void removeFile(const std::string& path) {
-  std::error_code ignored;
-  std::filesystem::remove(pathOfUtf8(path), ignored);
-}
-
-bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-  std::filebuf file;
-  bool written = file.open(pathOfUtf8(path), std::ios::out | std::ios::binary | std::ios::trunc) &&
-                 file.sputn(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())) ==
-                     static_cast<std::streamsize>(bytes.size());
-  if (file.is_open() && !file.close()) written = false;
-  if (!written) {
-    removeFile(path);
-    error = path + ": cannot write";
-  }
-  return written;
 }
 
 // Refuses an output that is one of the files the render reads, by whatever name: writing it would
@@ -209,11 +190,23 @@ bool renderClickTrack(const std::vector<ClickAction>& actions, double frameRate,
   const bool drawWaveform = !options.waveformPath.empty();
   if (drawWaveform) waveform = makeWaveform(end, options.sampleRate);
   TrackFile track;
-  if (options.processRunning) {
-    removeStaleTemporaries(outPath, options.processRunning);
-    if (drawWaveform) removeStaleTemporaries(options.waveformPath, options.processRunning);
+  if (!openTrackFile(outPath, options.sampleRate, options.encoding, end, track, error, options.processRunning))
+    return false;
+  OsReplacement* picture = nullptr;  // the waveform's replace, begun with the track's
+  OsReplaceFailure failure;
+  if (drawWaveform) {
+    picture = osBeginReplace(options.waveformPath.c_str(), osTrackStyle, failure, options.processRunning);
+    if (!picture) {
+      error = options.waveformPath + ": cannot write: " + failure.reason;
+      abandonTrackFile(track);
+      return false;
+    }
   }
-  if (!openTrackFile(outPath, options.sampleRate, options.encoding, end, track, error)) return false;
+  const auto giveUp = [&] {
+    abandonTrackFile(track);
+    osAbandonReplace(picture);
+    return false;
+  };
   PeakLimiter limiter = makePeakLimiter(options.sampleRate);
   std::vector<float> block(2 * (blockFrames + limiter.lookahead));
   for (int64_t start = 0; start < end; start += static_cast<int64_t>(blockFrames)) {
@@ -221,35 +214,33 @@ bool renderClickTrack(const std::vector<ClickAction>& actions, double frameRate,
     mixBlock(mix, start, count + limiter.lookahead, block.data());
     limitBlock(limiter, block.data(), count);
     if (drawWaveform) addToWaveform(waveform, block.data(), count);
-    if (!writeTrackFrames(track, block.data(), count, error) || stopped()) {
-      abandonTrackFile(track);
-      return false;
-    }
+    if (!writeTrackFrames(track, block.data(), count, error) || stopped()) return giveUp();
     if (options.progress)
       options.progress(static_cast<double>(start + static_cast<int64_t>(count)) / static_cast<double>(end));
   }
   summary.lowestGain = limiter.lowestGain;
-  if (!closeTrackFile(track, error)) {
-    abandonTrackFile(track);
-    return false;
-  }
+  if (!closeTrackFile(track, error)) return giveUp();
 
-  std::string pictureTemporary;
   if (drawWaveform) {
     waveform.marks = std::move(marks);
     const std::vector<uint8_t> png = waveformPng(waveform);
-    pictureTemporary = temporaryFileBeside(options.waveformPath, ".part");
-    if (png.empty()) error = options.waveformPath + ": out of memory for the picture";
-    if (png.empty() || !writeBytes(pictureTemporary, png, error)) {
-      if (!png.empty()) error = options.waveformPath + ": cannot write";
-      abandonTrackFile(track);
-      return false;
+    if (png.empty()) {
+      error = options.waveformPath + ": out of memory for the picture";
+      return giveUp();
+    }
+    if (!osWriteReplacement(picture, png.data(), png.size(), failure) || !osCloseReplacement(picture, failure)) {
+      error = options.waveformPath + ": cannot write: " + failure.reason;
+      return giveUp();
     }
   }
-  if (stopped() || !replaceWithTemporary(track.temporaryPath, outPath, error)) {
-    removeFile(track.temporaryPath);
-    if (drawWaveform) removeFile(pictureTemporary);
+  if (stopped()) return giveUp();
+  if (!placeTrackFile(track, error)) {
+    osAbandonReplace(picture);
     return false;
   }
-  return !drawWaveform || replaceWithTemporary(pictureTemporary, options.waveformPath, error);
+  if (picture && !osFinishReplace(picture, failure)) {
+    error = options.waveformPath + ": cannot write: " + failure.reason;
+    return false;
+  }
+  return true;
 }

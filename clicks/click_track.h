@@ -42,10 +42,10 @@ struct ClickTrackOptions {
   std::function<void(double)> progress;  // called with the share rendered, 0 to 1
   // Asked between blocks; when it says true the render stops and removes its temporary files.
   std::function<bool()> stop;
-  // Whether the process of an id runs. When given, the temporary files of the outputs that
-  // processes no longer running have left (OUT.<id>.part: renders that were killed) are removed
-  // before the render.
-  std::function<bool(int)> processRunning;
+  // Whether the process of an id runs: the temporary files of the outputs that processes no
+  // longer running have left (OUT.<id>.part: renders that were killed) are removed before the
+  // render (platform/stale_temporaries.h).
+  ProcessRunning processRunning = osProcessIsRunning;
 };
 
 struct ClickTrackSummary {

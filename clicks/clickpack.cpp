@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "clicks/utf8_paths.h"
+#include "platform/utf8_paths.h"
 
 namespace fs = std::filesystem;
 

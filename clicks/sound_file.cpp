@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "clicks/utf8_paths.h"
+#include "platform/utf8_paths.h"
 
 namespace fs = std::filesystem;
 
@@ -77,7 +77,7 @@ bool openFileForSound(const std::string& path, bool write, SoundFile& sound, std
     reason = "no such folder: " + utf8OfPath(folder);
     return false;
   }
-  const std::ios::openmode mode = std::ios::binary | (write ? anywhere | std::ios::trunc : std::ios::in);
+  const std::ios::openmode mode = std::ios::binary | (write ? anywhere : std::ios::in);
   errno = 0;
   if (name.empty() || !sound.file.open(name, mode)) {
     reason = name.empty() ? "not a valid UTF-8 name" : errno ? std::strerror(errno) : "cannot be opened";

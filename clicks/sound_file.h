@@ -14,8 +14,12 @@ struct SoundFile {
   std::string failure;       // the system's reason of the first read or write that failed
 };
 
-// Opens `path` for reading, or for writing as a new, empty file. False with the reason ("no such
-// file", "no such folder: F", "a folder, not a file", or the system's message) when it cannot.
+// Opens `path` for reading, or for writing into the empty file that a replace has made there
+// (platform/os_replace.h). That file is not truncated again: on ext4 (also under Wine) a file
+// truncated to nothing is written out as soon as it is closed (45 ms at the close of 300 MB, and
+// the disk busy for the next render: long tracks rendered 5 to 30 % slower). False with the reason
+// ("no such file", "no such folder: F", "a folder, not a file", or the system's message) when it
+// cannot.
 bool openFileForSound(const std::string& path, bool write, SoundFile& sound, std::string& reason);
 
 // Opens libsndfile over the open file; for writing, `info` holds the format. False with

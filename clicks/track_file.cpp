@@ -6,7 +6,6 @@
 #include <cctype>
 #include <cmath>
 #include <condition_variable>
-#include <filesystem>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -15,16 +14,6 @@
 
 #include "clicks/flac_stream.h"
 #include "clicks/sound_file.h"
-#include "clicks/utf8_paths.h"
-
-#ifdef _WIN32
-#include <process.h>
-#define getpid _getpid
-#else
-#include <unistd.h>
-#endif
-
-namespace fs = std::filesystem;
 
 // A block of the track as the file holds its samples.
 struct TrackBlock {
@@ -53,14 +42,6 @@ bool endsWithNoCase(const std::string& text, const std::string& end) {
   if (text.size() < end.size()) return false;
   for (size_t i = 0; i < end.size(); ++i)
     if (std::tolower(static_cast<unsigned char>(text[text.size() - end.size() + i])) != end[i]) return false;
-  return true;
-}
-
-bool startsWithNoCase(const std::string& text, const std::string& start) {
-  if (text.size() < start.size()) return false;
-  for (size_t i = 0; i < start.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(start[i])))
-      return false;
   return true;
 }
 
@@ -135,50 +116,22 @@ bool checkTrackPath(const std::string& path, TrackEncoding encoding, std::string
   return false;
 }
 
-std::string temporaryFileBeside(const std::string& path, const char* suffix) {
-  // The process id keeps two renders of the same output from sharing a temporary file.
-  return path + "." + std::to_string(getpid()) + suffix;
-}
-
-void removeStaleTemporaries(const std::string& path, const std::function<bool(int)>& running) {
-  const fs::path output = pathOfUtf8(path);
-  const std::string prefix = utf8OfPath(output.filename()) + ".";
-  fs::path folder = output.parent_path();
-  if (folder.empty()) folder = ".";
-  std::error_code failed;
-  for (fs::directory_iterator it(folder, failed), end; !failed && it != end; it.increment(failed)) {
-    const std::string name = utf8OfPath(it->path().filename());
-    if (name.size() <= prefix.size() + 5 || !endsWithNoCase(name, ".part") || !startsWithNoCase(name, prefix)) continue;
-    const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 5);
-    if (digits.empty() || digits.size() > 9 ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      continue;
-    const int id = std::stoi(digits);
-    std::error_code ignored;
-    // One of this process's id is a dead process's too: this render has not made its own yet.
-    if (id == static_cast<int>(getpid()) || !running(id)) fs::remove(it->path(), ignored);
-  }
-}
-
-bool replaceWithTemporary(const std::string& temporaryPath, const std::string& path, std::string& error) {
-  std::error_code failed;
-  fs::rename(pathOfUtf8(temporaryPath), pathOfUtf8(path), failed);
-  if (!failed) return true;
-  std::error_code ignored;
-  fs::remove(pathOfUtf8(temporaryPath), ignored);
-  error = path + ": cannot write: " + failed.message();
-  return false;
-}
-
 bool openTrackFile(const std::string& path, int sampleRate, TrackEncoding encoding, int64_t frames, TrackFile& track,
-                   std::string& error) {
+                   std::string& error, ProcessRunning running) {
   if (!checkTrackPath(path, encoding, error)) return false;
   track.path = path;
-  track.temporaryPath = temporaryFileBeside(path, ".part");
+  OsReplaceFailure failure;
+  track.replacement = osBeginReplace(path.c_str(), osTrackStyle, failure, running);
+  // libsndfile writes the temporary file by its path, through a file stream of its own.
+  if (!track.replacement || !osCloseReplacement(track.replacement, failure)) {
+    abandonTrackFile(track);
+    error = path + ": cannot write: " + failure.reason;
+    return false;
+  }
   auto* writer = new TrackWriter;
   writer->encoding = encoding;
   std::string reason;
-  bool opened = openFileForSound(track.temporaryPath, true, writer->file, reason);
+  bool opened = openFileForSound(osReplacementPath(track.replacement), true, writer->file, reason);
   if (opened && isFlacPath(path)) {
     writer->flac = openFlacStream(writer->file.file, sampleRate, reason);
     opened = writer->flac != nullptr;
@@ -211,8 +164,7 @@ bool openTrackFile(const std::string& path, int sampleRate, TrackEncoding encodi
     if (writer->flac) closeFlacStream(writer->flac, false, ignored);
     closeSoundFile(writer->file, ignored);
     delete writer;
-    std::error_code kept;
-    fs::remove(pathOfUtf8(track.temporaryPath), kept);
+    abandonTrackFile(track);
     return false;
   }
   track.writer = writer;
@@ -262,6 +214,14 @@ bool closeTrackFile(TrackFile& track, std::string& error) {
   return closed;
 }
 
+bool placeTrackFile(TrackFile& track, std::string& error) {
+  OsReplaceFailure failure;
+  const bool placed = osFinishReplace(track.replacement, failure);
+  track.replacement = nullptr;
+  if (!placed) error = track.path + ": cannot write: " + failure.reason;
+  return placed;
+}
+
 void abandonTrackFile(TrackFile& track) {
   if (TrackWriter* writer = track.writer) {
     {
@@ -275,6 +235,6 @@ void abandonTrackFile(TrackFile& track) {
     delete writer;
   }
   track.writer = nullptr;
-  std::error_code ignored;
-  if (!track.temporaryPath.empty()) fs::remove(pathOfUtf8(track.temporaryPath), ignored);
+  osAbandonReplace(track.replacement);
+  track.replacement = nullptr;
 }

@@ -1,8 +1,9 @@
 #include "core/frame_interval.h"
 
 #include <bit>
+#include <optional>
 
-#include "host/console_line.h"
+#include "core/status_line.h"
 #include "host/engine.h"
 
 FrameIntervalState frameIntervalState;
@@ -11,7 +12,7 @@ namespace {
 
 bool setAndRecord(double seconds, const char* action) {
   if (!engineSetFrameInterval(seconds)) {
-    consoleLine("%s: unavailable: the engine's frame interval cannot be set", action);
+    sayFailed("%s: unavailable: the engine's frame interval cannot be set", action);
     return false;
   }
   double director = 0.0;
@@ -23,27 +24,16 @@ bool setAndRecord(double seconds, const char* action) {
 }  // namespace
 
 bool acceptReplayTiming(const Replay& replay, const char* action) {
-  struct Number {
-    const char* what;
-    float value;
-  };
-  // The product is checked too: two tiny factors give a step of 0.
-  const Number numbers[] = {{"frame interval", replay.frameInterval},
-                            {"speed", replay.speed},
-                            {"time step", replayStep(replay.speed, replay.frameInterval)}};
-  for (const Number& number : numbers) {
-    if (usableStep(number.value)) continue;
-    consoleLine("%s: refused: the replay's %s is %g, not a positive finite number", action, number.what,
-                static_cast<double>(number.value));
-    return false;
-  }
-  return true;
+  const std::optional<ReplayTimingFault> fault = replayTimingFault(replay);
+  if (!fault) return true;
+  sayFailed("%s: refused: the replay's %s is %g, not a positive finite number", action, fault->what,
+            static_cast<double>(fault->value));
+  return false;
 }
 
 bool applyFrameStep(float step, const char* action) {
   if (!usableStep(step)) {
-    consoleLine("%s: refused: the frame interval %g is not a positive finite number", action,
-                static_cast<double>(step));
+    sayFailed("%s: refused: the frame interval %g is not a positive finite number", action, static_cast<double>(step));
     return false;
   }
   return setAndRecord(static_cast<double>(step), action);

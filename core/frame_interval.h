@@ -8,7 +8,6 @@
 // director's interval at that moment, bit for bit: while the director's interval is unchanged
 // the game runs at the bot's; once the game sets its own through the director (which hands it
 // to the application as well), the director's is current again and the record is dropped.
-#include <cmath>
 #include <cstdint>
 
 #include "replay/replay.h"
@@ -21,12 +20,11 @@ struct FrameIntervalState {
 
 extern FrameIntervalState frameIntervalState;
 
-// The steps themselves come from replayStep and rateStep (replay/replay.h).
-// A step that may become the engine's interval or the game's step: positive and finite.
-inline bool usableStep(float step) { return step > 0.0f && std::isfinite(step); }
+// The steps themselves come from replayStep and rateStep, and the test of a step from usableStep
+// (replay/replay.h).
 
-// True when the Replay's speed and frame interval are each positive and finite and so is
-// their product; otherwise prints one console line saying why `action` refuses the Replay.
+// True when the Replay's header can time a frame (replayTimingFault finds nothing); otherwise
+// says why `action` refuses the Replay, on the console and the status line.
 bool acceptReplayTiming(const Replay& replay, const char* action);
 
 // The one way a step becomes the engine's interval: the float widened to double and set as the

@@ -3,21 +3,26 @@
 #include <new>
 #include <vector>
 
+#include "core/status_line.h"
 #include "files/replay_file_reader.h"
 #include "host/console_line.h"
 
 GdrImport importGdrReplay(const std::string& name, const char* extension, GdrFormat format) {
   GdrImport result;
-  // What the console is told about the file: "Import: replays\NAME: TEXT".
+  // What the console is told about the file: "Import: replays\NAME: TEXT"; a refusal is the
+  // status line's too.
   const auto tell = [&](const std::string& text) {
     consoleLine("Import: replays\\%s%s: %s", name.c_str(), extension, text.c_str());
+  };
+  const auto refuse = [&](const std::string& text) {
+    sayFailed("Import: replays\\%s%s: %s", name.c_str(), extension, text.c_str());
   };
   try {
     std::vector<uint8_t> bytes;
     std::string why;
     if (!readReplayFileBytes(name, extension, bytes, &why)) {
       result.refused = !why.empty();
-      if (result.refused) tell("not read: " + why);
+      if (result.refused) refuse("not read: " + why);
       return result;
     }
     GdrReplay gdr = readGdr(bytes.data(), bytes.size(), format);
@@ -28,9 +33,9 @@ GdrImport importGdrReplay(const std::string& name, const char* extension, GdrFor
     result.replay->name = name;
     return result;
   } catch (const GdrError& error) {
-    tell(std::string("not imported: ") + error.what());
+    refuse(std::string("not imported: ") + error.what());
   } catch (const std::bad_alloc&) {
-    tell("not imported: too large for the memory left");
+    refuse("not imported: too large for the memory left");
   }
   result.refused = true;
   return result;

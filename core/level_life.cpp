@@ -12,6 +12,16 @@
 #include "host/game_functions.h"
 #include "render/render_session.h"
 
+namespace {
+
+// The inputs of the current replay played in this level, for a render's click track.
+void handInputsToRender() {
+  const Replay* replay = bot.currentReplay.get();
+  if (replay) renderInputsPlayed(replay->inputs.data(), std::min<size_t>(bot.nextInput, replay->inputs.size()));
+}
+
+}  // namespace
+
 int DAVA_THISCALL onOpenLevel(LevelLayer* layer, LevelInfo* level) {
   bot.levelActive = true;
   bot.practiceMode = false;
@@ -28,6 +38,7 @@ int DAVA_THISCALL onOpenLevel(LevelLayer* layer, LevelInfo* level) {
     if (fixedStepUsable()) applyFrameStep(fixedStep(), "Playback");
   }
   bot.previousX = 0.0f;
+  renderSetInputsSource(handInputsToRender);
   renderLevelEntered(bot.mode == BotMode::Playback, fixedStep(),
                      bot.currentReplay ? bot.currentReplay->name : std::string());
   return gameOpenLevel(layer, level);
@@ -57,16 +68,6 @@ int DAVA_THISCALL onStopLevel(void* object) {
   bot.levelActive = false;
   return gameStopLevel(object);
 }
-
-namespace {
-
-// The inputs of the current replay played in this level, for a render's click track.
-void handInputsToRender() {
-  const Replay* replay = bot.currentReplay.get();
-  if (replay) renderInputsPlayed(replay->inputs.data(), std::min<size_t>(bot.nextInput, replay->inputs.size()));
-}
-
-}  // namespace
 
 int DAVA_THISCALL onFinishLevel(LevelLayer* layer) {
   handInputsToRender();

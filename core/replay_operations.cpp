@@ -4,14 +4,17 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <optional>
 #include <string>
 
 #include "core/bot_state.h"
 #include "core/fixed_step.h"
 #include "core/frame_interval.h"
 #include "core/gdr_import.h"
+#include "core/status_line.h"
 #include "files/replay_files.h"
-#include "host/console_line.h"
+#include "gdr/gdr_replay.h"
 #include "platform/os_files.h"
 
 namespace {
@@ -22,40 +25,44 @@ void keepIntervalToRestore() {
   if (bot.mode != BotMode::Playback) bot.intervalToRestore = frameInterval();
 }
 
-// A frame replay becomes the current one; the mode stays as it was.
-void takeFrameReplay(std::unique_ptr<Replay> replay) {
-  if (!acceptReplayTiming(*replay, "Import")) return;
+// A frame replay becomes the current one; the mode stays as it was. False when its header is
+// refused (the console and the status line say why).
+bool takeFrameReplay(std::unique_ptr<Replay> replay) {
+  if (!acceptReplayTiming(*replay, "Import")) return false;
   keepIntervalToRestore();
   bot.currentReplay = std::move(replay);
+  return true;
 }
 
 // A position replay plays at once: the mode switches to Playback and, inside a level, the
 // replay's step applies now.
-void takePositionReplay(std::unique_ptr<Replay> replay) {
-  if (!acceptReplayTiming(*replay, "Import")) return;
+bool takePositionReplay(std::unique_ptr<Replay> replay) {
+  if (!acceptReplayTiming(*replay, "Import")) return false;
   keepIntervalToRestore();
   bot.mode = BotMode::Playback;
   bot.currentReplay = std::move(replay);
   if (bot.levelActive) applyFrameStep(fixedStep(), "Import");
+  return true;
 }
 
 // What a look for one replay file gave.
 struct ReplayFound {
   std::unique_ptr<Replay> replay;  // nullptr: no file, or nothing in it to play
   bool refused = false;            // a file was there but could not be read; the console says why
+  std::string file;                // the file it came from, "replays\NAME.EXT"
 };
 // A file of the bot's own formats; one that is there but cannot be read is refused with its reason.
 template <std::unique_ptr<Replay> (*load)(const std::string&, const char*, std::string*)>
 ReplayFound ownFile(const std::string& name, const char* extension) {
   std::string why;
-  ReplayFound found{load(name, extension, &why), !why.empty()};
-  if (found.refused) consoleLine("Import: replays\\%s%s: not read: %s", name.c_str(), extension, why.c_str());
+  ReplayFound found{load(name, extension, &why), !why.empty(), "replays\\" + name + extension};
+  if (found.refused) sayFailed("Import: replays\\%s%s: not read: %s", name.c_str(), extension, why.c_str());
   return found;
 }
 template <GdrFormat format>
 ReplayFound gdrFile(const std::string& name, const char* extension) {
   GdrImport gdr = importGdrReplay(name, extension, format);
-  return {std::move(gdr.replay), gdr.refused};
+  return {std::move(gdr.replay), gdr.refused, "replays\\" + name + extension};
 }
 
 // The forms that import knows, in the order in which a name without their extensions is looked
@@ -87,10 +94,21 @@ const ReplayForm* formTypedIn(const std::string& name) {
 
 void saveReplay() {
   if (!bot.currentReplay) return;
+  const Replay& replay = *bot.currentReplay;
   std::string why;
-  if (saveReplayFile(*bot.currentReplay, why)) return;
-  consoleLine("Dava: the replay \"%s\" was not saved: %s", bot.currentReplay->name.c_str(),
-              why.empty() ? "there is no memory for the save" : why.c_str());
+  if (saveReplayFile(*bot.currentReplay, why)) {
+    // The file's path names it on the line; with no memory left for that text, the replay's name does.
+    std::optional<std::string> path;
+    try {
+      path = replayFilePath(replay.name, ".qfr");  // one, since it was written
+    } catch (const std::bad_alloc&) {
+    }
+    sayDone("saved %s: %lu %s", path ? path->c_str() : replay.name.c_str(),
+            static_cast<unsigned long>(replay.inputs.size()), replay.inputs.size() == 1 ? "input" : "inputs");
+    return;
+  }
+  sayFailed("Dava: the replay \"%s\" was not saved: %s", replay.name.c_str(),
+            why.empty() ? "there is no memory for the save" : why.c_str());
 }
 
 void importReplay(const char* name) {
@@ -107,8 +125,18 @@ void importReplay(const char* name) {
     for (const ReplayForm& form : replayForms)
       if ((found = form.find(wanted, form.extension)).replay || found.refused) break;
   }
-  if (found.replay && found.replay->positionMode) return takePositionReplay(std::move(found.replay));
-  if (found.replay) return takeFrameReplay(std::move(found.replay));
+  if (found.replay) {
+    const Replay& replay = *found.replay;
+    const size_t count = replay.inputs.size();
+    const double rate = recognisableFrameRate(replay);
+    const bool taken =
+        replay.positionMode ? takePositionReplay(std::move(found.replay)) : takeFrameReplay(std::move(found.replay));
+    if (taken)
+      sayDone("imported %s: %lu %s, %.10g fps", found.file.c_str(), static_cast<unsigned long>(count),
+              count == 1 ? "input" : "inputs", rate);
+    return;
+  }
+  if (!found.refused) sayFailed("Import: no replay \"%s\" in the replays folder", wanted.c_str());
   osShowMessage(found.refused ? "Replay file could not be read (see the console)" : "Replay file not found", "ERROR");
 }
 

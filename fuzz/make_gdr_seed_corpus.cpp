@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gdr/gdr_codecs.h"
+#include "host/game_build.h"
 
 namespace {
 
@@ -18,21 +19,26 @@ std::vector<GdrReplay> seeds() {
   Replay positions = frames;
   positions.positionMode = true;
   for (Input& input : positions.inputs) input.xPosition = static_cast<float>(input.frame) * 10.5f;
-  GdrReplay platformer = gdrFromReplay(frames);
+  GdrReplay platformer = gdrFromReplay(frames, gameBuildVersion);
   platformer.otherInputs = {{1, 2, 0.0f, 2, false, true}, {4, 20, 0.0f, 3, true, false}};
   platformer.info.platformer = true;
-  GdrReplay other = gdrFromReplay(Replay{});
+  GdrReplay other = gdrFromReplay(Replay{}, gameBuildVersion);
   other.info.exact.reset();
   other.info.extraKeys = {{"theirs", R"({"a": [1, 2.5, null, "x"]})"}};
   other.info.deaths = {3, 9};
-  GdrReplay inputKeys = gdrFromReplay(frames);  // GDR 1 keeps them
+  GdrReplay inputKeys = gdrFromReplay(frames, gameBuildVersion);  // GDR 1 keeps them
   inputKeys.info.exact.reset();
   inputKeys.inputExtras = {{0, R"({"theirs":1,"x":[2.5]})"}, {5, R"({"q":{"r":null,"s":"t"}})"}};
-  GdrReplay inputBlocks = gdrFromReplay(frames);  // GDR 2 keeps them
+  GdrReplay inputBlocks = gdrFromReplay(frames, gameBuildVersion);  // GDR 2 keeps them
   inputBlocks.info.exact.reset();
   inputBlocks.info.inputTag = "theirs";
   inputBlocks.inputExtras = {{1, "\x01\x02"}, {7, "abc"}};
-  return {gdrFromReplay(frames), gdrFromReplay(positions), platformer, other, inputKeys, inputBlocks};
+  return {gdrFromReplay(frames, gameBuildVersion),
+          gdrFromReplay(positions, gameBuildVersion),
+          platformer,
+          other,
+          inputKeys,
+          inputBlocks};
 }
 
 }  // namespace

@@ -170,7 +170,7 @@ void Gdr1Reader::key(std::string_view text) {
     return;
   }
   if (!inputExtraOpen) {
-    inputExtra.begin();
+    inputExtra.startCopy();
     inputExtra.open(true);
     inputExtraOpen = true;
   }
@@ -196,7 +196,7 @@ void Gdr1Reader::value(const Scalar& value) {
 }
 
 void Gdr1Reader::startExtra() {
-  extra.begin();
+  extra.startCopy();
   extraKey = topKey;
   section = Section::Extra;
 }

@@ -20,7 +20,7 @@ struct JsonCopy {
   std::vector<bool> isObject;                               // the containers open, innermost last
   std::vector<std::unordered_set<std::string>> objectKeys;  // the keys so far of each object open
 
-  void begin() {
+  void startCopy() {
     text.Clear();
     writer.Reset(text);
     isObject.clear();

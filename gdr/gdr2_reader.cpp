@@ -186,7 +186,7 @@ bool mergePlainRuns(GdrReplay& gdr, PlainRun one, PlainRun two, size_t& count) {
       reserveInputs(gdr.replay, inputs.empty() ? 1 : 2 * inputs.size(), osAdviseFreshBlock);
     inputs.push_back(blank);
     Input& input = inputs.back();
-    input.playerFlag = !takeTwo;
+    input.playerFlag = playerFlagOf(takeTwo);
     if (takeTwo) {
       input.frame = static_cast<int32_t>(frameTwo);
       input.pressed = downTwo;

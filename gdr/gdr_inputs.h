@@ -13,13 +13,13 @@ struct GdrInput {
   int32_t frame;
   uint32_t xBits;  // the x position's bits
   uint8_t button;
-  bool playerTwo;
+  bool playerTwo;  // GDR's "2p": the player's index (replay/replay.h) as a truth value
   bool down;
 };
 
 inline GdrInput gdrInputOf(const Input& input) {
-  return {input.frame, bitsOfFloat(input.xPosition), static_cast<uint8_t>(gdrJumpButton), !input.playerFlag,
-          input.pressed};
+  return {input.frame, bitsOfFloat(input.xPosition), static_cast<uint8_t>(gdrJumpButton),
+          playerIndex(input.playerFlag) == 1, input.pressed};
 }
 
 inline GdrInput gdrInputOf(const GdrOtherInput& input) {
@@ -48,7 +48,7 @@ inline void addGdrInput(GdrReplay& gdr, const GdrInput& input, std::string_view 
     // system is advised on the new room before it is filled.
     if (const size_t count = gdr.replay.inputs.size(); count == gdr.replay.inputs.capacity())
       reserveInputs(gdr.replay, count == 0 ? 1 : 2 * count, osAdviseFreshBlock);
-    gdr.replay.inputs.push_back(makeInput(input.frame, input.down, !input.playerTwo));
+    gdr.replay.inputs.push_back(makeInput(input.frame, input.down, playerFlagOf(input.playerTwo)));
     setFloatFromBits(gdr.replay.inputs.back().xPosition, input.xBits);
     return;
   }

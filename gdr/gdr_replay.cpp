@@ -53,14 +53,14 @@ void settleHeader(GdrReplay& gdr, bool frameRateGiven) {
   setHeaderFromFrameRate(replay, rate);
 }
 
-GdrReplay gdrFromReplay(Replay replay) {
+GdrReplay gdrFromReplay(Replay replay, double gameVersion) {
   GdrReplay gdr;
   GdrInfo& info = gdr.info;
   // Constructed, not assigned from the literals: GCC 12 at -O3 warns, wrongly, that assigning
   // a literal to a string overlaps (-Wrestrict).
   info.botName = std::string(gdrBotName);
   info.botVersion = std::string(gdrBotVersion);
-  info.gameVersion = gdrGameVersion;
+  info.gameVersion = gameVersion;
   info.frameRate = recognisableFrameRate(replay);
   info.levelName = replay.name;
   info.exact = GdrExactHeader{replay.positionMode, bitsOfFloat(replay.frameInterval), bitsOfFloat(replay.speed)};

@@ -2,7 +2,8 @@
 // A GDR replay as the codecs read and write it: the bot's Replay (the jump inputs, players
 // mapped), the inputs of other buttons beside it, and the replay's other fields.
 //
-// Players: the game's playerFlag is true for player one, so GDR "2p" = !playerFlag.
+// Players: the game's playerFlag is true for player one, so GDR "2p" = !playerFlag (playerIndex and
+// playerFlagOf in replay/replay.h map the two).
 // Buttons: 1 jump, 2 left, 3 right. The bot has jump only: inputs of other buttons are kept
 // apart, in otherInputs, so that GDR to GDR conversion loses none of them.
 // Frame rate: GDR's framerate is ticks per second; a Replay's step is speed * frameInterval.
@@ -22,8 +23,6 @@ constexpr int gdrJumpButton = 1;
 constexpr double gdrDefaultFrameRate = 240.0;  // when a file gives none
 constexpr const char* gdrBotName = "Dava";
 constexpr const char* gdrBotVersion = "1";
-// The game build whose function offsets the bot knows: GDR 1 writes it as 2.113, GDR 2 as 21130.
-constexpr double gdrGameVersion = 2.113;
 // GDR 2's input tag under which each input carries player one's x position (4 bytes, big-endian
 // IEEE bits): the position replays of the bot.
 constexpr const char* gdrPositionTag = "dava.x";
@@ -101,9 +100,11 @@ struct GdrError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The GDR form of a replay made by the bot (.qfr or .dava): Dava's bot name and game version,
-// the frame rate people know it by, the duration from the last frame, the exact header kept.
-GdrReplay gdrFromReplay(Replay replay);
+// The GDR form of a replay made by the bot (.qfr or .dava): Dava's bot name, the game version it
+// was made for (the caller's: gameBuildVersion of host/game_build.h, which GDR 1 writes as 2.113
+// and GDR 2 as 21130), the frame rate people know it by, the duration from the last frame, the
+// exact header kept.
+GdrReplay gdrFromReplay(Replay replay, double gameVersion);
 
 // The step's frame rate 1 / (speed * frameInterval), in single precision as the bot steps.
 float exactFrameRate(const Replay& replay);

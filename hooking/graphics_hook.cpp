@@ -1,60 +1,32 @@
 #include "hooking/graphics_hook.h"
 
-#include <vector>
-
-#include "hooking/hook_engine.h"
-#include "hooking/opengl_methods.h"
 #include "platform/os_code.h"
 
 namespace {
 
+constexpr const char* openGlModule = "opengl32.dll";
+constexpr const char* swapBuffersName = "wglSwapBuffers";
+
 struct GraphicsHook {
-  int renderType = renderTypeNone;  // the API whose table is set up; none at load
-  std::vector<void*> methods;       // the table, looked up by name; empty at load
+  void* swapBuffers = nullptr;  // opengl32's wglSwapBuffers once set up; none at load
 };
 
 GraphicsHook graphics;
 
-int setUpOpenGl() {
-  void* module = osFindModule("opengl32.dll");
-  if (!module) return graphicsHookModuleNotFound;
-  graphics.methods.assign(openGlMethodCount, nullptr);
-  for (int i = 0; i < openGlMethodCount; ++i) graphics.methods[i] = osFindSymbol(module, openGlMethodNames[i]);
-  hookInitialise();
-  graphics.renderType = renderTypeOpenGL;
-  return graphicsHookOk;
-}
-
 }  // namespace
 
-int graphicsHookInit(int renderType) {
-  if (graphics.renderType != renderTypeNone) return graphicsHookOk;
-  if (renderType != renderTypeAuto && renderType != renderTypeOpenGL) return graphicsHookNotSupported;
-  const int status = setUpOpenGl();
-  // The automatic choice without opengl32.dll (none loaded, or only Direct3D or Vulkan, for
-  // which there is no path here) succeeds having set nothing up.
-  if (status == graphicsHookModuleNotFound && renderType == renderTypeAuto) return graphicsHookOk;
-  return status;
+HookStatus graphicsHookSetUp() {
+  if (graphics.swapBuffers) return HookStatus::Ok;
+  if (void* module = osFindModule(openGlModule)) graphics.swapBuffers = osFindSymbol(module, swapBuffersName);
+  return hookInitialise();  // the bind creates a hook
 }
 
-int graphicsHookBind(int index, void** original, void* replacement) {
-  if (graphics.renderType == renderTypeNone) return graphicsHookNotInitialised;
-  if (index < 0 || index >= static_cast<int>(graphics.methods.size()) || !graphics.methods[index])
-    return graphicsHookBadIndex;
-  void* target = graphics.methods[index];
-  if (hookCreate(target, replacement, original) != HookStatus::Ok) return graphicsHookBindFailed;
-  return hookEnable(target) == HookStatus::Ok ? graphicsHookOk : graphicsHookBindFailed;
+HookStatus graphicsHookBind(void** original, void* replacement) {
+  void* target = graphics.swapBuffers;
+  if (const HookStatus created = hookCreate(target, replacement, original); created != HookStatus::Ok) return created;
+  return hookEnable(target);
 }
 
-void graphicsHookShutdown() {
-  graphics.methods.clear();
-  graphics.methods.shrink_to_fit();
-  graphics.renderType = renderTypeNone;
-}
+void graphicsHookShutdown() { graphics.swapBuffers = nullptr; }
 
-int graphicsHookRenderType() { return graphics.renderType; }
-
-void* graphicsHookMethod(int index) {
-  if (index < 0 || index >= static_cast<int>(graphics.methods.size())) return nullptr;
-  return graphics.methods[index];
-}
+void* graphicsHookSwapBuffers() { return graphics.swapBuffers; }

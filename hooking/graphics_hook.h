@@ -1,46 +1,30 @@
 #pragma once
-// Finds the process's graphics API and hooks entries of its method table. For OpenGL the table
-// holds the 337 functions of opengl32.dll by name; index 336 is wglSwapBuffers.
+// The overlay's way into every presented frame: a hook on wglSwapBuffers of opengl32.dll, the
+// graphics library the game draws with and the only one this bot has a path for. No other
+// graphics library (Direct3D, Vulkan) is looked for, whether it is loaded or not.
 //
-// The automatic choice looks for the libraries in the order d3d9, d3d10, d3d11, d3d12,
-// opengl32, vulkan. This bot has a path for OpenGL only, the API the game draws with, so
-// opengl32.dll is chosen whenever it is loaded, even when a Direct3D library was loaded too
-// (by an overlay or a video codec, say). With only a Direct3D or Vulkan library loaded, or none,
-// init returns 0 having set nothing up, and a later bind does nothing.
-
+// graphicsHookSetUp looks for opengl32.dll among the loaded modules (it never loads it) and, when
+// it is there, takes its wglSwapBuffers as the function to bind; once that is found, further
+// calls change nothing. Without opengl32.dll it succeeds having set nothing up, and a bind then
+// does nothing: it answers BadArgument (no function there) and leaves the original's place empty.
 #include <type_traits>
 
-constexpr int renderTypeNone = 0;
-constexpr int renderTypeD3D9 = 1;
-constexpr int renderTypeD3D10 = 2;
-constexpr int renderTypeD3D11 = 3;
-constexpr int renderTypeD3D12 = 4;
-constexpr int renderTypeOpenGL = 5;
-constexpr int renderTypeVulkan = 6;
-constexpr int renderTypeAuto = 7;
-constexpr int swapBuffersIndex = 336;
+#include "hooking/hook_engine.h"
 
-constexpr int graphicsHookOk = 0;
-constexpr int graphicsHookNotSupported = -2;    // a render type without a path here
-constexpr int graphicsHookModuleNotFound = -3;  // OpenGL asked for, opengl32.dll not loaded
-constexpr int graphicsHookNotInitialised = -4;  // bind with no table set up
-constexpr int graphicsHookBadIndex = -5;        // bind: no such entry, or the entry is missing
-constexpr int graphicsHookBindFailed = -6;      // bind: the engine refused the hook
-
-// 0 on success, and also when no graphics library is loaded (a later bind then does nothing).
-// Once a table is set up further calls return 0 at once.
-int graphicsHookInit(int renderType);
-// Creates a hook on the table's entry and, when that worked, enables it.
-int graphicsHookBind(int index, void** original, void* replacement);
-// The same with the original's place and the replacement as the entry's pointer type Fn, so that
-// a replacement of another signature does not compile.
+// Also initialises the hook engine, for the bind; answers with that status: Ok once set up, and
+// also when opengl32.dll is not loaded.
+HookStatus graphicsHookSetUp();
+// Creates the hook on wglSwapBuffers and, when that worked, enables it at once. A hook that
+// cannot be made leaves the original's place as it was; one made but not enabled has put its
+// trampoline there, and the next enable-all switches it on.
+HookStatus graphicsHookBind(void** original, void* replacement);
+// The same with the original's place and the replacement as wglSwapBuffers's pointer type Fn,
+// so that a replacement of another signature does not compile.
 template <typename Fn>
-int graphicsHookBindTyped(int index, Fn* original, std::type_identity_t<Fn> replacement) {
-  return graphicsHookBind(index, reinterpret_cast<void**>(original), reinterpret_cast<void*>(replacement));
+HookStatus graphicsHookBindTyped(Fn* original, std::type_identity_t<Fn> replacement) {
+  return graphicsHookBind(reinterpret_cast<void**>(original), reinterpret_cast<void*>(replacement));
 }
-// Releases the table; the hooks themselves go with hookDisableAll / hookUninitialise.
+// Forgets what was set up; the hook itself goes with hookDisableAll / hookUninitialise.
 void graphicsHookShutdown();
-// The render type set up (renderTypeOpenGL), or renderTypeNone.
-int graphicsHookRenderType();
-// The table's entry at index, or nullptr.
-void* graphicsHookMethod(int index);
+// The wglSwapBuffers that a bind hooks, or nullptr while none is set up.
+void* graphicsHookSwapBuffers();

@@ -32,15 +32,19 @@ void writeLine(const char* text, size_t length) {
 }  // namespace
 
 void consoleLine(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  consoleLineV(format, arguments);
+  va_end(arguments);
+}
+
+void consoleLineV(const char* format, va_list arguments) {
   // Most lines fit the buffer on the stack; a longer one is made on the heap, and when the
   // memory is short (a save that ran out of it says so here) it is cut rather than lost.
   char buffer[512];
-  va_list arguments;
-  va_start(arguments, format);
   va_list again;
   va_copy(again, arguments);
   const int wanted = std::vsnprintf(buffer, sizeof buffer, format, arguments);
-  va_end(arguments);
   if (wanted < 0) {
     va_end(again);
     return;

@@ -2,7 +2,8 @@
 // The decorated names under which libcocos2d.dll exports what the bot calls, with the engine's
 // calling conventions (MSVC: Q = public member, U = virtual, S = static; AE = thiscall). All are
 // exports of the engine's real Windows build; CCDirector::setAnimationInterval is not (it is
-// pure virtual), so the frame interval goes to the application.
+// pure virtual), so the frame interval goes to the application. The two engine functions the
+// bot hooks are declared with the game's (host/game_functions.h).
 
 constexpr const char* engineModuleName = "libcocos2d.dll";
 
@@ -24,10 +25,3 @@ constexpr const char* setDispatchEventsExport = "?setDispatchEvents@CCTouchDispa
 constexpr const char* sharedApplicationExport = "?sharedApplication@CCApplication@cocos2d@@SAPAV12@XZ";
 // virtual void __thiscall CCApplication::setAnimationInterval(double): the main loop's interval
 constexpr const char* setApplicationIntervalExport = "?setAnimationInterval@CCApplication@cocos2d@@UAEXN@Z";
-
-// The two engine functions the bot hooks (host/hook_points.h):
-// bool __thiscall CCKeyboardDispatcher::dispatchKeyboardMSG(enumKeyCodes, bool)
-constexpr const char* keyboardDispatchExport =
-    "?dispatchKeyboardMSG@CCKeyboardDispatcher@cocos2d@@QAE_NW4enumKeyCodes@2@_N@Z";
-// virtual void __thiscall CCScheduler::update(float)
-constexpr const char* schedulerUpdateExport = "?update@CCScheduler@cocos2d@@UAEXM@Z";

@@ -4,7 +4,9 @@
 #include "core/frame_interval.h"
 #include "core/mode_selection.h"
 #include "core/replay_operations.h"
+#include "core/status_line.h"
 #include "files/replay_files.h"
+#include "host/game_build.h"
 #include "imgui.h"
 #include "overlay/overlay_state.h"
 #include "overlay/overlay_windows.h"
@@ -61,6 +63,27 @@ void drawReplayTools() {
   ImGui::Checkbox("Ignore user input on playback", &bot.ignoreUserInput);
 }
 
+// How long the bot window shows an outcome of a save or import, in seconds: a failure longer.
+constexpr double doneShownSeconds = 5.0;
+constexpr double failureShownSeconds = 10.0;
+
+// The last save's or import's outcome, for a few seconds after it, wrapped to the window's width;
+// failures in red. Last in the window, so that its coming and going moves nothing above it.
+void drawStatusLine() {
+  const double now = ImGui::GetTime();
+  if (statusLine.serial != overlay.statusSerialShown) {
+    overlay.statusSerialShown = statusLine.serial;
+    overlay.statusShownSince = now;
+  }
+  if (statusLine.serial == 0 || statusLine.text.empty()) return;
+  if (now - overlay.statusShownSince >= (statusLine.failed ? failureShownSeconds : doneShownSeconds)) return;
+  if (statusLine.failed) ImGui::PushStyleColor(ImGuiCol_Text, red);
+  ImGui::PushTextWrapPos(0.0f);
+  ImGui::TextUnformatted(statusLine.text.c_str(), statusLine.text.c_str() + statusLine.text.size());
+  ImGui::PopTextWrapPos();
+  if (statusLine.failed) ImGui::PopStyleColor();
+}
+
 }  // namespace
 
 void drawBotWindow() {
@@ -75,6 +98,11 @@ void drawBotWindow() {
   ImGui::SameLine();
   ImGui::TextColored(subtitleColour, "Revev Ezez");
   ImGui::PopFont();
+  // The game build the bot is made for, small, on the title's line.
+  ImGui::SameLine();
+  ImGui::PushFont(overlay.bodyFont);
+  ImGui::TextColored(subtitleColour, "GD %s", gameBuildName);
+  ImGui::PopFont();
 
   ImGui::PushFont(overlay.bodyFont);
   if (bot.currentReplay) drawReplaySummary(*bot.currentReplay);
@@ -83,6 +111,7 @@ void drawBotWindow() {
   // Tested again: a Replay made by the buttons above shows its tools in this same frame.
   if (bot.currentReplay) drawReplayTools();
   drawRenderSection();
+  drawStatusLine();
   ImGui::PopFont();
 
   ImGui::End();

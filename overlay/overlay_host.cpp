@@ -6,6 +6,7 @@
 #include "overlay/overlay_state.h"
 #include "overlay/overlay_windows.h"
 #include "render/render_capture.h"
+#include "time/music_hooks.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ void buildOverlayFrame() {
 
 int DAVA_STDCALL overlaySwapBuffers(void* deviceContext) {
   renderCaptureFrame(deviceContext);  // the game's picture, before the overlay draws over it
+  followRenderAudio();                // the game silent while a render runs, and heard again after
   if (!overlay.initialised) {
     overlay.drawingReady = overlayPlatformSetUp(deviceContext);  // never repeated
     overlay.initialised = true;

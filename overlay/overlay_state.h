@@ -26,6 +26,8 @@ struct OverlayState {
   float fpsInput = 0.0f;                    // "Set FPS: " field; 0 at load
   float speedInput = 1.0f;                  // "Set Speed: " field; 1 at load
   float appliedSpeed = 1.0f;                // the speed last applied with "Apply Speedhack"; 1 at load
+  unsigned statusSerialShown = 0;           // the status line's outcome the bot window has begun to show; none at load
+  double statusShownSince = 0.0;            // UI time (s) when it began; 0 at load
 };
 
 extern OverlayState overlay;

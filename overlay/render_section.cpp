@@ -53,6 +53,16 @@ void drawSettings() {
     settings.height = size[1] > 0 ? size[1] : 0;
   }
   ImGui::InputText("Clickpack", settings.clickpack, sizeof settings.clickpack);
+  // The level's frames as the replay's inputs count them, from 0 at its first frame.
+  if (ImGui::InputInt("From frame", &settings.fromFrame) && settings.fromFrame < 0) settings.fromFrame = 0;
+  if (ImGui::InputInt("To frame (0: end)", &settings.toFrame) && settings.toFrame < 0) settings.toFrame = 0;
+  ImGui::SliderInt("Clicks volume %", &settings.clicksVolume, 0, 200);
+  ImGui::Checkbox("No song", &settings.noSong);
+  ImGui::BeginDisabled(settings.noSong);
+  ImGui::SliderInt("Song volume %", &settings.songVolume, 0, 200);
+  ImGui::EndDisabled();
+  if (ImGui::InputFloat("Fade-out (s)", &settings.fadeOutSeconds, 0.5f, 1.0f, "%.1f") && settings.fadeOutSeconds < 0)
+    settings.fadeOutSeconds = 0;
   ImGui::InputText("Encoder", settings.encoderCommand, sizeof settings.encoderCommand);
   ImGui::InputText("Mux", settings.muxCommand, sizeof settings.muxCommand);
   ImGui::PopItemWidth();

@@ -24,8 +24,6 @@ uintptr_t osMainModuleBase();
 void* osFindModule(const char* name);
 // An exported symbol of a module (GetProcAddress), or nullptr.
 void* osFindSymbol(void* module, const char* name);
-// The calling thread, for the clock transactions.
-void* osCurrentThread();
 
 // Holds every other thread of the process still until osThawThreads, and returns how many are
 // held; -1 when a thread that still runs could not be held in time, and then none is held (no
@@ -35,8 +33,10 @@ int osFreezeOtherThreads();
 
 // Lets the other threads run for about a millisecond.
 void osPause();
-// For every held thread: its instruction pointer becomes move(ip, context).
-void osMoveFrozenThreads(uintptr_t (*move)(uintptr_t ip, void* context), void* context);
+// For every held thread: its instruction pointer becomes move(ip, context). False when a held
+// thread's instruction pointer could not be read, or a move it needed could not be written (that
+// thread is where it was; a thread that has ended meanwhile needs nothing).
+bool osMoveFrozenThreads(uintptr_t (*move)(uintptr_t ip, void* context), void* context);
 void osThawThreads();
 
 #ifndef _WIN32
@@ -45,4 +45,7 @@ void osSetMainModuleBase(uintptr_t base);
 void osRegisterModule(const char* name, void* handle);
 void osRegisterSymbol(void* handle, const char* name, void* address);
 void osClearModules();
+// From now on (true) a held thread's instruction pointer cannot be written, as when Windows'
+// SetThreadContext fails.
+void osFailThreadMoves(bool fail);
 #endif

@@ -2,7 +2,6 @@
 // /proc/self/maps, other threads held in a signal handler, and a registry of fake modules.
 #include <dirent.h>
 #include <fcntl.h>
-#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -86,6 +85,7 @@ struct HeldThread {
 HeldThread heldThreads[heldThreadMax];
 std::atomic<int> heldCount{0};     // slots in use by the present freeze
 std::atomic<bool> holding{false};  // parked threads wait while true
+bool failingMoves = false;         // osFailThreadMoves: registers are not written
 
 pid_t currentTid() { return static_cast<pid_t>(syscall(SYS_gettid)); }
 
@@ -187,8 +187,6 @@ void* osFindSymbol(void* module, const char* name) {
   return nullptr;
 }
 
-void* osCurrentThread() { return reinterpret_cast<void*>(pthread_self()); }
-
 void osPause() {
   const timespec millisecond{0, 1000000};
   nanosleep(&millisecond, nullptr);
@@ -232,14 +230,22 @@ int osFreezeOtherThreads() {
   return heldNow;
 }
 
-void osMoveFrozenThreads(uintptr_t (*move)(uintptr_t ip, void* context), void* context) {
+bool osMoveFrozenThreads(uintptr_t (*move)(uintptr_t ip, void* context), void* context) {
+  bool allMoved = true;
   const int count = heldCount.load();
   for (int i = 0; i < count; ++i) {
     if (heldThreads[i].state.load() != parked) continue;
     ucontext_t* registers = heldThreads[i].context.load();
     greg_t& ip = registers->uc_mcontext.gregs[REG_EIP];
-    ip = static_cast<greg_t>(move(static_cast<uintptr_t>(ip), context));
+    const auto moved = static_cast<greg_t>(move(static_cast<uintptr_t>(ip), context));
+    if (moved == ip) continue;
+    if (failingMoves) {
+      allMoved = false;
+      continue;
+    }
+    ip = moved;
   }
+  return allMoved;
 }
 
 void osThawThreads() {
@@ -259,6 +265,8 @@ void osRegisterModule(const char* name, void* handle) { fakes.modules.emplace_ba
 void osRegisterSymbol(void* handle, const char* name, void* address) {
   fakes.symbols.push_back({handle, name, address});
 }
+
+void osFailThreadMoves(bool fail) { failingMoves = fail; }
 
 void osClearModules() {
   fakes.modules.clear();

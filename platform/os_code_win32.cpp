@@ -78,8 +78,6 @@ void* osFindSymbol(void* module, const char* name) {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
 }
 
-void* osCurrentThread() { return GetCurrentThread(); }
-
 namespace {
 
 // SuspendThread only asks; the registers can be read once the thread has stopped (the read waits
@@ -135,17 +133,23 @@ int osFreezeOtherThreads() {
   return static_cast<int>(frozenThreads.size());
 }
 
-void osMoveFrozenThreads(uintptr_t (*move)(uintptr_t ip, void* context), void* context) {
+bool osMoveFrozenThreads(uintptr_t (*move)(uintptr_t ip, void* context), void* context) {
+  bool allMoved = true;
   for (HANDLE thread : frozenThreads) {
     CONTEXT registers;
     registers.ContextFlags = CONTEXT_CONTROL;
-    // GetThreadContext also waits until the suspension has taken effect.
-    if (!GetThreadContext(thread, &registers)) continue;
+    // GetThreadContext also waits until the suspension has taken effect. A thread whose
+    // registers cannot be read may stand anywhere, unless it has ended.
+    if (!GetThreadContext(thread, &registers)) {
+      if (WaitForSingleObject(thread, 0) != WAIT_OBJECT_0) allMoved = false;
+      continue;
+    }
     const uintptr_t moved = move(registers.Eip, context);
     if (moved == registers.Eip) continue;
     registers.Eip = static_cast<DWORD>(moved);
-    SetThreadContext(thread, &registers);
+    if (!SetThreadContext(thread, &registers)) allMoved = false;
   }
+  return allMoved;
 }
 
 void osThawThreads() {

@@ -1,12 +1,14 @@
 #pragma once
-// The OS seam for files and the shell, with UTF-8 paths using a backslash as separator. One
-// implementation per platform: os_files_win32.cpp (the wide-character API, paths converted to
-// UTF-16) and os_files_posix.cpp (which turns the backslash into '/').
+// The OS seam for files and the shell, with UTF-8 paths using a backslash as separator (on
+// Windows '/' too). One implementation per platform: os_files_win32.cpp (the wide-character API,
+// paths converted to UTF-16) and os_files_posix.cpp (which turns the backslash into '/').
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "platform/os_replace.h"
 
 // Creates a directory; true when it was created or something of that name already exists
 // (CreateDirectoryW's success or ERROR_ALREADY_EXISTS).
@@ -18,19 +20,17 @@ bool osEnsureDirectory(const char* path);
 // When there is a file of that name that could not be read, `why` (when given) says why, as the
 // end of a sentence; it stays empty when there is no such file (or no regular one).
 bool osReadFile(const char* path, std::vector<uint8_t>& bytes, std::string* why = nullptr);
-// Produces the next bytes of a file being written into buffer; returns how many, 0 at the end.
-using OsByteSource = size_t (*)(void* context, uint8_t* buffer, size_t capacity);
-// Writes what source produces, through a buffer of osReplaceChunk bytes (1 MiB: a few large
-// writes cost less than many small ones), to a new temporary file of a short name of its own in
-// path's folder, then replaces path with it in one step. The file written is exactly the one the
-// path names: a name the platform would change or refuse (on Windows a device name, a refused
-// character, a name too long, an 8.3 short name of another file) is refused before anything is
-// written. False, with the previous file untouched and the temporary file removed, when any step
-// fails, and then `why` (when given) says what failed, as the end of a sentence. A read-only
-// target is never replaced; a target that another process holds for a moment is waited for
-// (platform/held_file_retry.h). Before it makes its temporary file, a replace removes the ones
-// that saves which never finished left in the folder (platform/save_temporaries.h).
-constexpr size_t osReplaceChunk = 1u << 20;
+// Replaces the file at path by what source produces (platform/os_replace.h, in the save's style:
+// a temporary file "dava-save-PID-N.tmp" in path's folder, short enough that a target of any name
+// can be saved, flushed to the disk on Windows, then moved over path in one step). The file
+// written is exactly the one the path names: a name the platform would change or refuse (on
+// Windows a device name, a refused character, a name too long, an 8.3 short name of another
+// file) is refused before anything is written. False, with the previous file untouched and the
+// temporary file removed, when any step fails, and then `why` (when given) says what failed, as
+// the end of a sentence. A read-only target is never replaced; a target that another process
+// holds for a moment is waited for (platform/held_file_retry.h). Before it makes its temporary
+// file, a replace removes the ones that saves which never finished left in the folder
+// (platform/stale_temporaries.h).
 bool osReplaceFileFrom(const char* path, OsByteSource source, void* context, std::string* why = nullptr);
 
 // The same for bytes already in memory.
@@ -49,6 +49,10 @@ inline bool osReplaceFile(const char* path, const uint8_t* bytes, size_t size, s
   };
   return osReplaceFileFrom(path, fromSpan, &span, why);
 }
+// Removes a file; a missing file is no error.
+void osRemoveFile(const char* path);
+// True when the path names a folder.
+bool osIsFolder(const char* path);
 // A modal message box with no owner and an OK button, UTF-8 text (natively: recorded for the tests).
 void osShowMessage(const char* caption, const char* text);
 // Asks the shell to open a path (natively: recorded for the tests).

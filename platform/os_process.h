@@ -6,10 +6,14 @@
 // implementation per platform: os_process_posix.cpp (signals) and os_process_win32.cpp (the
 // console's control handler).
 
+#include <cstdint>
+
 int osProcessId();
 
-// Whether a process of this id exists (one that may not be signalled or opened counts).
-bool osProcessIsRunning(int id);
+// Whether a process of this id still runs: false only when it is known that none does (an id
+// of no process, one that has ended); a process that may not be signalled or opened counts as
+// running. The removal of temporary files left behind asks it (platform/stale_temporaries.h).
+bool osProcessIsRunning(uint32_t id);
 
 // From now until osReleaseInterrupts, a request to end the process is kept for
 // osInterruptRequested instead of ending it; a POSIX signal that the process ignores stays

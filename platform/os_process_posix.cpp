@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/os_process.h"
 
@@ -28,9 +29,10 @@ void onSignal(int signal) {
 
 int osProcessId() { return static_cast<int>(getpid()); }
 
-bool osProcessIsRunning(int id) {
-  // kill(0 or less, 0) would ask about process groups instead.
-  return id > 0 && (kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM);
+bool osProcessIsRunning(uint32_t id) {
+  // kill(0 or less, 0) would ask about process groups instead; a pid_t holds no larger id.
+  if (id == 0 || id > static_cast<uint32_t>(INT32_MAX)) return false;
+  return kill(static_cast<pid_t>(id), 0) == 0 || errno != ESRCH;
 }
 
 void osCatchInterrupts() {

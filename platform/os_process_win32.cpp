@@ -29,14 +29,14 @@ BOOL WINAPI onControl(DWORD event) {
 
 int osProcessId() { return static_cast<int>(GetCurrentProcessId()); }
 
-bool osProcessIsRunning(int id) {
-  if (id <= 0) return false;
-  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
-  if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
-  DWORD code = 0;
-  const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+bool osProcessIsRunning(uint32_t id) {
+  if (id == 0) return false;  // the system's idle process, which no program is
+  // Waited on rather than asked for its exit code, which a process may end with as STILL_ACTIVE.
+  const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, id);
+  if (!process) return GetLastError() != ERROR_INVALID_PARAMETER;  // no process has that id
+  const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
   CloseHandle(process);
-  return running;
+  return !ended;
 }
 
 void osCatchInterrupts() {

@@ -41,6 +41,10 @@ bool expandEncoderCommand(const std::string& command, const EncoderValues& value
       expanded += values.clicks;
     } else if (name == "duration" && !values.duration.empty()) {
       expanded += values.duration;
+    } else if (name == "audio_inputs" && !values.audioInputs.empty()) {
+      expanded += values.audioInputs;
+    } else if (name == "audio_filter" && !values.audioFilter.empty()) {
+      expanded += values.audioFilter;
     } else {
       error = "the encoder command has an unknown placeholder {" + name + "}";
       return false;

@@ -7,23 +7,28 @@
 //   {output}      the file the encoder writes (a temporary name, moved into place at the end)
 // The frames arrive on the encoder's standard input as raw BGRA, top row first.
 //
-// With a clickpack chosen, the finished video and the click track then go through the mux
-// command, which writes the video with the track as its audio, both starting at 0:
+// With a click track or the level's song, the finished video then goes through the mux command,
+// which writes the video with its audio, all starting at the video's frame 0:
 //   {encoder}, {output} as above
-//   {video}       the video the encoder wrote
-//   {clicks}      the click track (a WAV file)
-//   {duration}    the video's length in seconds: frames written / frame rate
+//   {video}         the video the encoder wrote
+//   {audio_inputs}  the audio files as inputs: -i "CLICKS" -i "SONG" (those the video gets)
+//   {audio_filter}  a filter graph of those inputs that ends in [audio]: each cut to the rendered
+//                   frames and put in its place, at its volume, mixed, faded out at the end and
+//                   padded or cut to the video's length (render/audio_mix.h)
+//   {clicks}        the click track alone (a WAV file), when there is one
+//   {duration}      the video's length in seconds: frames written / frame rate
 #include <string>
 
 constexpr const char* defaultEncoderCommand =
     "\"{encoder}\" -nostdin -y -loglevel error -f rawvideo -pix_fmt bgra -video_size {input_size} "
     "-framerate {rate} -i - -s {size} -c:v libx264 -preset veryfast -crf 16 -pix_fmt yuv420p \"{output}\"";
 
-// The audio is padded with silence and cut at the video's length, so the video keeps every frame
-// whether the track is shorter (it ends after the last input) or longer (the level was left).
+// The audio is padded with silence and cut at the video's length (in the filter graph), so the
+// video keeps every frame whether the audio is shorter (the clicks end after the last input) or
+// longer (the level was left).
 constexpr const char* defaultMuxCommand =
-    "\"{encoder}\" -nostdin -y -loglevel error -i \"{video}\" -i \"{clicks}\" -map 0:v:0 -map 1:a:0 -c:v copy "
-    "-c:a aac -b:a 192k -af apad -t {duration} \"{output}\"";
+    "\"{encoder}\" -nostdin -y -loglevel error -i \"{video}\" {audio_inputs} -filter_complex \"{audio_filter}\" "
+    "-map 0:v:0 -map [audio] -c:v copy -c:a aac -b:a 192k -t {duration} \"{output}\"";
 
 struct EncoderValues {
   std::string encoder;  // may stay empty when the command does not use {encoder}
@@ -36,6 +41,8 @@ struct EncoderValues {
   std::string video;   // for the mux command
   std::string clicks;  // for the mux command
   std::string duration;
+  std::string audioInputs;
+  std::string audioFilter;
 };
 
 // True when the command names {encoder}, which must then be found before expanding.

@@ -1,7 +1,7 @@
 #include "render/render_capture.h"
 
 #include "render/frame_readback.h"
-#include "render/render_platform.h"
+#include "render/render_gl.h"
 #include "render/render_session.h"
 
 namespace {

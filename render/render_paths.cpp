@@ -22,7 +22,7 @@ std::optional<RenderPaths> renderPaths(const std::string& outputName, const std:
   const std::string stem = hasExtension ? name.substr(0, dot) : name;
   const std::string extension = hasExtension ? name.substr(dot) : ".mp4";
   const std::string base = std::string(rendersFolder) + "/" + stem;
-  return RenderPaths{base + extension, base + ".part" + extension,
-                     base + ".wav",    base + ".part-audio" + extension,
-                     base + ".log",    base + ".exit"};
+  return RenderPaths{
+      base + extension, base + ".part" + extension, base + ".wav", base + ".part-audio" + extension, base + ".log",
+      base + ".exit",   base + ".part-inputs.qfr"};
 }

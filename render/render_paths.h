@@ -16,6 +16,7 @@ struct RenderPaths {
   std::string muxed;     // the video with its click track until done: "replays/renders/run.part-audio.mp4"
   std::string log;       // the encoder's messages: "replays/renders/run.log"
   std::string exitCode;  // where a wrapped encoder writes its exit status: "replays/renders/run.exit"
+  std::string inputs;    // the inputs played, for the click track's tool: "replays/renders/run.part-inputs.qfr"
 };
 
 // From the name in the Render section, or the replay's name when that is empty. A name without

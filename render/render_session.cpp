@@ -2,13 +2,18 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "platform/command_line.h"
+#include "platform/os_child_process.h"
+#include "platform/os_files.h"
+#include "platform/utf8_paths.h"
+#include "render/audio_mix.h"
+#include "render/click_tool.h"
 #include "render/encoder_command.h"
 #include "render/frame_ratio.h"
-#include "render/render_platform.h"
+#include "render/level_song.h"
 
 RenderSession render;
 
@@ -37,11 +42,9 @@ void say(const std::string& text) {
   std::fflush(stdout);
 }
 
-// The encoder's last message (its log's last line that is not empty), or empty. The path is
-// UTF-8: as a std::filesystem::path, Windows opens it through the wide-character API.
+// The encoder's last message (its log's last line that is not empty), or empty.
 std::string lastLogLine(const std::string& path) {
-  std::ifstream log(
-      std::filesystem::path(std::u8string_view(reinterpret_cast<const char8_t*>(path.data()), path.size())));
+  std::ifstream log(pathOfUtf8(path));
   std::string line, last;
   while (std::getline(log, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -49,6 +52,8 @@ std::string lastLogLine(const std::string& path) {
   }
   return last;
 }
+
+bool fileThere(const std::string& path) { return std::ifstream(pathOfUtf8(path)).good(); }
 
 std::string withLogLine(const std::string& reason) {
   const std::string line = lastLogLine(render.paths.log);
@@ -58,7 +63,7 @@ std::string withLogLine(const std::string& reason) {
 // The game's thread may interrupt the encoder while the writer lets it go.
 void releaseEncoder() {
   std::lock_guard<std::mutex> hold(render.encoderLock);
-  encoderRelease(render.encoder);
+  osReleaseChild(render.encoder);
   render.encoder = nullptr;
 }
 
@@ -68,112 +73,213 @@ void failFromWriter(const std::string& reason) {
   const bool firstToFail = !frameQueueFailed(render.queue);
   frameQueueFail(render.queue);
   releaseEncoder();
-  renderRemoveFile(render.paths.partial.c_str());
-  renderRemoveFile(render.paths.muxed.c_str());
-  renderRemoveFile(render.paths.exitCode.c_str());
+  osRemoveFile(render.paths.partial.c_str());
+  osRemoveFile(render.paths.muxed.c_str());
+  osRemoveFile(render.paths.exitCode.c_str());
+  osRemoveFile(render.paths.inputs.c_str());
   if (firstToFail) say("failed: " + reason);
   render.phase = RenderPhase::Failed;
   render.writerRunning = false;
 }
 
+// The program an encoder command runs: the encoder found when it names {encoder}, else its first
+// word; empty when {encoder} is not found.
+std::string programOf(const std::string& command) {
+  return usesEncoderPlaceholder(command) ? osFindProgram(encoderName) : commandProgram(command).program;
+}
+
+// Runs a program to its end with its messages in the render's log, as the writer's current child
+// (so that a failure elsewhere ends it); false and the reason, with the log's last line, when it
+// cannot be started, does not end in time or exits with an error.
+bool runToEnd(const OsChildLaunch& launch, std::string& error) {
+  osRemoveFile(render.paths.exitCode.c_str());
+  {
+    std::lock_guard<std::mutex> hold(render.encoderLock);
+    render.encoder = osStartChild(launch, error);
+  }
+  bool ok = render.encoder != nullptr;
+  if (!ok) error = "cannot start " + launch.name + ": " + error;
+  int exitCode = 0;
+  if (ok && !osFinishChild(render.encoder, render.finishLimitMs, exitCode, error)) {
+    error = withLogLine(error);
+    ok = false;
+  }
+  if (ok && exitCode != 0) {
+    error = withLogLine(launch.name + " exited with code " + std::to_string(exitCode));
+    ok = false;
+  }
+  releaseEncoder();
+  osRemoveFile(render.paths.exitCode.c_str());
+  return ok;
+}
+
 // Starts an encoder command (the encoder's or the mux's) with these values, its messages going to
 // the render's log; the process, or nullptr and the reason.
-EncoderProcess* startCommand(const std::string& command, EncoderValues values, std::string& error) {
+OsChildProcess* startCommand(const std::string& command, EncoderValues values, std::string& error) {
   if (command.find_first_not_of(" \t") == std::string::npos) {
     error = "the command is empty";
     return nullptr;
   }
   if (usesEncoderPlaceholder(command)) {
-    values.encoder = locateEncoder(encoderName);
+    values.encoder = osFindProgram(encoderName);
     if (values.encoder.empty()) {
       error = std::string(encoderName) + " was not found beside the game or on the PATH";
       return nullptr;
     }
   }
-  EncoderLaunch launch;
+  OsChildLaunch launch;
+  launch.name = "the encoder";
   if (!expandEncoderCommand(command, values, launch.commandLine, error)) return nullptr;
   launch.logPath = render.paths.log;
-  launch.exitCodePath = render.paths.exitCode;
-  renderRemoveFile(values.output.c_str());
-  renderRemoveFile(render.paths.exitCode.c_str());
-  EncoderProcess* process = encoderStart(launch, error);
+  launch.exitStatusPath = render.paths.exitCode;
+  osRemoveFile(values.output.c_str());
+  osRemoveFile(render.paths.exitCode.c_str());
+  OsChildProcess* process = osStartChild(launch, error);
   if (!process) error = "cannot start the encoder: " + error;
   return process;
 }
 
-// The writer's last steps with a clickpack: the click track of the inputs played, then the mux
-// command from the encoder's video and the track into render.paths.muxed.
-bool addClickTrack(std::string& error) {
-  ClickTrackSummary summary;
-  const double levelRate = static_cast<double>(render.settings.outputRate) * render.ratio;
-  if (!renderClickTrack(render.played, levelRate, render.clickpack, render.paths.clicks, ClickTrackOptions{}, summary,
-                        error)) {
-    error = "cannot write the click track " + render.paths.clicks + ": " + error;
-    renderRemoveFile(render.paths.partial.c_str());
+int levelRate() { return render.settings.outputRate * render.ratio; }
+
+// The click track of the inputs played, by dava-replay beside the bot; the temporary replay it
+// reads never stays.
+bool makeClickTrack(std::string& error) {
+  if (!writePlayedInputs(render.paths.inputs, render.played, levelRate(), error)) return false;
+  OsChildLaunch launch;
+  launch.name = "dava-replay clicks";
+  launch.commandLine =
+      clickToolCommand(render.clickTool, render.paths.inputs, render.clickpack, render.paths.clicks, levelRate());
+  launch.logPath = render.paths.log;
+  launch.exitStatusPath = render.paths.exitCode;
+  const bool ok = runToEnd(launch, error);
+  osRemoveFile(render.paths.inputs.c_str());
+  if (!ok) error = "no click track: " + error;
+  return ok;
+}
+
+// The song's part of the mix, or why the video goes without it.
+bool chooseSong(const std::string& program, double videoSeconds, AudioMix& mix, std::string& why) {
+  const LevelSong& song = render.song;
+  if (song.path.empty()) {
+    why = song.unknownWhy.empty() ? "the game played no music in the level" : song.unknownWhy;
     return false;
   }
+  if (std::string(render.settings.muxCommand).find("{audio_inputs}") == std::string::npos) {
+    why = "the mux command has no {audio_inputs}";
+    return false;
+  }
+  if (!fileThere(song.path)) {
+    why = "its file " + song.path + " cannot be opened";
+    return false;
+  }
+  mix.song = songPieces(song.starts, levelRate(), render.firstFrame, videoSeconds);
+  if (mix.song.empty()) {
+    why = "it began after the video's last frame";
+    return false;
+  }
+  mix.songPath = osPathForProgram(program, song.path);
+  mix.songVolume = render.settings.songVolume / 100.0;
+  return true;
+}
+
+// The mux command from the encoder's video and the mix into render.paths.muxed.
+bool mux(const AudioMix& mix, std::string& error) {
   EncoderValues values;
   values.output = render.paths.muxed;
   values.video = render.paths.partial;
-  values.clicks = render.paths.clicks;
-  char duration[32];
-  std::snprintf(duration, sizeof duration, "%.6f",
-                static_cast<double>(render.queue.written.load()) / render.settings.outputRate);
-  values.duration = duration;
-  {
-    std::lock_guard<std::mutex> hold(render.encoderLock);
-    render.encoder = startCommand(render.settings.muxCommand, values, error);
+  values.clicks = mix.clicksPath.empty() ? std::string() : render.paths.clicks;
+  values.duration = std::to_string(mix.videoSeconds);
+  values.audioInputs = audioInputs(mix);
+  values.audioFilter = audioFilter(mix);
+  const std::string& command = render.settings.muxCommand;
+  OsChildLaunch launch;
+  launch.name = "the mux command";
+  launch.logPath = render.paths.log;
+  launch.exitStatusPath = render.paths.exitCode;
+  bool ok = command.find_first_not_of(" \t") != std::string::npos;
+  if (!ok) error = "the command is empty";
+  if (ok && usesEncoderPlaceholder(command)) {
+    values.encoder = osFindProgram(encoderName);
+    ok = !values.encoder.empty();
+    if (!ok) error = std::string(encoderName) + " was not found beside the game or on the PATH";
   }
-  bool ok = render.encoder != nullptr;
+  ok = ok && expandEncoderCommand(command, values, launch.commandLine, error);
   if (!ok) error = "mux: " + error;
-  int exitCode = 0;
-  if (ok && !encoderFinish(render.encoder, render.finishLimitMs, exitCode, error)) {
-    error = withLogLine("mux: " + error);
-    ok = false;
+  osRemoveFile(render.paths.muxed.c_str());
+  ok = ok && runToEnd(launch, error);
+  if (!ok) osRemoveFile(render.paths.muxed.c_str());
+  return ok;
+}
+
+// The video's audio, once the encoder's video is complete: the click track and the song muxed in.
+// The file to move into place, or empty and the reason. `said` tells what audio the video has.
+std::string addAudio(std::string& said, std::string& error) {
+  const double videoSeconds = static_cast<double>(render.queue.written.load()) / render.settings.outputRate;
+  AudioMix mix;
+  mix.videoSeconds = videoSeconds;
+  mix.fadeOutSeconds = render.settings.fadeOutSeconds;
+  const bool withClicks = !render.clickpack.empty() && !render.played.empty();
+  if (withClicks) {
+    if (!makeClickTrack(error)) return "";
+    mix.clicksPath = render.paths.clicks;
+    mix.clicksFromSeconds = static_cast<double>(render.firstFrame) / levelRate();
+    mix.clicksVolume = render.settings.clicksVolume / 100.0;
   }
-  if (ok && exitCode != 0) {
-    error = withLogLine("the mux command exited with code " + std::to_string(exitCode));
-    ok = false;
+  std::string noSongWhy;
+  bool withSong =
+      !render.settings.noSong && chooseSong(programOf(render.settings.muxCommand), videoSeconds, mix, noSongWhy);
+  if (withClicks || withSong) {
+    bool muxed = mux(mix, error);
+    if (!muxed && withSong) {
+      // The encoder may not read the song's file: the clicks alone, and the reason.
+      noSongWhy = "the mux command could not use " + render.song.path + ": " + error;
+      withSong = false;
+      mix.songPath.clear();
+      mix.song.clear();
+      muxed = !withClicks || mux(mix, error);
+    }
+    if (!muxed) return "";
   }
-  releaseEncoder();
-  renderRemoveFile(render.paths.exitCode.c_str());
-  if (!ok) {
-    renderRemoveFile(render.paths.muxed.c_str());
-    return false;
-  }
-  return true;
+  said.clear();
+  if (withClicks)
+    said = ", with the click track " + render.paths.clicks;
+  else if (!render.clickpack.empty())
+    said = ", without a click track: no input was played";
+  if (withSong)
+    said += ", with the song " + render.song.path;
+  else if (!render.settings.noSong)
+    said += ", without the song: " + noSongWhy;
+  if (!withClicks && !withSong) return render.paths.partial;
+  osRemoveFile(render.paths.partial.c_str());
+  return render.paths.muxed;
 }
 
 void writeFrames() {
   std::string error;
   while (const uint8_t* frame = frameQueueNextFrame(render.queue)) {
-    if (!encoderWrite(render.encoder, frame, render.queue.frameBytes, error)) return failFromWriter(withLogLine(error));
+    if (!osWriteToChild(render.encoder, frame, render.queue.frameBytes, error))
+      return failFromWriter(withLogLine(error));
     frameQueueFrameWritten(render.queue);
   }
   if (frameQueueFailed(render.queue)) return failFromWriter("");
   int exitCode = 0;
-  if (!encoderFinish(render.encoder, render.finishLimitMs, exitCode, error)) return failFromWriter(withLogLine(error));
+  if (!osFinishChild(render.encoder, render.finishLimitMs, exitCode, error)) return failFromWriter(withLogLine(error));
   if (exitCode != 0) return failFromWriter(withLogLine("the encoder exited with code " + std::to_string(exitCode)));
   releaseEncoder();
-  renderRemoveFile(render.paths.exitCode.c_str());
-  std::string finished = render.paths.partial;
-  const bool withClicks = !render.clickpack.empty() && !render.played.empty();
-  if (withClicks) {
-    if (!addClickTrack(error)) return failFromWriter(error);
-    renderRemoveFile(render.paths.partial.c_str());
-    finished = render.paths.muxed;
-  }
-  if (!renderMoveOver(finished.c_str(), render.paths.video.c_str())) {
-    renderRemoveFile(finished.c_str());
-    say("failed: cannot move the video to " + render.paths.video);
+  osRemoveFile(render.paths.exitCode.c_str());
+  std::string audio;
+  const std::string finished = addAudio(audio, error);
+  if (finished.empty()) return failFromWriter(error);
+  if (std::string why; !osMoveOver(finished.c_str(), render.paths.video.c_str(), why)) {
+    osRemoveFile(finished.c_str());
+    say("failed: cannot move the video to " + render.paths.video + ": " + why);
     render.phase = RenderPhase::Failed;
   } else {
-    say("wrote " + render.paths.video + ": " + std::to_string(render.queue.written.load()) + " frames" +
-        (withClicks                 ? ", with the click track " + render.paths.clicks
-         : render.clickpack.empty() ? ""
-                                    : ", without a click track: no input was played"));
+    say("wrote " + render.paths.video + ": " + std::to_string(render.queue.written.load()) + " frames" + audio +
+        render.cutNote);
     render.phase = RenderPhase::Done;
   }
+  osRemoveFile(render.paths.partial.c_str());
   frameQueueRelease(render.queue);
   render.writerRunning = false;  // the writer's last touch of the session
 }
@@ -182,7 +288,7 @@ void writeFrames() {
 void stopWriter() {
   frameQueueFail(render.queue);
   std::lock_guard<std::mutex> hold(render.encoderLock);
-  if (render.encoder) encoderInterrupt(render.encoder);
+  if (render.encoder) osInterruptChild(render.encoder);
 }
 
 bool startEncoder() {
@@ -204,10 +310,25 @@ bool startEncoder() {
 
 }  // namespace
 
+namespace {
+
+// Why the frame range cannot be rendered, or empty.
+std::string rangeProblem() {
+  const RenderSettings& settings = render.settings;
+  if (settings.fromFrame < 0 || settings.toFrame < 0) return "the frames of the part are counted from 0";
+  if (settings.toFrame > 0 && settings.toFrame < settings.fromFrame)
+    return "To frame " + std::to_string(settings.toFrame) + " comes before From frame " +
+           std::to_string(settings.fromFrame);
+  return "";
+}
+
+}  // namespace
+
 std::string renderStartProblem(bool playback, bool haveReplay, float fixedStep) {
   if (!haveReplay) return "needs a replay to play back";
   const FrameRatio ratio = frameRatio(fixedStep, render.settings.outputRate);
   if (!ratio.problem.empty()) return "cannot start: " + ratio.problem;
+  if (const std::string problem = rangeProblem(); !problem.empty()) return "cannot start: " + problem;
   if (!playback) return "starts when a level is entered in Playback";
   return "";
 }
@@ -220,21 +341,35 @@ void renderLevelEntered(bool playback, float fixedStep, const std::string& repla
     say("the previous render has not ended: this level is not rendered");
     return;
   }
+  levelSong = LevelSong{};
   const FrameRatio ratio = frameRatio(fixedStep, render.settings.outputRate);
   if (!ratio.problem.empty()) return renderFail("cannot start: " + ratio.problem);
   const auto paths = renderPaths(render.settings.outputName, replayName);
   if (!paths) return renderFail("the output name is not one plain file name");
+  if (const std::string problem = rangeProblem(); !problem.empty()) return renderFail("cannot start: " + problem);
   const std::string clickpack = render.settings.clickpack;
+  std::string clickTool;
   if (!clickpack.empty()) {
-    // Read now, so that a pack that cannot be used fails the render before the level is played.
-    ClickPack pack;
-    std::string error;
-    if (!loadClickPack(clickpack, ClickPackOptions{}, pack, error)) return renderFail("the clickpack: " + error);
+    // Looked at now, so that a click track that cannot be made fails the render before the level
+    // is played; the tool reads the pack's samples at the end.
+    if (!osIsFolder(clickpack.c_str())) return renderFail("the clickpack: there is no folder " + clickpack);
+    const std::string folder = render.toolFolder.empty() ? osThisModuleFolder() : render.toolFolder;
+    clickTool = folder + clickToolName;
+    if (!fileThere(clickTool))
+      return renderFail(std::string("the click track is made by ") + clickToolName +
+                        ", which is not beside the bot: no file " + clickTool);
   }
   render.clickpack = clickpack;
+  render.clickTool = clickTool;
+  render.firstFrame = render.settings.fromFrame;
+  render.lastFrame = render.settings.toFrame > 0 ? render.settings.toFrame : -1;
+  render.endedBy.clear();
+  render.cutNote.clear();
+  render.song = LevelSong{};
   render.played.clear();
   render.ratio = ratio.ratio;
   render.paths = *paths;
+  osRemoveFile(render.paths.inputs.c_str());  // left by a game that ended while dava-replay ran
   render.replayName = replayName;
   render.levelFrame = 0;
   render.endAfterFrame = false;
@@ -248,16 +383,17 @@ void renderLevelEntered(bool playback, float fixedStep, const std::string& repla
 void renderInputsPlayed(const Input* inputs, size_t count) {
   const RenderPhase phase = render.phase;
   if (phase != RenderPhase::Armed && phase != RenderPhase::Running) return;
-  render.played.clear();
-  render.played.reserve(count);
-  // The game's playerFlag is true for player one.
-  for (size_t i = 0; i < count; ++i)
-    render.played.push_back({inputs[i].frame, static_cast<uint8_t>(inputs[i].playerFlag ? 0 : 1), inputs[i].pressed});
+  render.played.assign(inputs, inputs + count);
 }
+
+void renderSetInputsSource(InputsPlayedSource source) { render.inputsSource = source; }
 
 void renderLevelFinished() {
   const RenderPhase phase = render.phase;
-  if (phase == RenderPhase::Armed || phase == RenderPhase::Running) render.endAfterFrame = true;
+  if (phase == RenderPhase::Armed || phase == RenderPhase::Running) {
+    render.endAfterFrame = true;
+    render.endedBy = "the level ended";
+  }
 }
 
 void renderLevelLeft() {
@@ -266,6 +402,7 @@ void renderLevelLeft() {
     say("the level was left before its first frame: nothing rendered");
   } else if (render.phase == RenderPhase::Running) {
     render.endNow = true;
+    render.endedBy = "the level was left";
   }
 }
 
@@ -277,6 +414,7 @@ void renderSetEnabled(bool on) {
     say("switched off before the first frame: nothing rendered");
   } else if (render.phase == RenderPhase::Running) {
     render.endNow = true;
+    render.endedBy = "Render was switched off";
   }
 }
 
@@ -288,7 +426,7 @@ bool renderOpen(int width, int height) {
   }
   render.width = width;
   render.height = height;
-  if (!renderEnsureFolder("replays") || !renderEnsureFolder(rendersFolder)) {
+  if (!osEnsureDirectory("replays") || !osEnsureDirectory(rendersFolder)) {
     renderFail(std::string("cannot make the folder ") + rendersFolder);
     return false;
   }
@@ -317,7 +455,11 @@ bool renderOpen(int width, int height) {
   return true;
 }
 
-bool renderKeepsFrame() { return keepsFrame(render.levelFrame++, render.ratio); }
+bool renderKeepsFrame() {
+  const long long frame = render.levelFrame++;
+  if (frame == render.lastFrame) render.endAfterFrame = true;  // the part's last frame
+  return frame >= render.firstFrame && keepsFrame(frame - render.firstFrame, render.ratio);
+}
 
 uint8_t* renderFrameSlot() {
   SlotWait outcome = SlotWait::Ready;
@@ -335,6 +477,20 @@ void renderFramePublished() { frameQueuePublish(render.queue); }
 
 void renderClose() {
   if (render.phase != RenderPhase::Running) return;
+  if (render.inputsSource && render.endedBy.empty()) render.inputsSource();  // the part ended first
+  render.song = levelSong;
+  // The frames ended at the level's last drawn frame, or before it when the level was left.
+  const long long last = render.levelFrame - 1;
+  const std::string at = render.endedBy + " at frame " + std::to_string(last < 0 ? 0 : last);
+  if (render.queue.captured == 0 && render.firstFrame > 0) {
+    stopWriter();
+    renderFail(at + ", before From frame " + std::to_string(render.firstFrame) + ": nothing rendered");
+    return;
+  }
+  if (render.endedBy == "the level ended" && render.lastFrame >= 0 && last < render.lastFrame)
+    render.cutNote = " (" + at + ", before To frame " + std::to_string(render.lastFrame) + ": the video ends there)";
+  else if (!render.endedBy.empty() && render.endedBy != "the level ended")
+    render.cutNote = " (" + at + ": the video ends there)";
   render.phase = RenderPhase::Finishing;
   frameQueueClose(render.queue);
 }

@@ -7,23 +7,34 @@
 //   Idle --level entered in Playback, Render on--> Armed --first frame--> Running
 //   Running --level finished (after its frame) / left / switched off--> Finishing --> Done
 //
-// With a clickpack chosen, the writer then renders the inputs played in the level into a click
-// track beside the video (the same renderer as `dava-replay clicks`, at the level's frame rate,
-// so that input frame f sounds at f / rate seconds, where level frame f shows in the video) and
-// has the mux command put it in as the video's audio.
+// With a clickpack chosen, the writer then has `dava-replay clicks` (render/click_tool.h) render
+// the inputs played in the level into a click track beside the video, at the level's frame rate,
+// so that input frame f sounds at f / rate seconds, where level frame f shows in the video. The
+// mux command then puts the track and the level's song (render/level_song.h: its file, from the
+// positions the game played it from, at the drawn frames it did) into the video as its audio,
+// both cut to the rendered frames (render/audio_mix.h). A song that is not known or that the
+// encoder cannot read leaves the video with the clicks alone, and the outcome says why.
 //   any step that fails --> Failed (said on the console and in the Render section)
+//
+// A part of the level: the frames from "From frame" to "To frame" (both included), counted as the
+// replay's inputs count them, from 0 at the level's first drawn frame: an input of frame f shows
+// first in frame f, and frame "From" is the video's frame 0.
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "clicks/click_track.h"
 #include "render/frame_queue.h"
+#include "render/level_song.h"
 #include "render/render_paths.h"
 #include "replay/replay.h"
 
-struct EncoderProcess;
+struct OsChildProcess;
+
+// Hands the inputs played so far to renderInputsPlayed; the render calls it on the game's thread
+// when its frames end before the level does (at the part's last frame).
+using InputsPlayedSource = void (*)();
 
 // What the Render section edits.
 struct RenderSettings {
@@ -34,7 +45,13 @@ struct RenderSettings {
   int height = 0;
   char encoderCommand[512] = {};  // with placeholders (render/encoder_command.h); the default at load
   char clickpack[128] = {};       // folder of click sounds for the click track; empty: no click track
-  char muxCommand[512] = {};      // puts the click track into the video; the default at load
+  char muxCommand[512] = {};      // puts the click track and the song into the video; the default at load
+  int fromFrame = 0;              // the first level frame rendered
+  int toFrame = 0;                // the last level frame rendered; 0: the level's end
+  bool noSong = false;            // leaves the level's song out of the video
+  int songVolume = 100;           // percent
+  int clicksVolume = 100;         // percent
+  float fadeOutSeconds = 0.0f;    // the audio fades out over the video's last seconds; 0: no fade
 };
 
 enum class RenderPhase : int {
@@ -53,19 +70,28 @@ struct RenderSession {
   int ratio = 0;  // drawn frames per video frame
   RenderPaths paths;
   std::string clickpack;  // the section's, when the level was entered; empty: no click track
+  std::string clickTool;  // dava-replay's path, when there is a clickpack
   std::string replayName;
+  long long firstFrame = 0;  // the rendered part: from this level frame
+  long long lastFrame = -1;  // to this one; -1: the level's end
+  // Where dava-replay is looked for; empty: beside the bot's own module (dava.dll).
+  std::string toolFolder;
   // The game's thread only:
   long long levelFrame = 0;    // drawn frames of the level so far
   bool endAfterFrame = false;  // the level finished: this drawn frame is its last
   bool endNow = false;         // the level was left or Render switched off: capture no more
+  std::string endedBy;         // what ended the level's frames before the part's end, when something did
   int width = 0;               // the captured frames' size
   int height = 0;
-  std::vector<ClickAction> played;    // the level's inputs played so far; the writer's once Finishing
+  std::vector<Input> played;  // the level's inputs played so far; the writer's once Finishing
+  InputsPlayedSource inputsSource = nullptr;
+  LevelSong song;                     // the level's music, taken when the frames end; the writer's then
+  std::string cutNote;                // how the video ends short of the part asked for; the writer's then
   std::atomic<uint64_t> captured{0};  // frames read back from the game
   std::atomic<uint64_t> inFlight{0};  // read back, not yet in the queue (a frame or two behind)
   // Shared with the writer:
   FrameQueue queue;
-  EncoderProcess* encoder = nullptr;       // the writer's from the start of the render to its end
+  OsChildProcess* encoder = nullptr;       // the writer's from the start of the render to its end
   std::mutex encoderLock;                  // held to let the encoder go, and to interrupt it
   std::atomic<bool> writerRunning{false};  // the writer thread runs; a new render waits for its end
   // How long the game waits on a full queue while the encoder takes nothing, and how long the
@@ -86,12 +112,13 @@ void renderLevelEntered(bool playback, float fixedStep, const std::string& repla
 // the click track; handed over before the level ends or Render is switched off.
 void renderInputsPlayed(const Input* inputs, size_t count);
 void renderLevelFinished();
+void renderSetInputsSource(InputsPlayedSource source);
 void renderLevelLeft();
 // The Render switch.
 void renderSetEnabled(bool on);
 
 // Why a render could not start at the next level entry, for the line under the switch; empty
-// when it could.
+// when it could (a frame range whose end comes before its start cannot).
 std::string renderStartProblem(bool playback, bool haveReplay, float fixedStep);
 
 // The frame path, on the game's thread at each drawn frame (render/render_capture.h).

@@ -1,7 +1,6 @@
 #include "replay/replay.h"
 
 #include <algorithm>
-#include <cmath>
 
 Input makeInput(int32_t frame, bool pressed, bool playerFlag, float xPosition) {
   Input input{};
@@ -18,7 +17,7 @@ std::optional<ReplayTimingFault> replayTimingFault(const Replay& replay) {
                                        {"speed", replay.speed},
                                        {"time step", replayStep(replay.speed, replay.frameInterval)}};
   for (const ReplayTimingFault& number : numbers)
-    if (!(number.value > 0.0f && std::isfinite(number.value))) return number;
+    if (!usableStep(number.value)) return number;
   return std::nullopt;
 }
 

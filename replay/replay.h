@@ -1,6 +1,7 @@
 #pragma once
 // The in-memory replay: an ordered list of presses and releases with the time step they were
 // made under.
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -22,6 +23,13 @@ struct Input {
   bool playerFlag;   // the game's player selector, as the game passed it
 };
 static_assert(sizeof(Input) <= 16, "inputs must stay small: replays hold millions of them");
+
+// The game's playerFlag is true for player one. Every other form of the same choice is mapped to
+// and from it by these two: a player's index is 0 for player one and 1 for player two, which is
+// also GDR's "2p" (true for player two) as a number, a click track's player, and a player's
+// number (1 or 2) less one.
+constexpr int playerIndex(bool playerFlag) { return playerFlag ? 0 : 1; }
+constexpr bool playerFlagOf(int playerIndex) { return playerIndex == 0; }
 
 // A float's bits and back, through memory. A float that a function returns comes back in an x87
 // register on 32-bit x86, and loading a signalling NaN there quietens it: floats that must keep
@@ -54,6 +62,8 @@ struct Replay {
 inline float replayStep(float speed, float frameInterval) { return speed * frameInterval; }
 // A frame rate's step: 1 / framesPerSecond in single precision (infinite for the tiniest rates).
 inline float rateStep(float framesPerSecond) { return 1.0f / framesPerSecond; }
+// A number that can time a frame (a step, or a factor of one): positive and finite.
+inline bool usableStep(float step) { return step > 0.0f && std::isfinite(step); }
 
 // A number of a Replay's header that cannot time a frame: the frame interval, the speed, or the
 // time step they make (two tiny factors give a step of 0), each when it is not a positive finite

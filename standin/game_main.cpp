@@ -1,6 +1,7 @@
 // The stand-in game: the level of level/ behind the game's code at the game's offsets, run by
 // its engine (libcocos2d.dll) with its audio library (fmod.dll), driven by a play script and
-// observed through a trace file.
+// observed through a trace file. A level may have a song (the script's `song`): a stream made
+// from its file when the level is entered and played at every attempt from the level's offset.
 //
 //   standin.exe [--script FILE] [--trace FILE] [--load DLL] [--max-seconds S]
 //
@@ -35,6 +36,17 @@ constexpr int jumpKey = VK_SPACE;  // the game's own jump key
 constexpr int buttonCode = 1;      // the button value the game passes to pressButton
 
 using ChannelFloatFn = int(DAVA_STDCALL*)(AudioChannel* channel, float value);
+using CreateStreamFn = int(DAVA_STDCALL*)(AudioSystem* system, const char* name, unsigned mode, void* exinfo,
+                                          AudioSound** sound);
+using PlaySoundFn = int(DAVA_STDCALL*)(AudioSystem* system, AudioSound* sound, void* group, bool paused,
+                                       AudioChannel** channel);
+using SetPositionFn = int(DAVA_STDCALL*)(AudioChannel* channel, unsigned position, unsigned unit);
+using SetPausedFn = int(DAVA_STDCALL*)(AudioChannel* channel, bool paused);
+using ChannelFn = int(DAVA_STDCALL*)(AudioChannel* channel);
+
+constexpr unsigned songMode = 0x1 | 0x8;  // FMOD_LOOP_OFF | FMOD_2D, as a level's song is made
+constexpr unsigned timeUnitMs = 1;        // FMOD_TIMEUNIT_MS
+constexpr float songVolume = 0.7f;        // the player's music volume, set once per attempt
 
 struct Options {
   std::string scriptPath;   // none: the game idles until closed
@@ -65,8 +77,21 @@ struct Game {
   AudioChannel* music = nullptr;
   AudioChannel* effects = nullptr;
   ChannelFloatFn setVolume = nullptr;  // ChannelControl::setVolume, found by its decorated name
-  HMODULE bot = nullptr;               // the library loaded with --load
-  double startWall = 0;                // wall clock at start
+  // The level's song, played through the library's functions found by their decorated names.
+  AudioSystem* audio = nullptr;
+  CreateStreamFn createStream = nullptr;
+  PlaySoundFn playSound = nullptr;
+  SetPositionFn setPosition = nullptr;
+  SetPausedFn setPaused = nullptr;  // without it the song plays at once and is then moved
+  ChannelFn stop = nullptr;
+  std::string songFile;                 // UTF-8, of the levels entered from now on; empty: no song
+  int songOffsetMs = 0;                 // where in the file an attempt's song starts
+  AudioSound* levelSong = nullptr;      // the stream of the level being played
+  AudioChannel* songChannel = nullptr;  // the current attempt's song
+  float tracedSongVolume = -1;          // the song channel's volume as last traced
+  long long levelDraws = 0;             // frames drawn since the level was entered
+  HMODULE bot = nullptr;                // the library loaded with --load
+  double startWall = 0;                 // wall clock at start
 };
 
 Game game;
@@ -97,10 +122,67 @@ void pressOrRelease(bool press, bool playerOne) {
   }
 }
 
+// The song's file in the ANSI code page, as the game hands paths to the audio library; false
+// when a letter of it has no place in that code page.
+bool ansiPath(const std::string& utf8, std::string& ansi) {
+  wchar_t wide[MAX_PATH];
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.c_str(), -1, wide, MAX_PATH) <= 0) return false;
+  char narrow[MAX_PATH * 2];
+  BOOL lossy = FALSE;
+  if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, narrow, sizeof narrow, nullptr, &lossy) <= 0 || lossy)
+    return false;
+  ansi = narrow;
+  return true;
+}
+
+void stopSong() {
+  if (game.songChannel && game.stop) game.stop(game.songChannel);
+  game.songChannel = nullptr;
+  game.tracedSongVolume = -1;
+}
+
+// An attempt's song: played paused, moved to the level's offset, given the player's volume and
+// started, as the game starts its music at each attempt.
+void playAttemptSong() {
+  if (!game.levelSong || !game.playSound) return;
+  stopSong();
+  const bool paused = game.setPaused != nullptr;
+  AudioChannel* channel = nullptr;
+  if (const int result = game.playSound(game.audio, game.levelSong, nullptr, paused, &channel); result != 0) {
+    traceEvent(game.trace, "error playSound: FMOD error " + std::to_string(result));
+    return;
+  }
+  game.songChannel = channel;
+  if (game.songOffsetMs > 0 && game.setPosition)
+    game.setPosition(channel, static_cast<unsigned>(game.songOffsetMs), timeUnitMs);
+  if (game.setVolume) game.setVolume(channel, songVolume);
+  if (paused) game.setPaused(channel, false);
+}
+
+void openLevelSong() {
+  game.levelSong = nullptr;
+  if (game.songFile.empty()) return;
+  std::string ansi;
+  if (!ansiPath(game.songFile, ansi)) {
+    traceEvent(game.trace,
+               "error the song " + game.songFile + " has letters outside code page " + std::to_string(GetACP()));
+    return;
+  }
+  if (!game.createStream) return;
+  if (const int result = game.createStream(game.audio, ansi.c_str(), songMode, nullptr, &game.levelSong); result != 0) {
+    game.levelSong = nullptr;
+    traceEvent(game.trace, "error createStream " + game.songFile + ": FMOD error " + std::to_string(result));
+    return;
+  }
+  playAttemptSong();
+}
+
 void leaveLevel() {
   if (!game.inLevel) return;
   codeLeaveLevel(&game.layer);
   codeStopLevel(&game.layer);
+  stopSong();
+  game.levelSong = nullptr;
   game.inLevel = false;
   traceEvent(game.trace, "leave");
 }
@@ -155,7 +237,13 @@ void perform(const ScriptAction& action) {
       codeOpenLevel(&game.layer, levelNamed(action.text));
       game.inLevel = true;
       game.reportedFinish = false;
+      game.levelDraws = 0;
       traceEvent(game.trace, "enter " + action.text);
+      openLevelSong();
+      break;
+    case ScriptCommand::Song:
+      game.songFile = action.number < 0 ? std::string() : action.text;
+      game.songOffsetMs = action.number < 0 ? 0 : action.number;
       break;
     case ScriptCommand::Practice:
       if (game.inLevel) codeSetPracticeMode(&game.layer, action.number != 0);
@@ -169,7 +257,10 @@ void perform(const ScriptAction& action) {
       if (game.inLevel) codeDropCheckpoint(&game.layer);
       break;
     case ScriptCommand::Restart:
-      if (game.inLevel) codeRestartAttempt(&game.layer);
+      if (game.inLevel) {
+        codeRestartAttempt(&game.layer);
+        playAttemptSong();
+      }
       break;
     case ScriptCommand::Leave: leaveLevel(); break;
     case ScriptCommand::Key:
@@ -227,6 +318,17 @@ void update(void*, float step) {
 // After the step: the game sets its channels' volumes every frame (the music fades with the
 // player's height), and the frame goes into the trace.
 void afterFrame(void*) {
+  while (const char* event = audioTakeEvent())
+    traceEvent(game.trace, std::string("music ") + event + " at frame " + std::to_string(game.levelDraws));
+  if (game.songChannel) {
+    const float volume = audioChannelVolume(game.songChannel);
+    if (volume != game.tracedSongVolume) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.2f", volume);
+      traceEvent(game.trace, std::string("song volume ") + text);
+      game.tracedSongVolume = volume;
+    }
+  }
   if (!game.inLevel) return;
   if (game.setVolume) {
     const float height = game.playerOne.yPosition / levelCeiling;
@@ -278,6 +380,7 @@ void drawStateStrip() {
 // state strip.
 void draw(void*) {
   if (!game.inLevel || !game.layer.level) return;
+  ++game.levelDraws;
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   const float left = game.playerOne.xPosition - 470.0f;  // the players show between the overlay windows
@@ -373,8 +476,15 @@ int main(int argc, char** argv) {
 
   game.music = audioCreateChannel();
   game.effects = audioCreateChannel();
-  game.setVolume = reinterpret_cast<ChannelFloatFn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("fmod.dll"), channelSetVolumeExport)));
+  HMODULE fmod = GetModuleHandleA("fmod.dll");
+  const auto find = [fmod](const char* name) { return reinterpret_cast<void*>(GetProcAddress(fmod, name)); };
+  game.setVolume = reinterpret_cast<ChannelFloatFn>(find(channelSetVolumeExport));
+  game.audio = audioCreateSystem();
+  game.createStream = reinterpret_cast<CreateStreamFn>(find(systemCreateStreamExport));
+  game.playSound = reinterpret_cast<PlaySoundFn>(find(systemPlaySoundExport));
+  game.setPosition = reinterpret_cast<SetPositionFn>(find(channelSetPositionExport));
+  game.setPaused = reinterpret_cast<SetPausedFn>(find(channelSetPausedExport));
+  game.stop = reinterpret_cast<ChannelFn>(find(channelStopExport));
 
   if (!engineOpenWindow("Standin Game", windowWidth, windowHeight)) return fail(3, "no window or OpenGL");
   if (!game.options.loadPath.empty()) {

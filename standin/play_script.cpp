@@ -19,6 +19,7 @@ const CommandName commandNames[] = {
     {"wait-seconds", ScriptCommand::WaitSeconds},
     {"wait-unloaded", ScriptCommand::WaitUnloaded},
     {"enter", ScriptCommand::Enter},
+    {"song", ScriptCommand::Song},
     {"practice", ScriptCommand::Practice},
     {"press", ScriptCommand::Press},
     {"release", ScriptCommand::Release},
@@ -64,6 +65,16 @@ bool parseArgument(ScriptAction& action, const std::string& argument) {
     case ScriptCommand::WaitFile:
     case ScriptCommand::Enter: action.text = argument; return !argument.empty();
     case ScriptCommand::Mark: action.text = argument; return true;
+    case ScriptCommand::Song: {
+      if (argument == "off") {
+        action.number = -1;
+        return true;
+      }
+      const auto space = argument.find(' ');
+      if (space == std::string::npos) return false;
+      action.text = trim(argument.substr(space + 1));
+      return parseCount(argument.substr(0, space), action.number) && !action.text.empty();
+    }
     case ScriptCommand::Practice:
       if (argument != "on" && argument != "off") return false;
       action.number = argument == "on" ? 1 : 0;

@@ -12,6 +12,9 @@
 //   wait-seconds S                 wait S seconds of wall time
 //   wait-unloaded                  wait until the bot's module (dava.dll) is gone
 //   enter NAME                     enter the level named NAME (the rest of the line)
+//   song MS FILE                   the levels entered from now on have FILE (a WAV file, the rest
+//                                  of the line) as their music, played from MS milliseconds at
+//                                  the start of every attempt; "song off": no music
 //   practice on|off                switch practice mode
 //   press [one|two]                press a player's button (player one when not given)
 //   release [one|two]              release it
@@ -40,6 +43,7 @@ enum class ScriptCommand {
   WaitSeconds,
   WaitUnloaded,
   Enter,
+  Song,
   Practice,
   Press,
   Release,
@@ -58,10 +62,10 @@ enum class ScriptCommand {
 
 struct ScriptAction {
   ScriptCommand command;
-  int number = 0;         // frames, attempt, key code, milliseconds; 1/0 for practice on/off
+  int number = 0;         // frames, attempt, key code, milliseconds; 1/0 for practice on/off; -1 song off
   double seconds = 0;     // wait-seconds
   bool playerOne = true;  // press and release: which player
-  std::string text;       // path, level name, mark
+  std::string text;       // path, level name, mark, song file
   int line = 0;           // line number in the script, for messages
 };
 

@@ -1,6 +1,7 @@
 #include "startup/build_check.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 #include "hooking/relocation.h"
 #include "host/host_code.h"
@@ -60,15 +61,11 @@ const char* functionStartProblem(const uint8_t* code, size_t before, size_t afte
 std::string checkGameBuild() {
   const uintptr_t base = hostBase();
   if (!base) return "no game module";
-  const struct {
-    const HookPoint* points;
-    int count;
-  } tables[] = {{gameHookPoints, gameHookPointCount}, {afterOverlayHookPoints, afterOverlayHookPointCount}};
-  for (const auto& table : tables)
-    for (int i = 0; i < table.count; ++i) {
-      const HookPoint& point = table.points[i];
-      if (point.exportName) continue;
-      if (const char* why = problemAt(base, point.offset)) return describe(point.name, point.offset, why);
+  for (const std::span<const HookRow> table : {gameHooks(), afterOverlayHooks()})
+    for (const HookRow& row : table) {
+      const GamePlace& place = *row.place;
+      if (place.exportName) continue;
+      if (const char* why = problemAt(base, place.offset)) return describe(place.name, place.offset, why);
     }
   for (const CodePatch& patch : practiceMusicPatches)
     if (auto problem = checkPatch("Practice Music's jump", patch.offset, patch.original, patch.size); !problem.empty())

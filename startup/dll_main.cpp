@@ -6,7 +6,7 @@
 //   1. start-up is asked to stop and waited for, so that no hook is made after this point;
 //   2. detachFromGame: hooks disabled (the game's bytes back), clock replacements detached,
 //      the game's code patches written back, the game window's procedure restored, the
-//      graphics hook's table released;
+//      graphics hook's set-up forgotten;
 //   3. wait until no other thread runs code of this library: each thread is suspended in turn
 //      and its instruction pointer and stack are searched for addresses in the library's code
 //      (a handler that was running when the hooks went away returns through it);

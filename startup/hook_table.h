@@ -1,40 +1,34 @@
 #pragma once
-// The hook table: each of the game's hook points joined to the bot's handler and to the place
-// where the trampoline to the game's own function is kept. A row is made by hookRow, which takes
-// the handler and that place as the hooked function's own type, so a handler of any other type
-// does not compile.
-#include <cstdint>
+// The hook table: each game function that the bot hooks (host/game_functions.h) joined to the
+// bot's handler. A row is made by hookRow, which takes the handler as the function's own type,
+// so a handler of any other type does not compile; the row's place, type and trampoline all come
+// from the function's one declaration, and the tables' sizes from their rows.
+#include <span>
 #include <type_traits>
 
-#include "host/hook_points.h"
+#include "host/game_functions.h"
 
-struct HookPoint {
-  const char* name;        // the game's function
-  uint32_t offset;         // from the game module's base; 0 for an engine export
-  const char* exportName;  // decorated export of libcocos2d.dll, or nullptr for a game offset
-  void* handler;           // the bot's replacement, of exactly the game function's type
-  void** real;             // where the trampoline to the game's function is stored
+struct HookRow {
+  const GamePlace* place;  // where the game's function is
+  void* handler;           // the bot's replacement, of exactly the function's type
+  void** real;             // the function's trampoline place (GameFunction::real)
 };
 
-// Fn is the hooked function's pointer type (host/game_functions.h). Function pointers convert to
-// void* only through a cast; here, after the compiler has checked both against Fn.
+// Function pointers convert to void* only through a cast; here, after the compiler has checked
+// the handler against the function's type Fn.
 template <typename Fn>
-HookPoint hookRow(const char* name, uint32_t offset, std::type_identity_t<Fn> handler, Fn* real) {
-  return {name, offset, nullptr, reinterpret_cast<void*>(handler), reinterpret_cast<void**>(real)};
-}
-template <typename Fn>
-HookPoint hookRow(const char* name, const char* exportName, std::type_identity_t<Fn> handler, Fn* real) {
-  return {name, 0, exportName, reinterpret_cast<void*>(handler), reinterpret_cast<void**>(real)};
+HookRow hookRow(GameFunction<Fn>& function, std::type_identity_t<Fn> handler) {
+  return {&function.place, reinterpret_cast<void*>(handler), reinterpret_cast<void**>(&function.real)};
 }
 
 // Created first, in this order.
-constexpr int gameHookPointCount = 14;
-extern const HookPoint gameHookPoints[gameHookPointCount];
+std::span<const HookRow> gameHooks();
 // Created once the overlay is attached.
-constexpr int afterOverlayHookPointCount = 1;
-extern const HookPoint afterOverlayHookPoints[afterOverlayHookPointCount];
+std::span<const HookRow> afterOverlayHooks();
 
-// Creates the (disabled) hooks of `count` rows in order. A hook that cannot be made (no game
-// module, no engine export, code the engine cannot hook) leaves its point unhooked and its
-// trampoline place empty, which the bot's calls of the game test before calling.
-void createHooks(const HookPoint* points, int count);
+// Creates the (disabled) hooks of the rows in order and checks each status. A hook that cannot be
+// made (no game module, no engine or export, code the engine cannot hook) leaves its function
+// unhooked and its trampoline place empty, which the bot's calls of the game test before
+// calling, and gets one console line that names the function and says why. Returns how many
+// could not be made.
+int createHooks(std::span<const HookRow> rows);

@@ -9,6 +9,7 @@
 #include "hooking/hook_engine.h"
 #include "host/console_line.h"
 #include "host/engine.h"
+#include "host/game_build.h"
 #include "overlay/overlay_host.h"
 #include "overlay/overlay_state.h"
 #include "overlay/overlay_wndproc.h"
@@ -18,6 +19,7 @@
 #include "startup/hook_table.h"
 #include "time/audio_speed.h"
 #include "time/clock_speed.h"
+#include "time/music_hooks.h"
 #include "tweaks/code_patches.h"
 #include "version/dava_version.h"
 
@@ -40,21 +42,23 @@ void openConsole() {
                                      nullptr, OPEN_EXISTING, 0, nullptr);
   if (console != INVALID_HANDLE_VALUE) SetStdHandle(STD_OUTPUT_HANDLE, console);
   osShowUtf8OnConsole();
-  consoleLine("Dava %s", DAVA_VERSION);
+  consoleLine("Dava %s, for Geometry Dash %s", DAVA_VERSION, gameBuildName);
 }
 
-void installGameHooks() { createHooks(gameHookPoints, gameHookPointCount); }
+void installGameHooks() { createHooks(gameHooks()); }
 
 void attachOverlay() {
   for (;;) {
     installClockHooks();
-    if (graphicsHookInit(renderTypeAuto) == graphicsHookOk) break;
+    if (graphicsHookSetUp() == HookStatus::Ok) break;
     if (startup.stopRequested) return;
     Sleep(retryMs);
   }
-  // Without a graphics library the kit has set nothing up and the bind does nothing.
-  startup.overlayBound = graphicsHookBindTyped<SwapBuffersFn>(swapBuffersIndex, &overlay.realSwapBuffers,
-                                                              overlaySwapBuffers) == graphicsHookOk;
+  // Without opengl32.dll nothing was set up and the bind does nothing.
+  const HookStatus bound = graphicsHookBindTyped<SwapBuffersFn>(&overlay.realSwapBuffers, overlaySwapBuffers);
+  startup.overlayBound = bound == HookStatus::Ok;
+  if (!startup.overlayBound)
+    consoleLine("Dava: wglSwapBuffers could not be hooked: %s; the overlay is not shown", hookStatusText(bound));
   Sleep(retryMs);
 }
 
@@ -63,17 +67,21 @@ unsigned long DAVA_STDCALL startupThread(void*) {
   // On a build of the game the bot was not made for, its offsets lead into other code: nothing
   // is hooked or patched, and the game runs on as it is.
   if (const std::string problem = checkGameBuild(); !problem.empty()) {
-    consoleLine("Dava: this build of the game is not supported, nothing is hooked or patched (%s)", problem.c_str());
+    consoleLine(
+        "Dava: this build of the game is not supported (Dava is made for Geometry Dash %s), nothing is "
+        "hooked or patched (%s)",
+        gameBuildName, problem.c_str());
     return 1;
   }
   hookInitialise();
   installGameHooks();
   attachOverlay();
   if (startup.stopRequested) return 1;
-  createHooks(afterOverlayHookPoints, afterOverlayHookPointCount);
+  createHooks(afterOverlayHooks());
   installAudioHook();
+  installMusicHooks();
   if (const HookStatus status = hookEnableAll(); status != HookStatus::Ok)
-    consoleLine("Dava: the game's functions could not all be hooked (%s): the bot may not record or play",
+    consoleLine("Dava: none of the hooks could be switched on (%s): the bot does not record or play",
                 hookStatusText(status));
   startup.hooksEnabled = true;
   return 1;
@@ -87,6 +95,7 @@ bool detachFromGame() {
   }
   // No frame reaches a render from now on: its writer must not wait for one.
   renderAbandon("the bot was taken out of the game");
+  followRenderAudio();  // the game's volumes back before the bot goes
   removeClockHooks();
   restoreStepClamp();
   revertCodePatches();

@@ -1,7 +1,9 @@
 #include "time/audio_speed.h"
 
 #include "hooking/hook_engine.h"
+#include "host/console_line.h"
 #include "platform/os_code.h"
+#include "time/render_mute.h"
 
 AudioSpeedState audioSpeed;
 
@@ -21,8 +23,15 @@ void installAudioHook() {
   if (audioSpeed.audioHookInstalled) return;
   if (void* fmod = osFindModule(fmodModule)) {
     audioSpeed.fmodSetPitch = reinterpret_cast<ChannelFloatFn>(osFindSymbol(fmod, fmodSetPitchExport));
-    if (void* setVolume = osFindSymbol(fmod, fmodSetVolumeExport))
-      hookCreateTyped<ChannelFloatFn>(setVolume, pitchingSetVolume, &audioSpeed.realSetVolume);
+    if (!audioSpeed.fmodSetPitch)
+      consoleLine("Speedhack Audio unavailable: %s has no %s", fmodModule, fmodSetPitchExport);
+    void* setVolume = osFindSymbol(fmod, fmodSetVolumeExport);
+    const HookStatus status =
+        setVolume ? hookCreateTyped<ChannelFloatFn>(setVolume, pitchingSetVolume, &audioSpeed.realSetVolume)
+                  : HookStatus::BadArgument;
+    if (status != HookStatus::Ok)
+      consoleLine("Speedhack Audio unavailable: %s of %s could not be hooked (%s)", fmodSetVolumeExport, fmodModule,
+                  hookStatusText(status));
   }
   audioSpeed.audioPitch.store(1.0f, std::memory_order_relaxed);
   audioSpeed.audioHookInstalled = true;
@@ -33,7 +42,8 @@ int DAVA_STDCALL pitchingSetVolume(void* channel, float volume) {
   const float pitch = audioSpeed.audioPitch.load(std::memory_order_relaxed);
   ChannelFloatFn setPitch = audioSpeed.fmodSetPitch;
   if (pitch != 1.0f && setPitch) setPitch(channel, pitch);
-  return audioSpeed.realSetVolume ? audioSpeed.realSetVolume(channel, volume) : 0;
+  const float heard = volumeForGame(channel, volume);  // silent while a render runs
+  return audioSpeed.realSetVolume ? audioSpeed.realSetVolume(channel, heard) : 0;
 }
 
 void applyAudioSpeed(float appliedSpeed) {

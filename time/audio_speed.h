@@ -18,8 +18,11 @@ struct AudioSpeedState {
 extern AudioSpeedState audioSpeed;
 
 // Looks the two FMOD functions up in the loaded fmod.dll (never loading it) and creates the
-// disabled hook on setVolume. Runs once; without fmod.dll or its exports it stays inert.
+// disabled hook on setVolume. Runs once; without fmod.dll or its exports it stays inert, and
+// with fmod.dll loaded a function it lacks or a hook that cannot be made is named on the console.
 void installAudioHook();
+// The hook on setVolume: the pitch first while it is not 1, then the volume (0 while a render
+// runs: time/render_mute.h).
 int DAVA_STDCALL pitchingSetVolume(void* channel, float volume);
 void applyAudioSpeed(float appliedSpeed);
 void switchAudioSpeed(float appliedSpeed);

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <type_traits>
 
-#include "hooking/clock_transaction.h"
+#include "hooking/hook_engine.h"
 #include "host/host_code.h"
 #include "host/patch_table.h"
 #include "platform/os_code.h"
@@ -48,22 +48,28 @@ bool hookedClocksAreReal(const ClockOrigins& origins) {
          (!clockSpeed.realQueryPerformanceCounter || origins.counterHooked == origins.counterBaseline);
 }
 
-using ClockChange = long (*)(void** real, void* replacement);
+constexpr const char* clockNames[3] = {"GetTickCount", "GetTickCount64", "QueryPerformanceCounter"};
 
-// Attaches or detaches one clock that was found, with the replacement of the clock's own type.
+// Makes the hook of clock `index` of Kernel32 once, with the replacement of the clock's own
+// type; its trampoline goes into `real`. True when the hook is made, or when Kernel32 has no such
+// clock (it is left alone).
 template <typename Fn>
-void changeClock(ClockChange change, Fn& real, std::type_identity_t<Fn> replacement) {
-  if (real) change(reinterpret_cast<void**>(&real), reinterpret_cast<void*>(replacement));
+bool hookClock(void* kernel, int index, Fn& real, std::type_identity_t<Fn> replacement) {
+  if (clockSpeed.hookedClocks[index]) return true;
+  void* clock = osFindSymbol(kernel, clockNames[index]);
+  if (!clock) return true;
+  if (hookCreateTyped<Fn>(clock, replacement, &real) != HookStatus::Ok) return false;
+  clockSpeed.hookedClocks[index] = clock;
+  return true;
 }
 
-// One transaction over the clocks that were found; true when it committed.
-bool clockTransaction(ClockChange change) {
-  transactionBegin();
-  transactionUpdateThread(osCurrentThread());
-  changeClock(change, clockSpeed.realGetTickCount, scaledGetTickCount);
-  changeClock(change, clockSpeed.realGetTickCount64, scaledGetTickCount64);
-  changeClock(change, clockSpeed.realQueryPerformanceCounter, scaledQueryPerformanceCounter);
-  return transactionCommit() == 0;
+// Switches every clock hook on or off in one batch; true when it was written.
+bool switchClockHooks(bool on) {
+  HookSwitch switches[3];
+  size_t count = 0;
+  for (void* clock : clockSpeed.hookedClocks)
+    if (clock) switches[count++] = {clock, on};
+  return hookSwitch(switches, count) == HookStatus::Ok;
 }
 
 }  // namespace
@@ -73,19 +79,21 @@ void installClockHooks() {
   if (applyCodePatch(stepClampName, stepClampPatch)) clockSpeed.stepClampJumped = true;
   void* kernel = osFindModule(kernelModule);
   if (!kernel) return;
-  clockSpeed.realGetTickCount = reinterpret_cast<GetTickCountFn>(osFindSymbol(kernel, "GetTickCount"));
-  clockSpeed.realGetTickCount64 = reinterpret_cast<GetTickCount64Fn>(osFindSymbol(kernel, "GetTickCount64"));
-  clockSpeed.realQueryPerformanceCounter =
-      reinterpret_cast<QueryPerformanceCounterFn>(osFindSymbol(kernel, "QueryPerformanceCounter"));
+  hookInitialise();  // may run again; start-up has usually run it
+  // Every hook is tried, so that the next call has fewer to make.
+  bool made = hookClock(kernel, 0, clockSpeed.realGetTickCount, scaledGetTickCount);
+  made = hookClock(kernel, 1, clockSpeed.realGetTickCount64, scaledGetTickCount64) && made;
+  made = hookClock(kernel, 2, clockSpeed.realQueryPerformanceCounter, scaledQueryPerformanceCounter) && made;
+  if (!made) return;
   // The baselines are in place before the first replacement can be entered.
   publishRate(1.0f, false);
-  clockSpeed.clockHooksInstalled = clockTransaction(transactionAttach);
+  clockSpeed.clockHooksInstalled = switchClockHooks(true);
 }
 
 void removeClockHooks() {
   if (!clockSpeed.clockHooksInstalled) return;
   // A detach that failed leaves the replacements attached, and so the state installed.
-  if (clockTransaction(transactionDetach)) clockSpeed.clockHooksInstalled = false;
+  if (switchClockHooks(false)) clockSpeed.clockHooksInstalled = false;
 }
 
 void restoreStepClamp() {

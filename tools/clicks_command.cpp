@@ -13,6 +13,7 @@
 #include <unistd.h>
 #endif
 
+#include "clicks/input_actions.h"
 #include "platform/os_process.h"
 #include "tools/file_io.h"
 #include "tools/replay_document.h"
@@ -53,12 +54,7 @@ std::vector<ClickAction> actionsOf(const ReplayDocument& document) {
     throw std::runtime_error(document.path +
                              ": a position replay (inputs timed by x position) has no frames to place "
                              "clicks at until the bot has played it");
-  std::vector<ClickAction> actions;
-  actions.reserve(replay.inputs.size());
-  // The game's playerFlag is true for player one.
-  for (const Input& input : replay.inputs)
-    actions.push_back({input.frame, static_cast<uint8_t>(input.playerFlag ? 0 : 1), input.pressed});
-  return actions;
+  return clickActionsOf(replay.inputs.data(), replay.inputs.size());
 }
 
 bool standardErrorIsTerminal(const std::ostream& err) {
@@ -156,7 +152,6 @@ void runClicksCommand(const ClicksArguments& a, std::ostream& out, std::ostream&
   if (!a.quiet && standardErrorIsTerminal(err)) options.progress = [&bar](double done) { bar(done); };
 
   options.stop = [] { return osInterruptRequested() != nullptr; };
-  options.processRunning = osProcessIsRunning;
 
   ClickTrackSummary summary;
   std::string error;

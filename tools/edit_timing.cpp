@@ -107,7 +107,7 @@ void retimeFrames(ReplayDocument& document, float frameInterval, float speed, st
     if (!frame)
       throw std::runtime_error(document.path + ": " + describeInput(input, index, false) + " would move to frame " +
                                shortest(std::round(exact)) + ", past what a frame can count (32 bits)");
-    Previous& before = previous[(input.playerFlag ? 0 : 256) + input.button];
+    Previous& before = previous[256 * playerIndex(input.playerFlag) + input.button];
     if (!positions && before.seen && before.retimed == *frame && before.frame != input.frame &&
         collisions++ < collisionsNamed)
       named += std::string(named.empty() ? "" : "; ") + describeInput(input, index, false) + " lands on frame " +

@@ -1,6 +1,5 @@
 #include "tools/file_io.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,26 +8,18 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/os_replace.h"
 #include "platform/os_stdio.h"
+#include "platform/utf8_paths.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
-#include <process.h>
-#define getpid _getpid
-#else
-#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Paths are UTF-8 (on Windows the tool takes its arguments as UTF-16 and turns them into UTF-8);
-// std::filesystem would take a plain string in the system's code page on Windows.
-fs::path pathOf(const std::string& path) {
-  return fs::path(std::u8string_view(reinterpret_cast<const char8_t*>(path.data()), path.size()));
-}
 
 [[noreturn]] void fail(const std::string& path, const std::string& reason) {
   throw std::runtime_error(path + ": " + reason);
@@ -54,7 +45,7 @@ std::vector<uint8_t> readWholeFile(const std::string& path) {
     setBinary(stdin);
   } else {
     std::error_code error;
-    if (fs::is_directory(pathOf(path), error)) fail(path, "is a directory, not a replay file");
+    if (fs::is_directory(pathOfUtf8(path), error)) fail(path, "is a directory, not a replay file");
     opened.reset(osOpenFile(path.c_str(), "rb"));
     if (!opened) fail(path, std::string("cannot open: ") + std::strerror(errno));
     file = opened.get();
@@ -64,7 +55,7 @@ std::vector<uint8_t> readWholeFile(const std::string& path) {
   std::vector<uint8_t> bytes;
   if (path != standardStream) {
     std::error_code error;
-    const auto size = fs::file_size(pathOf(path), error);
+    const auto size = fs::file_size(pathOfUtf8(path), error);
     if (!error && size < bytes.max_size()) {
       bytes.resize(static_cast<size_t>(size));
       bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
@@ -78,65 +69,46 @@ std::vector<uint8_t> readWholeFile(const std::string& path) {
 }
 
 void writeFileThrough(const std::string& path, const std::function<void(ByteSink)>& write) {
+  if (path == standardStream) {
+    setBinary(stdout);
+    const ByteSink sink{[](void*, const char* data, size_t size) {
+                          if (std::fwrite(data, 1, size, stdout) != size)
+                            fail(standardStream, std::string("cannot write: ") + std::strerror(errno));
+                        },
+                        nullptr};
+    write(sink);
+    if (std::fflush(stdout) != 0) fail("standard output", std::string("cannot write: ") + std::strerror(errno));
+    return;
+  }
   struct Target {
-    std::FILE* file;
+    OsReplacement* replacement;
     const std::string* path;
   };
   const ByteSink sink{[](void* context, const char* data, size_t size) {
                         const Target& target = *static_cast<Target*>(context);
-                        if (std::fwrite(data, 1, size, target.file) != size)
-                          fail(*target.path, std::string("cannot write: ") + std::strerror(errno));
+                        OsReplaceFailure failure;
+                        if (!osWriteReplacement(target.replacement, data, size, failure))
+                          fail(*target.path, "cannot write: " + failure.reason);
                       },
                       nullptr};
-  if (path == standardStream) {
-    setBinary(stdout);
-    Target target{stdout, &path};
-    write({sink.put, &target});
-    if (std::fflush(stdout) != 0) fail("standard output", std::string("cannot write: ") + std::strerror(errno));
-    return;
-  }
-  const std::string temporary = temporaryPathBeside(path);
-  std::FILE* file = osOpenFile(temporary.c_str(), "wb");
-  if (!file) fail(path, std::string("cannot write: ") + std::strerror(errno));
-  Target target{file, &path};
+  OsReplaceFailure failure;
+  Target target{osBeginReplace(path.c_str(), osOutputStyle, failure), &path};
+  if (!target.replacement) fail(path, "cannot write: " + failure.reason);
   try {
     write({sink.put, &target});
   } catch (...) {
-    std::fclose(file);
-    std::error_code ignored;
-    fs::remove(pathOf(temporary), ignored);
+    osAbandonReplace(target.replacement);
     throw;
   }
-  if (std::fclose(file) != 0) {
-    const int closeErrno = errno;
-    std::error_code ignored;
-    fs::remove(pathOf(temporary), ignored);
-    fail(path, std::string("cannot write: ") + std::strerror(closeErrno));
-  }
-  moveIntoPlace(temporary, path);
+  if (!osFinishReplace(target.replacement, failure)) fail(path, "cannot write: " + failure.reason);
 }
 
 void writeWholeFile(const std::string& path, std::string_view bytes) {
   writeFileThrough(path, [&](ByteSink sink) { sink.put(sink.context, bytes.data(), bytes.size()); });
 }
 
-std::string temporaryPathBeside(const std::string& path, const char* suffix) {
-  // The process id keeps two runs writing the same output from sharing a temporary file.
-  return path + "." + std::to_string(getpid()) + suffix;
-}
-
-void moveIntoPlace(const std::string& temporaryPath, const std::string& path) {
-  std::error_code error;
-  fs::rename(pathOf(temporaryPath), pathOf(path), error);
-  if (error) {
-    std::error_code ignored;  // the rename's reason is the one to tell
-    fs::remove(pathOf(temporaryPath), ignored);
-    fail(path, "cannot write: " + error.message());
-  }
-}
-
 bool isSameFile(const std::string& a, const std::string& b) {
   if (a == standardStream || b == standardStream) return false;
   std::error_code error;
-  return fs::equivalent(pathOf(a), pathOf(b), error) && !error;
+  return fs::equivalent(pathOfUtf8(a), pathOfUtf8(b), error) && !error;
 }

@@ -16,15 +16,11 @@ constexpr const char* standardStream = "-";
 std::vector<uint8_t> readWholeFile(const std::string& path);
 
 // Writes the file whole or not at all: `write` gives its bytes to the sink in pieces, which go
-// to a temporary file beside `path`, renamed over `path` only once everything was written and
-// closed. For "-" the pieces go straight to standard output.
+// to a temporary file beside `path` (PATH.<process id>.part, platform/os_replace.h), moved over
+// `path` only once everything was written and closed. For "-" the pieces go straight to standard
+// output.
 void writeFileThrough(const std::string& path, const std::function<void(ByteSink)>& write);
 void writeWholeFile(const std::string& path, std::string_view bytes);
-
-// The temporary file beside `path` that writeFileThrough uses; exposed for outputs made by
-// another program (the PNG timeline), which are moved into place with moveIntoPlace.
-std::string temporaryPathBeside(const std::string& path, const char* suffix = ".part");
-void moveIntoPlace(const std::string& temporaryPath, const std::string& path);
 
 // Whether both paths name one existing file (by another name, a link, or another case where the
 // file system ignores case); false when either does not exist or for "-".

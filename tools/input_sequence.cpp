@@ -44,8 +44,8 @@ void InputsBuilder::add(const SequenceInput& input) {
     setFloatFromBits(inputs.back().xPosition, input.xBits);
     return;
   }
-  otherInputs.push_back(
-      {static_cast<uint32_t>(inputs.size()), input.frame, 0.0f, input.button, !input.playerFlag, input.pressed});
+  otherInputs.push_back({static_cast<uint32_t>(inputs.size()), input.frame, 0.0f, input.button,
+                         playerIndex(input.playerFlag) == 1, input.pressed});
   setFloatFromBits(otherInputs.back().xPosition, input.xBits);
 }
 
@@ -63,7 +63,7 @@ SequenceInput InPlaceRewrite::next(std::string*& extra) {
   const std::vector<GdrOtherInput>& others = document.otherInputs;
   if (readOther < others.size() && others[readOther].before <= readJump) {
     const GdrOtherInput& read = others[readOther++];
-    return {read.frame, bitsOfFloat(read.xPosition), read.button, !read.playerTwo, read.down, nullptr};
+    return {read.frame, bitsOfFloat(read.xPosition), read.button, playerFlagOf(read.playerTwo), read.down, nullptr};
   }
   const Input& read = document.replay.inputs[readJump++];
   return {read.frame, bitsOfFloat(read.xPosition), static_cast<uint8_t>(gdrJumpButton), read.playerFlag, read.pressed,
@@ -79,7 +79,8 @@ void InPlaceRewrite::write(const SequenceInput& input, std::string* extra) {
     return;
   }
   GdrOtherInput& kept = document.otherInputs[wroteOther++];
-  kept = {static_cast<uint32_t>(wroteJump), input.frame, 0.0f, input.button, !input.playerFlag, input.pressed};
+  kept = {static_cast<uint32_t>(wroteJump),   input.frame,  0.0f, input.button,
+          playerIndex(input.playerFlag) == 1, input.pressed};
   setFloatFromBits(kept.xPosition, input.xBits);
 }
 

@@ -83,7 +83,7 @@ struct InputCursor {
     const std::string* data = extra < extras.size() && extras[extra].input == index() ? &extras[extra].data : nullptr;
     if (onOther()) {
       const GdrOtherInput& input = document->otherInputs[other];
-      return {input.frame, bitsOfFloat(input.xPosition), input.button, !input.playerTwo, input.down, data};
+      return {input.frame, bitsOfFloat(input.xPosition), input.button, playerFlagOf(input.playerTwo), input.down, data};
     }
     const Input& input = document->replay.inputs[jump];
     return {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "gdr/gdr_codecs.h"
+#include "host/game_build.h"
 #include "platform/os_memory.h"
 #include "replay/replay_codec.h"
 #include "tools/file_io.h"
@@ -118,7 +119,7 @@ void writeGdrOf(ReplayDocument& document, const std::string& outPath, ReplayForm
     gdr.info = document.gdr;
     gdr.exactHeader = document.exactHeader;
   } else {
-    gdr = gdrFromReplay(std::move(document.replay));
+    gdr = gdrFromReplay(std::move(document.replay), gameBuildVersion);
   }
   struct PutBack {
     ReplayDocument& document;

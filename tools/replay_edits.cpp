@@ -6,6 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "host/game_build.h"
 #include "platform/os_memory.h"
 #include "tools/edit_timing.h"
 #include "tools/input_sequence.h"
@@ -86,7 +87,7 @@ bool takesInputDataOf(ReplayDocument& base, const ReplayDocument& other) {
     header.speed = base.replay.speed;
     header.positionMode = base.replay.positionMode;
     header.name = base.replay.name;
-    base.gdr = gdrFromReplay(std::move(header)).info;
+    base.gdr = gdrFromReplay(std::move(header), gameBuildVersion).info;
     base.format = other.format;
     base.exactHeader = true;
   }
@@ -105,8 +106,8 @@ void warnOfDroppedData(const InputsBuilder& built, const ReplayDocument& base, c
 // Which player's and button's presses hold at a point of a replay: 1 while held.
 struct HeldButtons {
   uint8_t pressed[2][256] = {};
-  void see(const SequenceInput& input) { pressed[input.playerFlag ? 0 : 1][input.button] = input.pressed; }
-  void see(const Input& input) { pressed[input.playerFlag ? 0 : 1][gdrJumpButton] = input.pressed; }
+  void see(const SequenceInput& input) { pressed[playerIndex(input.playerFlag)][input.button] = input.pressed; }
+  void see(const Input& input) { pressed[playerIndex(input.playerFlag)][gdrJumpButton] = input.pressed; }
 };
 
 // Where a button is held just before a join in the part before it and not in the part after it
@@ -121,7 +122,7 @@ size_t addJoinInputs(const HeldButtons& before, const HeldButtons& after, double
                      const JoinPlaces& places, Add&& add, EditWarnings& warnings) {
   size_t added = 0;
   for (const bool playerFlag : {true, false}) {
-    const int player = playerFlag ? 0 : 1;
+    const int player = playerIndex(playerFlag);
     for (int button = 0; button < 256; ++button) {
       // Jump first: the button of nearly every input.
       const int held = button == 0 ? gdrJumpButton : button == gdrJumpButton ? 0 : button;
@@ -338,7 +339,7 @@ JoinCounts spliceJumpsInPlace(ReplayDocument& first, double at, const ReplayDocu
 size_t inputsOf(const ReplayDocument& document, bool playerFlag) {
   size_t count = 0;
   for (const Input& input : document.replay.inputs) count += input.playerFlag == playerFlag;
-  for (const GdrOtherInput& input : document.otherInputs) count += input.playerTwo != playerFlag;
+  for (const GdrOtherInput& input : document.otherInputs) count += playerFlagOf(input.playerTwo) == playerFlag;
   return count;
 }
 

@@ -28,7 +28,7 @@ std::string plural(size_t count, const char* word, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? word : many);
 }
 
-int playerNumber(const Input& input) { return input.playerFlag ? 1 : 2; }
+int playerNumber(const Input& input) { return playerIndex(input.playerFlag) + 1; }
 
 // The time of an input as `info` and `dump` show it: its frame, or its x in a position replay.
 double timeOf(const Replay& replay, const Input& input) {
@@ -116,12 +116,14 @@ void writeInfo(const ReplayDocument& document, std::ostream& out) {
   else
     out << "frame rate: none (1 / (speed x frame interval) is " << number(frameRate) << ")\n";
   out << "inputs: " << replay.inputs.size() << '\n';
-  for (const bool playerFlag : {true, false}) {
+  constexpr const char* playerLines[] = {"player one (playerFlag true, 2p false): ",
+                                         "player two (playerFlag false, 2p true): "};
+  for (const int player : {0, 1}) {
     size_t presses = 0, releases = 0;
     for (const Input& input : replay.inputs)
-      if (input.playerFlag == playerFlag) ++(input.pressed ? presses : releases);
-    out << (playerFlag ? "player one (playerFlag true, 2p false): " : "player two (playerFlag false, 2p true): ")
-        << plural(presses, "press", "presses") << ", " << plural(releases, "release", "releases") << '\n';
+      if (playerIndex(input.playerFlag) == player) ++(input.pressed ? presses : releases);
+    out << playerLines[player] << plural(presses, "press", "presses") << ", " << plural(releases, "release", "releases")
+        << '\n';
   }
   const char* timeName = replay.positionMode ? "x" : "frame";
   std::optional<double> first, last;
@@ -178,7 +180,7 @@ void writeDumpJson(const ReplayDocument& document, std::ostream& out) {
       entry["frame"] = input.frame;
     entry["down"] = input.pressed;
     entry["playerFlag"] = input.playerFlag;
-    entry["2p"] = !input.playerFlag;
+    entry["2p"] = playerIndex(input.playerFlag) == 1;
     inputs.push_back(std::move(entry));
   }
   dump["inputs"] = std::move(inputs);

@@ -346,7 +346,7 @@ struct TextReader {
       return;
     }
     document.otherInputs.push_back({static_cast<uint32_t>(document.replay.inputs.size()), input.frame, 0.0f,
-                                    input.button, !input.playerFlag, input.pressed});
+                                    input.button, playerIndex(input.playerFlag) == 1, input.pressed});
     setFloatFromBits(document.otherInputs.back().xPosition, input.xBits);
   }
 

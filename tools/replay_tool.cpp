@@ -9,6 +9,7 @@
 #include <CLI/CLI.hpp>
 #include <optional>
 
+#include "platform/os_replace.h"
 #include "tools/clicks_command.h"
 #include "tools/edit_commands.h"
 #include "tools/file_io.h"
@@ -59,22 +60,33 @@ void writePng(const std::string& svg, const std::string& outPath) {
   throw std::runtime_error(
       outPath + ": PNG output needs ImageMagick's convert, which the Windows build does not run; write an .svg");
 #else
-  const std::string svgTemporary = temporaryPathBeside(outPath, ".svg");
-  const std::string pngTemporary = temporaryPathBeside(outPath, ".png");
-  writeWholeFile(svgTemporary, svg);
-  std::string program = "convert", source = "svg:" + svgTemporary, target = "png:" + pngTemporary;
+  // convert tells the formats by the names' extensions: the drawing it reads and the picture it
+  // writes are temporary files beside the output, the drawing removed and the picture moved over
+  // the output at the end.
+  OsReplaceFailure failure;
+  OsReplacement* picture = osBeginReplace(outPath.c_str(), {false, ".png", false, false}, failure);
+  OsReplacement* drawing = picture ? osBeginReplace(outPath.c_str(), {false, ".svg", false, false}, failure) : nullptr;
+  const bool written = drawing && osWriteReplacement(drawing, svg.data(), svg.size(), failure) &&
+                       osCloseReplacement(drawing, failure) && osCloseReplacement(picture, failure);
+  if (!written) {
+    osAbandonReplace(drawing);
+    osAbandonReplace(picture);
+    throw std::runtime_error(outPath + ": cannot write: " + failure.reason);
+  }
+  std::string program = "convert", source = "svg:" + osReplacementPath(drawing),
+              target = "png:" + osReplacementPath(picture);
   char* arguments[] = {program.data(), source.data(), target.data(), nullptr};
   pid_t child;
   int status = 0;
-  bool made = posix_spawnp(&child, program.c_str(), nullptr, nullptr, arguments, environ) == 0 &&
-              waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  std::remove(svgTemporary.c_str());
+  const bool made = posix_spawnp(&child, program.c_str(), nullptr, nullptr, arguments, environ) == 0 &&
+                    waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  osAbandonReplace(drawing);
   if (!made) {
-    std::remove(pngTemporary.c_str());
+    osAbandonReplace(picture);
     throw std::runtime_error(outPath +
                              ": ImageMagick's convert could not make the PNG (is it installed?); write an .svg");
   }
-  moveIntoPlace(pngTemporary, outPath);
+  if (!osFinishReplace(picture, failure)) throw std::runtime_error(outPath + ": cannot write: " + failure.reason);
 #endif
 }
 

@@ -145,8 +145,8 @@ std::string timelineSvg(const Replay& replay, const std::string& title) {
   append(svg, "<rect width=\"%.0f\" height=\"%.0f\" fill=\"white\"/>\n", width, height);
   svg += "<text x=\"10\" y=\"22\" font-size=\"14\">" + escapeXml(title) + "</text>\n";
 
-  for (int row = 0; row < 2; ++row) {
-    const bool playerFlag = row == 0;  // player one first
+  for (int row = 0; row < 2; ++row) {  // a row per player, by its index: player one first
+    const bool playerFlag = playerFlagOf(row);
     const double top = rowTop + row * rowPitch;
     append(svg, "<text x=\"10\" y=\"%.1f\">player %d</text>\n", top + rowHeight / 2 + 4, row + 1);
     append(svg, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#eeeeee\"/>\n", plotLeft, top,

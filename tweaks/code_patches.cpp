@@ -97,5 +97,5 @@ void practiceMusicClicked() {
 
 int DAVA_THISCALL deathEffectHook(void* object) {
   if (tweaks.deathEffectSuppressed.load(std::memory_order_relaxed)) return 1;
-  return tweaks.realDeathEffect ? tweaks.realDeathEffect(object) : 0;
+  return gameDeathEffect(object);
 }

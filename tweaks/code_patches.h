@@ -17,7 +17,6 @@ struct TweakState {
   bool fastRespawnApplied = false;  // respawnCell holds 0.0; false at load
   bool disableDeathEffect = false;  // the "Disable Death Effect" switch; false at load
   std::atomic<bool> deathEffectSuppressed{false};  // read by deathEffectHook on any thread; false at load
-  DeathEffectFn realDeathEffect = nullptr;         // trampoline of the game's death effect; none at load
   bool practiceMusic = false;                      // the "Practice Music" switch; false at load
   bool practiceMusicPatched = false;               // the four no-operation patches are in place; false at load
 };
@@ -41,5 +40,6 @@ void fastRespawnClicked();
 void disableDeathEffectClicked();
 void practiceMusicClicked();
 
-// Replaces the game's death effect (a row of the hook table, created after the overlay).
+// Replaces the game's death effect, gameDeathEffect (a row of the hook table, created after the
+// overlay).
 int DAVA_THISCALL deathEffectHook(void* object);

@@ -155,7 +155,7 @@ double secondsSince(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
 
 // Waits for the rest of the frame in small sleeps; a busy wait would starve the other Wine
 // processes of a test run.
-void pause(double remaining) { Sleep(remaining > 0.002 ? 1 : 0); }
+void sleepTowards(double remaining) { Sleep(remaining > 0.002 ? 1 : 0); }
 
 }  // namespace
 
@@ -212,8 +212,8 @@ int engineRun(const EngineDelegates* delegates) {
     QueryPerformanceCounter(&now);
     const LONGLONG interval = engine.application.animationIntervalTicks;
     if (now.QuadPart - last.QuadPart < interval) {
-      pause(static_cast<double>(interval - (now.QuadPart - last.QuadPart)) /
-            static_cast<double>(engine.frequency.QuadPart));
+      sleepTowards(static_cast<double>(interval - (now.QuadPart - last.QuadPart)) /
+                   static_cast<double>(engine.frequency.QuadPart));
       continue;
     }
     const double elapsed = secondsSince(last, now);

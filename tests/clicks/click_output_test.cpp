@@ -14,6 +14,7 @@
 
 #include "clicks/click_track.h"
 #include "clicks_fixture.h"
+#include "platform/os_process.h"
 
 namespace {
 
@@ -257,16 +258,27 @@ TEST_F(OutputTest, ARenderAskedToStopRemovesItsTemporaryFilesAndKeepsThePrevious
   }
 }
 
+// The id that the test below tells the render still runs: never this process's own, whose files
+// are leftovers by rule whatever is said of it (Wine gives its processes small ids, 40 among them).
+uint32_t runningId = 0;
+
 TEST_F(OutputTest, TemporaryFilesThatEndedRendersLeftAreRemovedAndThoseOfRunningOnesKept) {
   writeSample("pack/clicks/a.wav", 0.5f);
-  const char* const left[] = {"out.wav.11.part", "OUT.WAV.12.part", "wave.png.11.part"};      // ended
-  const char* const kept[] = {"out.wav.40.part",  "wave.png.40.part",   "other.wav.11.part",  // running; another output
-                              "out.wav.x11.part", "out.wav.11.partial", "out.wav.11"};        // not of the pattern
-  for (const char* name : left) writeBytes(name, "left");
-  for (const char* name : kept) writeBytes(name, "kept");
+  const uint32_t self = static_cast<uint32_t>(osProcessId());
+  const std::string ended = std::to_string(self + 1), alsoEnded = std::to_string(self + 2);
+  runningId = self + 3;
+  const std::string running = std::to_string(runningId);
+  const std::string left[] = {"out.wav." + ended + ".part", "OUT.WAV." + alsoEnded + ".part",
+                              "wave.png." + ended + ".part"};  // ended
+  const std::string kept[] = {
+      "out.wav." + running + ".part", "wave.png." + running + ".part",                       // running
+      "other.wav." + ended + ".part",                                                        // another output
+      "out.wav.x" + ended + ".part",  "out.wav." + ended + ".partial", "out.wav." + ended};  // not of the pattern
+  for (const std::string& name : left) writeBytes(name, "left");
+  for (const std::string& name : kept) writeBytes(name, "kept");
   ClickTrackOptions options;
   options.waveformPath = "wave.png";
-  options.processRunning = [](int id) { return id == 40; };
+  options.processRunning = [](uint32_t id) { return id == runningId; };
   ClickTrackSummary summary;
   std::string error;
   ASSERT_TRUE(renderClickTrack({{60, 0, true}}, 60, "pack", "out.wav", options, summary, error)) << error;

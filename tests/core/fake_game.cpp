@@ -85,19 +85,19 @@ void FakeGameTest::SetUp() {
   game.layer = LevelLayer{};
   attachPlayers(&game.layer, &game.one, &game.two);
   setLevelName(&game.info, "Fake");
-  realOpenLevel = fakeOpenLevel;
-  realPressButton = fakePress;
-  realLiftButton = fakeLift;
-  realStopLevel = fakeStop;
-  realStepFrame = fakeStep;
-  realFinishLevel = fakeFinish;
-  realSetPracticeMode = fakePractice;
-  realPlaceCheckpoint = fakePlace;
-  realDropCheckpoint = fakeDrop;
-  realLeaveLevel = fakeLeave;
-  realInterruptButtons = fakeInterrupt;
-  realRestartAttempt = fakeRestart;
-  realSchedulerUpdate = fakeSchedulerUpdate;
+  gameOpenLevel.real = fakeOpenLevel;
+  gamePressButton.real = fakePress;
+  gameLiftButton.real = fakeLift;
+  gameStopLevel.real = fakeStop;
+  gameStepFrame.real = fakeStep;
+  gameFinishLevel.real = fakeFinish;
+  gameSetPracticeMode.real = fakePractice;
+  gamePlaceCheckpoint.real = fakePlace;
+  gameDropCheckpoint.real = fakeDrop;
+  gameLeaveLevel.real = fakeLeave;
+  gameInterruptButtons.real = fakeInterrupt;
+  gameRestartAttempt.real = fakeRestart;
+  gameSchedulerUpdate.real = fakeSchedulerUpdate;
 }
 
 void FakeGameTest::TearDown() {

@@ -4,6 +4,7 @@
 
 #include "core/replay_operations.h"
 #include "gdr/gdr_codecs.h"
+#include "host/game_build.h"
 #include "tests/files/in_temp_folder.h"
 #include "tests/support/named_rows.h"
 
@@ -17,7 +18,7 @@ GdrReplay threeInputs() {
   replay.frameInterval = 1.0f / 120.0f;
   replay.speed = 1.0f;
   replay.inputs = {makeInput(3, true, true), makeInput(9, false, false)};
-  GdrReplay gdr = gdrFromReplay(replay);
+  GdrReplay gdr = gdrFromReplay(replay, gameBuildVersion);
   gdr.otherInputs = {{1, 5, 0.0f, 2, false, true}};
   return gdr;
 }
@@ -114,7 +115,7 @@ TEST_P(TheBotsOwnFilesComeFirstThenGdr2ThenMessagePackThenJson, Row) {
     const GdrFormat format = file.ends_with(".gdr2")  ? GdrFormat::Gdr2
                              : file.ends_with(".gdr") ? GdrFormat::Msgpack
                                                       : GdrFormat::Json;
-    writeFile("replays/" + file, written(gdrFromReplay(replay), format));
+    writeFile("replays/" + file, written(gdrFromReplay(replay, gameBuildVersion), format));
   }
   importCapturingConsole("x");
   ASSERT_NE(bot.currentReplay, nullptr);
@@ -150,8 +151,8 @@ TEST_P(ATypedGdrExtensionMeansThatFileAndItsSaveReplacesNoOtherFile, Row) {
     replay.inputs = {makeInput(3, true, true)};
     return replay;
   };
-  const Bytes typedFile = written(gdrFromReplay(replayOfInterval(1.0f / 30)), row.format);
-  const Bytes decoy = written(gdrFromReplay(replayOfInterval(1.0f / 20)), row.format);
+  const Bytes typedFile = written(gdrFromReplay(replayOfInterval(1.0f / 30), gameBuildVersion), row.format);
+  const Bytes decoy = written(gdrFromReplay(replayOfInterval(1.0f / 20), gameBuildVersion), row.format);
   const Bytes otherReplay = replayBytes(1.0f / 10, 1.0f, {{3, '1', '1'}});
   writeFile(std::string("replays/") + row.file, typedFile);
   writeFile(std::string("replays/") + row.decoy, decoy);
@@ -179,7 +180,7 @@ TEST_F(GdrImportByName, APositionReplayInGdrSwitchesToPlaybackAsADavaFileDoes) {
   replay.speed = 1.0f;
   replay.positionMode = true;
   replay.inputs = {makeInput(0, true, true, 120.5f)};
-  writeFile("replays/run.gdr2", written(gdrFromReplay(replay), GdrFormat::Gdr2));
+  writeFile("replays/run.gdr2", written(gdrFromReplay(replay, gameBuildVersion), GdrFormat::Gdr2));
   importCapturingConsole("run");
   ASSERT_NE(bot.currentReplay, nullptr);
   EXPECT_TRUE(bot.currentReplay->positionMode);

@@ -40,19 +40,19 @@ void resetHost(const char* levelName) {
   setLevelName(&host.info, levelName);
   setStandardLayout(&host.info);
 
-  realOpenLevel = levelOpenLevel;
-  realPressButton = levelPressButton;
-  realLiftButton = levelLiftButton;
-  realStopLevel = levelStopLevel;
-  realStepFrame = levelStepFrame;
-  realFinishLevel = countedFinish;
-  realSetPracticeMode = levelSetPracticeMode;
-  realPlaceCheckpoint = levelPlaceCheckpoint;
-  realDropCheckpoint = levelDropCheckpoint;
-  realLeaveLevel = levelLeaveLevel;
-  realInterruptButtons = levelInterruptButtons;
-  realRestartAttempt = levelRestartAttempt;
-  realSchedulerUpdate = engineSchedulerUpdate;
+  gameOpenLevel.real = levelOpenLevel;
+  gamePressButton.real = levelPressButton;
+  gameLiftButton.real = levelLiftButton;
+  gameStopLevel.real = levelStopLevel;
+  gameStepFrame.real = levelStepFrame;
+  gameFinishLevel.real = countedFinish;
+  gameSetPracticeMode.real = levelSetPracticeMode;
+  gamePlaceCheckpoint.real = levelPlaceCheckpoint;
+  gameDropCheckpoint.real = levelDropCheckpoint;
+  gameLeaveLevel.real = levelLeaveLevel;
+  gameInterruptButtons.real = levelInterruptButtons;
+  gameRestartAttempt.real = levelRestartAttempt;
+  gameSchedulerUpdate.real = engineSchedulerUpdate;
 
   resetLevelCalls();
   levelCalls.restartAttempt = onRestartAttempt;

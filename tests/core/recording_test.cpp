@@ -331,14 +331,15 @@ using EmptyTrampolinesAreSkipped = RowsOn<FakeGameTest, ModeRow>;
 
 TEST_P(EmptyTrampolinesAreSkipped, Row) {
   const BotMode mode = GetParam().mode;
-  realOpenLevel = nullptr;
-  realPressButton = realLiftButton = nullptr;
-  realStopLevel = nullptr;
-  realStepFrame = nullptr;
-  realFinishLevel = realPlaceCheckpoint = realDropCheckpoint = realLeaveLevel = realRestartAttempt = nullptr;
-  realSetPracticeMode = nullptr;
-  realInterruptButtons = nullptr;
-  realSchedulerUpdate = nullptr;
+  gameOpenLevel.real = nullptr;
+  gamePressButton.real = gameLiftButton.real = nullptr;
+  gameStopLevel.real = nullptr;
+  gameStepFrame.real = nullptr;
+  gameFinishLevel.real = gamePlaceCheckpoint.real = gameDropCheckpoint.real = gameLeaveLevel.real =
+      gameRestartAttempt.real = nullptr;
+  gameSetPracticeMode.real = nullptr;
+  gameInterruptButtons.real = nullptr;
+  gameSchedulerUpdate.real = nullptr;
   useReplay({makeInput(0, true, true), makeInput(0, false, false)});
   bot.mode = mode;
   bot.ignoreUserInput = false;

@@ -405,3 +405,68 @@ TEST_F(SaveOnLevelComplete, OfAPositionReplayNeverChangesThePositionFile) {
 }
 
 }  // namespace
+
+// Every save and import says what it came to, in one console line that the bot window's status
+// line shows too: what was saved or imported, or why not.
+struct OutcomeRow {
+  const char* what;
+  void (*act)();     // makes the files and the state, then saves or imports
+  const char* line;  // the console line and the status line
+  bool failed;
+};
+const OutcomeRow outcomeRows[] = {
+    {"a manual save names the file and counts the inputs",
+     [] {
+       InTempFolder::makeCurrent("my run", {makeInput(3, true, true), makeInput(9, false, true)});
+       saveReplay();
+     },
+     "saved replays\\my run.qfr: 2 inputs", false},
+    {"a completed recording's save says the same",
+     [] {
+       InTempFolder::makeCurrent("level", {makeInput(0, true, false)});
+       bot.mode = BotMode::Record;
+       saveOnLevelComplete();
+     },
+     "saved replays\\level.qfr: 1 input", false},
+    {"a save that cannot write says why",
+     [] {
+       InTempFolder::makeCurrent("a/b", {makeInput(1, true, true)});
+       saveReplay();
+     },
+     "Dava: the replay \"a/b\" was not saved: its name is not one file name in the replays folder", true},
+    {"an import names the file, its inputs and its frame rate",
+     [] {
+       InTempFolder::writeFile("replays/abc.qfr", twoInputs());
+       importReplay("abc");
+     },
+     "imported replays\\abc.qfr: 2 inputs, 60 fps", false},
+    {"an import of another form names the file it found",
+     [] {
+       InTempFolder::writeFile("replays/abc.dava", twoInputs(1.0f / 240.0f));
+       importReplay("abc");
+     },
+     "imported replays\\abc.dava: 2 inputs, 240 fps", false},
+    {"an import that finds nothing says so", [] { importReplay("nothing here"); },
+     "Import: no replay \"nothing here\" in the replays folder", true},
+    {"an import of a replay that cannot time a frame says why",
+     [] {
+       InTempFolder::writeFile("replays/abc.qfr", twoInputs(0.0f));
+       importReplay("abc");
+     },
+     "Import: refused: the replay's frame interval is 0, not a positive finite number", true},
+};
+
+using EachSaveAndImportSaysWhatItCameTo = RowsOn<InTempFolder, OutcomeRow>;
+
+TEST_P(EachSaveAndImportSaysWhatItCameTo, Row) {
+  const OutcomeRow& row = GetParam();
+  testing::internal::CaptureStdout();
+  row.act();
+  const std::string console = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(console, std::string(row.line) + "\n");
+  EXPECT_EQ(statusLine.text, row.line);
+  EXPECT_EQ(statusLine.failed, row.failed);
+  EXPECT_EQ(statusLine.serial, 1u);
+}
+INSTANTIATE_TEST_SUITE_P(ReplayOperations, EachSaveAndImportSaysWhatItCameTo, testing::ValuesIn(outcomeRows),
+                         RowName());

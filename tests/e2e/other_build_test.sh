@@ -25,7 +25,7 @@ finish_game
 said=$(console_text | tr -d '\n')
 lines=$(grep -o 'Dava: ' <<<"$said" | wc -l)
 [ "$lines" = 1 ] || fail "the bot printed $lines lines: $said"
-grep -q 'Dava: this build of the game is not supported.*openLevel at offset 0x1FB780' <<<"$said" ||
+grep -q 'Dava: this build of the game is not supported (Dava is made for Geometry Dash 2\.[0-9]*).*openLevel at offset 0x1FB780' <<<"$said" ||
   fail "the console line does not name the build's first misplaced function: $said"
 [ "$(grep -cxF 'event code unchanged' trace.txt)" = 2 ] || fail "the game's code changed: $(grep '^event code' trace.txt)"
 [ "$(grep '^event module' trace.txt | tr '\n' ,)" = "event module present unhooked,event module absent unhooked," ] ||

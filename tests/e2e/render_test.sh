@@ -10,8 +10,9 @@
 #     strip of 32 bit cells along the bottom, which must equal the trace's x bits of that row;
 #   - the overlay is absent: where the bot window stood, every frame shows the game's
 #     background, while a screenshot taken during the render shows the window there;
-#   - with the clickpack typed into the section, the click track beside the video is the one
-#     `dava-replay clicks` makes of the replay, and the video's audio has one click per input,
+#   - with the clickpack typed into the section, the click track beside the video (made by the
+#     dava-replay.exe beside the bot) is the one `dava-replay clicks` makes of the replay, and the
+#     video's audio has one click per input,
 #     each starting within a millisecond of the level frame where the trace shows that input
 #     taking effect (the video's frame of that level frame starts at the same time).
 here=$(cd "$(dirname "$0")" && pwd)
@@ -25,6 +26,7 @@ clickpack_field=(110 589)           # the fifth row: below name, frame rate and 
 video="replays/renders/render run.mp4"
 track="replays/renders/render run.wav"
 tool="$standin_dir/../tools/dava-replay.exe"
+cp "$tool" dava-replay.exe  # the click track's maker, beside the bot as in the release
 
 # The clickpack: a 3 ms burst for presses, a quieter one for releases, silence between them.
 burst() { ffmpeg -v error -f lavfi -i "aevalsrc=$1*sgn(sin(2*PI*3000*t)):d=0.003:s=48000" -y "$2"; }

@@ -14,6 +14,7 @@
 
 #include "core/bot_state.h"
 #include "core/frame_interval.h"
+#include "core/status_line.h"
 #include "host/engine_native.h"
 #include "overlay/overlay_state.h"
 #include "platform/os_files_native.h"
@@ -30,6 +31,7 @@ class InTempFolder : public ::testing::Test {
     frameIntervalState = FrameIntervalState{};
     nativeFiles = NativeFiles{};
     overlay = OverlayState{};
+    statusLine = StatusLine{};
   }
   void TearDown() override {
     bot = BotState{};

@@ -29,7 +29,8 @@ TEST_F(ReplaySave, WritesTheFourteenBytesUnderTheReplaysNameAndLeavesNoTemporary
   makeCurrent("take", {makeInput(120, true, false)});
   ::testing::internal::CaptureStdout();
   saveReplay();
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "a save that works says nothing";
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "saved replays\\take.qfr: 1 input\n")
+      << "a save that works says where it went, once";
   EXPECT_EQ(readFile("replays/take.qfr"), pressAt120);
   EXPECT_EQ(folderEntries(), std::vector<std::string>{"take.qfr"});
 }

@@ -6,6 +6,7 @@
 
 #include "fuzz/fuzz_gdr_check.h"
 #include "gdr/gdr1_reader.h"
+#include "host/game_build.h"
 #include "tests/gdr/gdr_test_support.h"
 
 namespace {
@@ -27,7 +28,8 @@ Bytes encoded(const char* json, GdrFormat format) {
 }
 
 TEST(Gdr1Test, EveryRequiredKeyIsWrittenWithItsType) {
-  const GdrReplay gdr = gdrFromReplay(frameReplay({makeInput(10, true, true), makeInput(70, false, false)}));
+  const GdrReplay gdr =
+      gdrFromReplay(frameReplay({makeInput(10, true, true), makeInput(70, false, false)}), gameBuildVersion);
   enum Type { Number, Text, Truth, Object, List };
   struct Key {
     const char* path;  // "bot/name": a key of the object under "bot"
@@ -93,7 +95,7 @@ TEST(Gdr1Test, FrameRateIsTheShortestDecimalThatGivesTheStepBack) {
     SCOPED_TRACE(c.name);
     const Replay replay = frameReplay({makeInput(1, true, true)}, c.frameInterval, c.speed);
     const double rate = recognisableFrameRate(replay);
-    const Bytes json = written(gdrFromReplay(replay), GdrFormat::Json).bytes;
+    const Bytes json = written(gdrFromReplay(replay, gameBuildVersion), GdrFormat::Json).bytes;
     const std::string text(json.begin(), json.end());
     EXPECT_NE(text.find(std::string("\"framerate\": ") + c.written + ",\n"), std::string::npos) << text;
     const float step = c.speed * c.frameInterval;
@@ -134,7 +136,7 @@ TEST(Gdr1Test, NamesAreWrittenAsUtf8) {
     Replay replay = frameReplay({});
     replay.name = c.level;
     for (const GdrFormat format : gdr1Formats) {
-      const Json json = parsed(written(gdrFromReplay(replay), format).bytes, format);
+      const Json json = parsed(written(gdrFromReplay(replay, gameBuildVersion), format).bytes, format);
       EXPECT_EQ(json["level"]["name"], c.utf8) << nameOf(format);
     }
   }
@@ -294,7 +296,8 @@ TEST(Gdr1Test, DataAfterTheDocumentIsRefused) {
 
 // Every prefix of a small file is refused with a reason; none crashes or reads a replay.
 TEST(Gdr1Test, AFileCutAtAnyLengthIsRefused) {
-  const GdrReplay gdr = gdrFromReplay(frameReplay({makeInput(3, true, true), makeInput(9, false, false)}));
+  const GdrReplay gdr =
+      gdrFromReplay(frameReplay({makeInput(3, true, true), makeInput(9, false, false)}), gameBuildVersion);
   for (const GdrFormat format : gdr1Formats) {
     SCOPED_TRACE(nameOf(format));
     const Bytes whole = written(gdr, format).bytes;
@@ -368,8 +371,9 @@ TEST(Gdr1Test, AnotherWritersKeysOfInputsStayInTheirInputs) {
 TEST(Gdr1Test, TheCommonShapeIsReadByTheFastReader) {
   Replay positions = frameReplay({makeInput(0, true, true, 1.5f), makeInput(0, false, false, 30.25f)});
   positions.positionMode = true;
-  const GdrReplay davaFrames = gdrFromReplay(frameReplay({makeInput(3, true, true), makeInput(9, false, false)}));
-  const GdrReplay davaPositions = gdrFromReplay(positions);
+  const GdrReplay davaFrames =
+      gdrFromReplay(frameReplay({makeInput(3, true, true), makeInput(9, false, false)}), gameBuildVersion);
+  const GdrReplay davaPositions = gdrFromReplay(positions, gameBuildVersion);
   const char* const otherWriter =
       R"({"author": "a", "future": {"k": [true, null]}, "framerate": 120,
           "inputs": [{"frame": 1, "btn": 2, "down": true}, {"down": false, "2p": true, "frame": 2}]})";
@@ -438,9 +442,10 @@ TEST(Gdr1Test, TheCommonShapeReadsAsTheEventsRead) {
   Replay positions = frameReplay({makeInput(0, true, true, 1.5f), makeInput(0, false, false, 30.25f)});
   positions.positionMode = true;
   const Bytes davaFrames =
-      written(gdrFromReplay(frameReplay({makeInput(3, true, true), makeInput(9, false, false)})), GdrFormat::Json)
+      written(gdrFromReplay(frameReplay({makeInput(3, true, true), makeInput(9, false, false)}), gameBuildVersion),
+              GdrFormat::Json)
           .bytes;
-  const Bytes davaPositions = written(gdrFromReplay(positions), GdrFormat::Json).bytes;
+  const Bytes davaPositions = written(gdrFromReplay(positions, gameBuildVersion), GdrFormat::Json).bytes;
   struct Case {
     const char* name;
     std::string json;
@@ -577,7 +582,7 @@ TEST(Gdr1Test, TheCommonShapeReadsAsTheEventsRead) {
   for (const GdrFormat format : gdr1Formats) {
     SCOPED_TRACE(nameOf(format));
     for (const Replay& replay : {frameReplay({makeInput(3, true, true), makeInput(9, false, false)}), positions}) {
-      const Bytes whole = written(gdrFromReplay(replay), format).bytes;
+      const Bytes whole = written(gdrFromReplay(replay, gameBuildVersion), format).bytes;
       for (size_t length = 0; length <= whole.size(); ++length) {
         SCOPED_TRACE(length);
         expectSameReading(Bytes(whole.begin(), whole.begin() + static_cast<long>(length)), format);

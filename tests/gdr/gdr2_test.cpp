@@ -5,6 +5,7 @@
 
 #include "fuzz/fuzz_gdr_check.h"
 #include "gdr/gdr2_layout.h"
+#include "host/game_build.h"
 #include "tests/gdr/gdr_test_support.h"
 
 namespace {
@@ -323,7 +324,7 @@ TEST(Gdr2Test, EachPlayerIsWrittenInFrameOrderAndTheWriterSaysWhatItChanged) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Written out = written(gdrFromReplay(frameReplay(c.inputs)), GdrFormat::Gdr2);
+    const Written out = written(gdrFromReplay(frameReplay(c.inputs), gameBuildVersion), GdrFormat::Gdr2);
     EXPECT_EQ(out.warnings, c.warnings);
     expectInputs(read(out.bytes, GdrFormat::Gdr2).replay, c.readBack);
   }
@@ -351,7 +352,7 @@ TEST(Gdr2Test, TheWriterWarnsOfAnotherOrderExactlyWhenReadingGivesOne) {
         inputs.push_back(makeInput(frame, i % 2 == 0, playerOne));
       }
       if (!inFrameOrder) continue;
-      const Written out = written(gdrFromReplay(frameReplay(inputs)), GdrFormat::Gdr2);
+      const Written out = written(gdrFromReplay(frameReplay(inputs), gameBuildVersion), GdrFormat::Gdr2);
       const Replay back = read(out.bytes, GdrFormat::Gdr2).replay;
       ASSERT_EQ(back.inputs.size(), inputs.size());
       bool sameOrder = true;
@@ -406,7 +407,8 @@ TEST(Gdr2Test, AnotherWritersInputBlocksStayWithTheirInputs) {
 TEST(Gdr2Test, PlainInputsAreReadByTheFastReader) {
   constexpr size_t playerOneAt = 43;  // in plainFile, player one's first input
   const Bytes davaFrames =
-      written(gdrFromReplay(frameReplay({makeInput(3, true, true), makeInput(9, false, false)})), GdrFormat::Gdr2)
+      written(gdrFromReplay(frameReplay({makeInput(3, true, true), makeInput(9, false, false)}), gameBuildVersion),
+              GdrFormat::Gdr2)
           .bytes;
   const struct {
     const char* name;

@@ -4,6 +4,7 @@
 // does wherever a float is returned from a function; this runs in every build.
 #include <cstring>
 
+#include "host/game_build.h"
 #include "tests/gdr/gdr_test_support.h"
 
 namespace {
@@ -50,7 +51,7 @@ TEST(GdrBitsTest, PositionsTravelBitForBit) {
   }
   for (const GdrFormat format : allFormats) {
     SCOPED_TRACE(nameOf(format));
-    const GdrReplay back = read(written(gdrFromReplay(replay), format).bytes, format);
+    const GdrReplay back = read(written(gdrFromReplay(replay, gameBuildVersion), format).bytes, format);
     ASSERT_EQ(back.replay.inputs.size(), std::size(oddFloats));
     for (size_t i = 0; i < std::size(oddFloats); ++i)
       EXPECT_EQ(bitsOf(back.replay.inputs[i].xPosition), oddFloats[i]) << "input " << i;
@@ -66,7 +67,7 @@ TEST(GdrBitsTest, TheHeaderTravelsBitForBit) {
       setBits(replay.frameInterval, bits);
       setBits(replay.speed, bits ^ 0x80000000);  // the other sign
       for (const GdrFormat format : allFormats) {
-        const GdrReplay back = read(written(gdrFromReplay(replay), format).bytes, format);
+        const GdrReplay back = read(written(gdrFromReplay(replay, gameBuildVersion), format).bytes, format);
         EXPECT_TRUE(back.exactHeader) << nameOf(format);
         EXPECT_EQ(bitsOf(back.replay.frameInterval), bits) << nameOf(format);
         EXPECT_EQ(bitsOf(back.replay.speed), bits ^ 0x80000000) << nameOf(format);

@@ -10,11 +10,11 @@ namespace {
 
 using SwapFn = int (*)(void*);
 
-void* realSwap = nullptr;
+SwapFn realSwap = nullptr;
 int swapsSeen = 0;
 int overlaySwap(void* dc) {
   ++swapsSeen;
-  return reinterpret_cast<SwapFn>(realSwap)(dc) + 100;
+  return realSwap(dc) + 100;
 }
 
 int moduleStandIn = 0;  // the fake modules' handles: addresses of these
@@ -43,52 +43,48 @@ TEST_F(GraphicsHook, BindsSwapBuffersOfOpenGl) {
   osRegisterSymbol(&moduleStandIn, "wglSwapBuffers", swap);
   osRegisterSymbol(&moduleStandIn, "glAccum", accum);
 
-  ASSERT_EQ(graphicsHookInit(renderTypeAuto), graphicsHookOk);
-  EXPECT_EQ(graphicsHookRenderType(), renderTypeOpenGL);
-  EXPECT_EQ(graphicsHookMethod(swapBuffersIndex), swap);
-  EXPECT_EQ(graphicsHookMethod(0), accum);
-  EXPECT_EQ(graphicsHookMethod(1), nullptr);  // not exported by the fake
-  EXPECT_EQ(graphicsHookMethod(337), nullptr);
+  ASSERT_EQ(graphicsHookSetUp(), HookStatus::Ok);
+  EXPECT_EQ(graphicsHookSwapBuffers(), swap);
+  ASSERT_EQ(graphicsHookSetUp(), HookStatus::Ok) << "once set up, a set-up changes nothing";
+  EXPECT_EQ(graphicsHookSwapBuffers(), swap);
 
-  ASSERT_EQ(graphicsHookBind(swapBuffersIndex, &realSwap, reinterpret_cast<void*>(overlaySwap)), graphicsHookOk);
+  ASSERT_EQ(graphicsHookBindTyped<SwapFn>(&realSwap, overlaySwap), HookStatus::Ok);
   volatile SwapFn call = reinterpret_cast<SwapFn>(swap);
   EXPECT_EQ(call(nullptr), 101) << "bound means enabled";
   EXPECT_EQ(swapsSeen, 1);
-  // A second bind of the same entry fails and leaves its place alone.
-  void* second = nullptr;
-  EXPECT_EQ(graphicsHookBind(swapBuffersIndex, &second, reinterpret_cast<void*>(overlaySwap)), graphicsHookBindFailed);
+  volatile SwapFn other = reinterpret_cast<SwapFn>(accum);
+  EXPECT_EQ(other(nullptr), 1) << "no other OpenGL function is hooked";
+  // A second bind fails and leaves its place alone.
+  SwapFn second = nullptr;
+  EXPECT_EQ(graphicsHookBindTyped<SwapFn>(&second, overlaySwap), HookStatus::AlreadyCreated);
   EXPECT_EQ(second, nullptr);
-  EXPECT_EQ(graphicsHookBind(1, &second, reinterpret_cast<void*>(overlaySwap)), graphicsHookBadIndex);
-  EXPECT_EQ(graphicsHookBind(-1, &second, reinterpret_cast<void*>(overlaySwap)), graphicsHookBadIndex);
 
   graphicsHookShutdown();
-  EXPECT_EQ(graphicsHookRenderType(), renderTypeNone);
-  EXPECT_EQ(graphicsHookMethod(swapBuffersIndex), nullptr);
+  EXPECT_EQ(graphicsHookSwapBuffers(), nullptr);
   ASSERT_EQ(hookDisableAll(), HookStatus::Ok);
   EXPECT_EQ(call(nullptr), 1);
 }
 
-TEST_F(GraphicsHook, WithoutOpenGlInitSucceedsAndBindDoesNothing) {
+TEST_F(GraphicsHook, WithoutOpenGlTheSetUpSucceedsAndTheBindDoesNothing) {
   uint8_t* swap = emitSwap(code);
   // None loaded; then only a Direct3D library: nothing this bot can draw with.
   for (bool direct3d : {false, true}) {
     SCOPED_TRACE(direct3d ? "only a Direct3D library loaded" : "no graphics library loaded");
     if (direct3d) osRegisterModule("d3d9.dll", &direct3dStandIn);
-    EXPECT_EQ(graphicsHookInit(renderTypeAuto), graphicsHookOk);
-    EXPECT_EQ(graphicsHookRenderType(), renderTypeNone);
-    EXPECT_EQ(graphicsHookBind(swapBuffersIndex, &realSwap, reinterpret_cast<void*>(overlaySwap)),
-              graphicsHookNotInitialised);
+    EXPECT_EQ(graphicsHookSetUp(), HookStatus::Ok);
+    EXPECT_EQ(graphicsHookSwapBuffers(), nullptr);
+    EXPECT_EQ(graphicsHookBindTyped<SwapFn>(&realSwap, overlaySwap), HookStatus::BadArgument);
     EXPECT_EQ(realSwap, nullptr);
   }
-  EXPECT_EQ(graphicsHookInit(renderTypeOpenGL), graphicsHookModuleNotFound);
-  EXPECT_EQ(graphicsHookInit(renderTypeD3D11), graphicsHookNotSupported);
 
   // Direct3D loaded first, then opengl32: OpenGL is chosen, the API the game draws with.
   osRegisterModule("opengl32.dll", &moduleStandIn);
   osRegisterSymbol(&moduleStandIn, "wglSwapBuffers", swap);
-  ASSERT_EQ(graphicsHookInit(renderTypeAuto), graphicsHookOk);
-  EXPECT_EQ(graphicsHookRenderType(), renderTypeOpenGL);
-  EXPECT_EQ(graphicsHookMethod(swapBuffersIndex), swap);
+  ASSERT_EQ(graphicsHookSetUp(), HookStatus::Ok);
+  EXPECT_EQ(graphicsHookSwapBuffers(), swap);
+  ASSERT_EQ(graphicsHookBindTyped<SwapFn>(&realSwap, overlaySwap), HookStatus::Ok);
+  volatile SwapFn call = reinterpret_cast<SwapFn>(swap);
+  EXPECT_EQ(call(nullptr), 101);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 //    left them, and only then is the jump written: no thread's registers are written. (A thread
 //    that stays inside, held by someone else, is moved into the trampoline:
 //    thread_move_win32_test.cpp.)
+//  - A thread that stays inside those bytes is moved into the trampoline, and where it cannot
+//    be moved no jump is written over it.
 //  - A thread held in the trampoline while the hook is disabled and enabled again runs the
 //    replacement exactly once.
 #include <sys/syscall.h>
@@ -19,6 +21,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "hooking/hook_engine.h"
 #include "tests/hooking/emitted_code.h"
@@ -104,6 +107,77 @@ TEST(ThreadMove, AThreadStoppedInsideTheOverwrittenBytesPassesThemBeforeTheJumpI
   paused.join();
   EXPECT_EQ(result, -4);  // -EINTR
   EXPECT_EQ(hookUninitialise(), HookStatus::Ok);
+}
+
+// A thread that stays inside the bytes the jump overwrites (blocked in read(2) from the target's
+// own int 0x80, which the holding signal restarts at that instruction) is moved into the
+// trampoline once letting it go does not help. Where its registers cannot be written, no jump
+// may go in over it: the enable fails and the target keeps its bytes; with the registers
+// writable again the enable moves it, and its call returns through the target's own code.
+TEST(ThreadMove, NoJumpIsWrittenOverAThreadThatCouldNotBeMovedOutOfItsBytes) {
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  EmittedCode code;
+  //   target: 90 90   nop; nop
+  //           CD 80   int 0x80      read(ebx, ecx, edx), eax = 3: gives 1
+  //           90      nop           (bytes 0..4 move to the trampoline)
+  //           C3      ret
+  uint8_t* target = code.emit({0x90, 0x90, 0xCD, 0x80, 0x90, 0xC3});
+  const std::vector<uint8_t> targetCode(target, target + 6);
+  //   call:   53              push ebx
+  //           BB imm32        mov ebx, the pipe's read end
+  //           B9 imm32        mov ecx, &readByte
+  //           BA 01 00 00 00  mov edx, 1
+  //           B8 03 00 00 00  mov eax, 3
+  //           E8 rel32        call target
+  //           5B              pop ebx
+  //           C3              ret
+  uint8_t* call = code.emit(
+      {0x53, 0xBB, 0, 0, 0, 0, 0xB9, 0, 0, 0, 0, 0xBA, 1, 0, 0, 0, 0xB8, 3, 0, 0, 0, 0xE8, 0, 0, 0, 0, 0x5B, 0xC3});
+  static char byte = 0;
+  const auto byteAddress = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&byte));
+  const auto readEnd = static_cast<uint32_t>(pipeEnds[0]);
+  const uint32_t intoTarget = rel32(call + 21, target);
+  std::memcpy(call + 2, &readEnd, 4);
+  std::memcpy(call + 7, &byteAddress, 4);
+  std::memcpy(call + 22, &intoTarget, 4);
+
+  ASSERT_EQ(hookInitialise(), HookStatus::Ok);
+  ASSERT_EQ(hookCreate(target, reinterpret_cast<void*>(unusedReplacement), &realTarget), HookStatus::Ok);
+  std::atomic<pid_t> tid{0};
+  std::atomic<int> result{-1};
+  std::thread caller([&] {
+    tid = static_cast<pid_t>(syscall(SYS_gettid));
+    volatile StubFn function = reinterpret_cast<StubFn>(call);
+    result = function();
+  });
+  while (tid == 0) std::this_thread::yield();
+  if (!waitBlockedAt(tid, readCall, reinterpret_cast<uintptr_t>(target) + 4)) {
+    caller.detach();
+    FAIL() << "the thread never blocked in the target";
+  }
+
+  osFailThreadMoves(true);
+  const HookStatus refused = hookEnable(target);
+  osFailThreadMoves(false);
+  EXPECT_EQ(refused, HookStatus::ThreadNotMoved);
+  EXPECT_EQ(std::vector<uint8_t>(target, target + 6), targetCode) << "a jump was written over the thread";
+
+  ASSERT_EQ(hookEnable(target), HookStatus::Ok);
+  EXPECT_EQ(target[0], 0xE9);
+  ASSERT_EQ(write(pipeEnds[1], "x", 1), 1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (result == -1 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (result == -1) {
+    caller.detach();
+    FAIL() << "the call did not return";
+  }
+  caller.join();
+  EXPECT_EQ(result, 1) << "the moved thread went on in the trampoline, past the replacement";
+  EXPECT_EQ(hookUninitialise(), HookStatus::Ok);
+  close(pipeEnds[0]);
+  close(pipeEnds[1]);
 }
 
 // A thread held in the trampoline has passed the hook's choice between the replacement and the

@@ -1,5 +1,5 @@
-// Under Wine: the clock transactions on the real clocks of kernel32, and the graphics hook on
-// the real opengl32.dll.
+// Under Wine: a batch of hooks on the real clocks of kernel32, as the clocks use it, and the
+// graphics hook on the real opengl32.dll.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cstring>
 
-#include "hooking/clock_transaction.h"
 #include "hooking/graphics_hook.h"
 #include "hooking/hook_engine.h"
 #include "platform/calling.h"
@@ -37,7 +36,7 @@ BOOL DAVA_STDCALL countedCounter(LARGE_INTEGER* count) {
   return reinterpret_cast<CounterFn>(realCounter)(count);
 }
 
-TEST(WineClocks, TransactionsAttachAndDetachTheThreeClocksOfKernel32) {
+TEST(WineClocks, ABatchSwitchesTheThreeClocksOfKernel32OnAndOff) {
   HMODULE kernel32 = GetModuleHandleA("Kernel32.dll");
   ASSERT_NE(kernel32, nullptr);
   void* const tick = reinterpret_cast<void*>(GetProcAddress(kernel32, "GetTickCount"));
@@ -47,16 +46,17 @@ TEST(WineClocks, TransactionsAttachAndDetachTheThreeClocksOfKernel32) {
   volatile TickFn callTick = reinterpret_cast<TickFn>(tick);
   volatile Tick64Fn callTick64 = reinterpret_cast<Tick64Fn>(tick64);
   volatile CounterFn callCounter = reinterpret_cast<CounterFn>(counter);
-  realTick = tick;
-  realTick64 = tick64;
-  realCounter = counter;
+  unsigned char entries[3][5];
+  std::memcpy(entries[0], tick, 5);
+  std::memcpy(entries[1], tick64, 5);
+  std::memcpy(entries[2], counter, 5);
 
-  ASSERT_EQ(transactionBegin(), transactionOk);
-  transactionUpdateThread(GetCurrentThread());
-  transactionAttach(&realTick, reinterpret_cast<void*>(countedTick));
-  transactionAttach(&realTick64, reinterpret_cast<void*>(countedTick64));
-  transactionAttach(&realCounter, reinterpret_cast<void*>(countedCounter));
-  ASSERT_EQ(transactionCommit(), transactionOk);
+  ASSERT_EQ(hookInitialise(), HookStatus::Ok);
+  ASSERT_EQ(hookCreate(tick, reinterpret_cast<void*>(countedTick), &realTick), HookStatus::Ok);
+  ASSERT_EQ(hookCreate(tick64, reinterpret_cast<void*>(countedTick64), &realTick64), HookStatus::Ok);
+  ASSERT_EQ(hookCreate(counter, reinterpret_cast<void*>(countedCounter), &realCounter), HookStatus::Ok);
+  const HookSwitch on[] = {{tick, true}, {tick64, true}, {counter, true}};
+  ASSERT_EQ(hookSwitch(on, 3), HookStatus::Ok);
   EXPECT_NE(realTick, tick);
   EXPECT_NE(realTick64, tick64);
   EXPECT_NE(realCounter, counter);
@@ -81,21 +81,23 @@ TEST(WineClocks, TransactionsAttachAndDetachTheThreeClocksOfKernel32) {
   EXPECT_GE(callTick64(), before64);
   EXPECT_EQ(replacedReads, 5 + tickReads) << "every read went through the replacements";
 
-  ASSERT_EQ(transactionBegin(), transactionOk);
-  transactionUpdateThread(GetCurrentThread());
-  transactionDetach(&realTick, reinterpret_cast<void*>(countedTick));
-  transactionDetach(&realTick64, reinterpret_cast<void*>(countedTick64));
-  transactionDetach(&realCounter, reinterpret_cast<void*>(countedCounter));
-  ASSERT_EQ(transactionCommit(), transactionOk);
-  EXPECT_EQ(realTick, tick);
-  EXPECT_EQ(realTick64, tick64);
-  EXPECT_EQ(realCounter, counter);
+  const HookSwitch off[] = {{tick, false}, {tick64, false}, {counter, false}};
+  ASSERT_EQ(hookSwitch(off, 3), HookStatus::Ok);
+  EXPECT_EQ(std::memcmp(entries[0], tick, 5), 0) << "GetTickCount's own bytes are back";
+  EXPECT_EQ(std::memcmp(entries[1], tick64, 5), 0);
+  EXPECT_EQ(std::memcmp(entries[2], counter, 5), 0);
+  EXPECT_NE(realTick, tick) << "the places keep their trampolines";
+  EXPECT_NE(realTick64, tick64);
+  EXPECT_NE(realCounter, counter);
 
   replacedReads = 0;
   EXPECT_GE(callTick(), before);
   EXPECT_GE(callTick64(), before64);
   EXPECT_TRUE(callCounter(&first));
   EXPECT_GE(first.QuadPart, second.QuadPart);
+  EXPECT_GE(reinterpret_cast<TickFn>(realTick)(), before) << "a trampoline reaches the real clock";
+  EXPECT_TRUE(reinterpret_cast<CounterFn>(realCounter)(&second));
+  EXPECT_GE(second.QuadPart, first.QuadPart);
   EXPECT_EQ(replacedReads, 0);
   EXPECT_EQ(hookUninitialise(), HookStatus::Ok);
 }
@@ -109,26 +111,20 @@ BOOL DAVA_STDCALL overlaySwap(HDC dc) {
 
 TEST(WineGraphics, NothingBoundWithoutOpenGlThenSwapBuffersBoundOnceLoaded) {
   ASSERT_EQ(GetModuleHandleA("opengl32.dll"), nullptr) << "the test needs a process without it";
-  EXPECT_EQ(graphicsHookInit(renderTypeAuto), graphicsHookOk);
-  EXPECT_EQ(graphicsHookRenderType(), renderTypeNone);
-  EXPECT_EQ(graphicsHookBind(swapBuffersIndex, &realSwap, reinterpret_cast<void*>(overlaySwap)),
-            graphicsHookNotInitialised);
+  EXPECT_EQ(graphicsHookSetUp(), HookStatus::Ok);
+  EXPECT_EQ(graphicsHookSwapBuffers(), nullptr);
+  EXPECT_EQ(graphicsHookBind(&realSwap, reinterpret_cast<void*>(overlaySwap)), HookStatus::BadArgument);
   EXPECT_EQ(realSwap, nullptr);
 
   HMODULE opengl = LoadLibraryA("opengl32.dll");
   ASSERT_NE(opengl, nullptr);
   void* const swap = reinterpret_cast<void*>(GetProcAddress(opengl, "wglSwapBuffers"));
-  ASSERT_EQ(graphicsHookInit(renderTypeAuto), graphicsHookOk);
-  EXPECT_EQ(graphicsHookRenderType(), renderTypeOpenGL);
-  EXPECT_EQ(graphicsHookMethod(swapBuffersIndex), swap);
-  int found = 0;
-  for (int i = 0; i < swapBuffersIndex; ++i) found += graphicsHookMethod(i) != nullptr;
-  EXPECT_EQ(found, swapBuffersIndex) << "every OpenGL 1.1 name is exported by opengl32";
-  EXPECT_EQ(graphicsHookMethod(0), reinterpret_cast<void*>(GetProcAddress(opengl, "glAccum")));
+  ASSERT_EQ(graphicsHookSetUp(), HookStatus::Ok);
+  EXPECT_EQ(graphicsHookSwapBuffers(), swap);
 
   unsigned char original[5];
   std::memcpy(original, swap, sizeof original);
-  ASSERT_EQ(graphicsHookBind(swapBuffersIndex, &realSwap, reinterpret_cast<void*>(overlaySwap)), graphicsHookOk);
+  ASSERT_EQ(graphicsHookBind(&realSwap, reinterpret_cast<void*>(overlaySwap)), HookStatus::Ok);
   volatile SwapFn call = reinterpret_cast<SwapFn>(swap);
   call(nullptr);  // no device context: the real function refuses, and the hook still ran
   EXPECT_EQ(swapsSeen, 1);

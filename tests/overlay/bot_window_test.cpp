@@ -10,6 +10,7 @@
 #include "core/bot_state.h"
 #include "core/frame_interval.h"
 #include "host/engine_native.h"
+#include "host/game_build.h"
 #include "host/host_objects.h"
 #include "overlay/overlay_state.h"
 #include "overlay/windows_folder.h"
@@ -72,7 +73,7 @@ using BotWindow = OverlayUi;
 
 TEST_F(BotWindow, WithoutAReplayShowsTitleModeAndImportOnly) {
   frame();
-  EXPECT_TRUE(hasLine(UiWindow::Bot, "Dava Revev Ezez")) << text(UiWindow::Bot);
+  EXPECT_TRUE(hasLine(UiWindow::Bot, std::string("Dava Revev Ezez GD ") + gameBuildName)) << text(UiWindow::Bot);
   EXPECT_TRUE(hasLine(UiWindow::Bot, "(x) Disable ( ) Record ( ) Playback")) << text(UiWindow::Bot);
   EXPECT_TRUE(hasLine(UiWindow::Bot, "Import Replay by name"));
   EXPECT_TRUE(hasLine(UiWindow::Bot, "(must be in replays folder)"));
@@ -305,6 +306,32 @@ TEST_F(BotWindow, ApplyRenamesAndEmptiesTheFieldAndManualSaveWritesTheFile) {
   ASSERT_TRUE(click(UiWindow::Bot, "Manually Save to File"));
   EXPECT_TRUE(std::filesystem::exists("replays/renamed.qfr"));
   EXPECT_FALSE(std::filesystem::exists("replays/old.qfr"));
+}
+
+// Frames of 1/60 s: the line shows from the frame of the click for 5 s (300 frames).
+TEST_F(BotWindow, ASaveSaysWhereItWentForAFewSeconds) {
+  makeReplay("my run", {makeInput(2, true, false)});
+  ASSERT_TRUE(click(UiWindow::Bot, "Manually Save to File"));
+  frame();
+  EXPECT_TRUE(hasLine(UiWindow::Bot, "saved replays\\my run.qfr: 1 input")) << text(UiWindow::Bot);
+  EXPECT_FALSE(drawsColour("info", red)) << "a save that worked is not shown as a failure";
+  for (int i = 0; i < 290; ++i) frame();
+  EXPECT_TRUE(hasLine(UiWindow::Bot, "saved replays\\my run.qfr: 1 input"));
+  for (int i = 0; i < 20; ++i) frame();
+  EXPECT_EQ(text(UiWindow::Bot).find("saved replays"), std::string::npos) << text(UiWindow::Bot);
+}
+
+TEST_F(BotWindow, AFailedImportIsShownInRedForLonger) {
+  ASSERT_TRUE(type(UiWindow::Bot, "##import", "missing"));
+  ASSERT_TRUE(click(UiWindow::Bot, "Import"));
+  frame();
+  const std::string line = "Import: no replay \"missing\" in the replays folder";
+  EXPECT_TRUE(hasLine(UiWindow::Bot, line)) << text(UiWindow::Bot);
+  EXPECT_TRUE(drawsColour("info", red));
+  for (int i = 0; i < 400; ++i) frame();  // past a success's 5 s, within a failure's 10 s
+  EXPECT_TRUE(hasLine(UiWindow::Bot, line));
+  for (int i = 0; i < 220; ++i) frame();
+  EXPECT_EQ(text(UiWindow::Bot).find(line), std::string::npos);
 }
 
 TEST_F(BotWindow, PlaybackOptionsFlipTheirBotFields) {

@@ -31,9 +31,9 @@ class HotKeys : public ::testing::Test {
     overlay.visible = false;
     overlay.keyboardPassThrough = true;
     bot.stepRequested = false;
-    realDispatchKeyboard = gameKeyboard;
+    gameDispatchKeyboard.real = gameKeyboard;
   }
-  void TearDown() override { realDispatchKeyboard = nullptr; }
+  void TearDown() override { gameDispatchKeyboard.real = nullptr; }
 
   // Runs the hook and returns what it printed.
   std::string press(int key, bool down, bool* result = nullptr) {
@@ -107,7 +107,7 @@ TEST_F(HotKeys, KeepsEventsFromTheGameWhileTheOverlayHoldsTheKeyboard) {
 }
 
 TEST_F(HotKeys, WithoutTheEnginesDispatchTheHookStillWorks) {
-  realDispatchKeyboard = nullptr;
+  gameDispatchKeyboard.real = nullptr;
   bool result = true;
   EXPECT_EQ(press(16, true, &result), "16\n");
   EXPECT_FALSE(result);

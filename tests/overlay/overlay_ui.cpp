@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "core/bot_state.h"
+#include "core/status_line.h"
 #include "host/engine_native.h"
 #include "overlay/overlay_state.h"
 #include "overlay/overlay_style.h"
@@ -78,6 +79,7 @@ void FreshBotState::SetUp() {
   frameIntervalState = FrameIntervalState{};
   nativeFiles = NativeFiles{};
   overlay = OverlayState{};
+  statusLine = StatusLine{};
   nativeWindowsFolder = nullptr;
   clockSpeed.clockFactor = 1.0;
   audioSpeed.audioSpeedEnabled = false;

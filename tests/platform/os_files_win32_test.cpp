@@ -44,6 +44,10 @@ std::string consoleOf(Run run) {
   run();
   return ::testing::internal::GetCapturedStdout();
 }
+// The one line a save that worked prints.
+std::string savedLine(const std::string& name, const std::string& count) {
+  return "saved replays\\" + name + ".qfr: " + count + "\n";
+}
 int lineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
 Bytes readBack(const char* path) {
@@ -215,7 +219,7 @@ TEST_F(Win32Files, ANonAsciiNameIsSavedFoundAndReplacedUnderTheNameTyped) {
       "ber l\xC3\xA4ufe \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80";
   const std::wstring onDisk = L"\u00DCber l\u00E4ufe \u65E5\u672C \U0001F600.qfr";
   Replay& replay = makeCurrent({makeInput(1, false, true), makeInput(2, true, false)}, typed);
-  EXPECT_EQ(consoleOf([] { saveReplay(); }), "");
+  EXPECT_EQ(consoleOf([] { saveReplay(); }), savedLine(typed, "2 inputs"));
   replay.inputs = {makeInput(120, true, false)};
   saveReplay();
   EXPECT_EQ(folderEntries(), std::vector<std::wstring>{onDisk});
@@ -248,7 +252,7 @@ TEST_F(Win32Files, ANameTypedWithItsExtensionInAnyCaseImportsAndSavesThatFile) {
   ASSERT_EQ(bot.currentReplay->inputs.size(), 1u);
   EXPECT_EQ(bot.currentReplay->inputs[0].frame, 120);
   bot.currentReplay->inputs[0].frame = 121;
-  EXPECT_EQ(consoleOf([] { saveReplay(); }), "");
+  EXPECT_EQ(consoleOf([] { saveReplay(); }), savedLine(stem, "1 input"));
   const std::vector<std::wstring> names = folderEntries();
   ASSERT_EQ(names.size(), 2u);
   EXPECT_EQ(CompareStringOrdinal(names[0].c_str(), -1, onDisk.c_str(), -1, TRUE), CSTR_EQUAL);
@@ -263,7 +267,7 @@ TEST_F(Win32Files, ANameTypedWithItsExtensionInAnyCaseImportsAndSavesThatFile) {
 TEST_F(Win32Files, TheLongestNameWindowsAllowsIsSavedAndRead) {
   const std::string name(251, 'x');  // 255 characters with ".qfr"
   makeCurrent({makeInput(120, true, false)}, name);
-  EXPECT_EQ(consoleOf([] { saveReplay(); }), "");
+  EXPECT_EQ(consoleOf([] { saveReplay(); }), savedLine(name, "1 input"));
   EXPECT_EQ(readBack(("replays\\" + name + ".qfr").c_str()), pressAt120);
   EXPECT_EQ(folderEntries().size(), 1u);
 }
@@ -329,7 +333,7 @@ TEST_F(Win32Files, AFileHeldForAMomentIsReadAndReplacedOnceLetGo) {
   const Bytes seven = {0x89, 0x88, 0x88, 0x3C, 0x00, 0x00, 0x80, 0x3F, 0x07, 0x00, 0x00, 0x00, 0x30, 0x31};
   {
     BriefHolder holder("replays\\take.qfr", GENERIC_READ, FILE_SHARE_READ, 60);
-    EXPECT_EQ(consoleOf([] { saveReplay(); }), "");
+    EXPECT_EQ(consoleOf([] { saveReplay(); }), savedLine("take", "1 input"));
   }
   EXPECT_EQ(readBack("replays\\take.qfr"), seven);
   EXPECT_EQ(folderEntries(), std::vector<std::wstring>{L"take.qfr"});

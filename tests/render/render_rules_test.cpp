@@ -117,6 +117,8 @@ TEST(EncoderCommand, RefusesWhatItCannotFill) {
   } cases[] = {
       {"unknown placeholder", "ffmpeg -s {resolution}", "unknown placeholder {resolution}"},
       {"unclosed brace", "ffmpeg -s {size", "a '{' without '}'"},
+      {"the mux's audio in the encoder's command", "ffmpeg {audio_inputs} -filter_complex {audio_filter}",
+       "unknown placeholder {audio_inputs}"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,5 @@
 // Whole renders without a picture: the session is driven as the frame path drives it, with
-// frames of a few bytes, and /bin/sh commands stand in for the encoder. What must hold: a
+// frames of a few bytes, and sh -c commands stand in for the encoder. What must hold: a
 // complete file under the final name only after the encoder succeeded, nothing under it
 // otherwise (and an earlier video of that name kept), every failure said on the console and in
 // the session's message, and the game's thread never left waiting on a dead or stuck encoder.
@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "render/encoder_command.h"
+#include "render/level_song.h"
 #include "replay/replay_codec.h"
 #include "tests/clicks/clicks_fixture.h"
 #include "tests/support/temp_current_folder.h"
@@ -24,12 +25,16 @@
 namespace {
 
 using namespace std::chrono_literals;
+const char* const clickToolNameForTests = "dava-replay";
 namespace fs = std::filesystem;
 
 constexpr int frameWidth = 4;
 constexpr int frameHeight = 2;
 constexpr size_t frameBytes = frameWidth * frameHeight * 4;
 const float step120 = 1.0f / 120.0f;
+// An encoder that writes what it reads to its output. Commands are read as a Windows program
+// reads its command line, by no shell: what needs one names it.
+const char* const catToOutput = "sh -c \"cat > \\\"{output}\\\"\"";
 
 std::string fileText(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -47,6 +52,7 @@ class RenderSession_ : public ::testing::Test {
     render.phase = RenderPhase::Idle;
     render.stallLimitMs = 10000;
     render.finishLimitMs = 20000;
+    render.toolFolder = DAVA_TOOL_FOLDER;
     {
       std::lock_guard<std::mutex> hold(render.messageLock);
       render.message.clear();
@@ -79,6 +85,20 @@ class RenderSession_ : public ::testing::Test {
     }
     return kept;
   }
+  // Drawn frames as the frame path hands them over, each kept one filled with the letter of its
+  // level frame, until the part's last frame; the level frames kept.
+  std::string drawLevelFrames(int count) {
+    std::string kept;
+    for (int i = 0; i < count && !render.endAfterFrame; ++i) {
+      if (!renderKeepsFrame()) continue;
+      uint8_t* slot = renderFrameSlot();
+      if (!slot) break;
+      std::memset(slot, 'A' + i % 58, frameBytes);
+      renderFramePublished();
+      kept.push_back(static_cast<char>('A' + i % 58));
+    }
+    return kept;
+  }
   void waitForWriter() {
     for (int i = 0; i < 2000 && render.writerRunning; ++i) std::this_thread::sleep_for(5ms);
     ASSERT_FALSE(render.writerRunning) << "the writer did not end";
@@ -103,7 +123,7 @@ class RenderSession_ : public ::testing::Test {
 };
 
 TEST_F(RenderSession_, ACompleteRenderEndsUnderTheFinalNameWithEveryKeptFrame) {
-  command("cat > \"{output}\"; echo {input_size} {size} {rate} >&2");
+  command("sh -c \"cat > \\\"{output}\\\"; echo {input_size} {size} {rate} >&2\"");
   enterLevel();
   EXPECT_EQ(render.phase, RenderPhase::Armed);
   ASSERT_TRUE(renderOpen(frameWidth, frameHeight)) << renderMessage();
@@ -117,12 +137,30 @@ TEST_F(RenderSession_, ACompleteRenderEndsUnderTheFinalNameWithEveryKeptFrame) {
   EXPECT_EQ(fileText("replays/renders/run.mp4"), expectedBytes(10));
   EXPECT_FALSE(fs::exists("replays/renders/run.part.mp4"));
   EXPECT_EQ(fileText("replays/renders/run.log"), "4x2 4x2 60\n");
-  EXPECT_EQ(renderMessage(), "wrote replays/renders/run.mp4: 10 frames");
-  EXPECT_NE(console.find("Render: wrote replays/renders/run.mp4: 10 frames\n"), std::string::npos) << console;
+  const std::string outcome =
+      "wrote replays/renders/run.mp4: 10 frames, without the song: the game played no music in the level";
+  EXPECT_EQ(renderMessage(), outcome);
+  EXPECT_NE(console.find("Render: " + outcome + "\n"), std::string::npos) << console;
+}
+
+// The command reaches the encoder as the arguments a Windows program reads from it, with no shell
+// between: its ; $ * and runs of spaces are the encoder's own.
+TEST_F(RenderSession_, TheCommandReachesTheEncoderAsItsArgumentsWithNoShellBetween) {
+  command(
+      "sh -c \"cat > \\\"$1\\\"; shift; printf '%s|' \\\"$@\\\" >&2\" sh \"{output}\" \"a;b\" $HOME \"*\" "
+      "\"two  spaces\"");
+  enterLevel();
+  ASSERT_TRUE(renderOpen(frameWidth, frameHeight)) << renderMessage();
+  drawFrames(4);
+  renderClose();
+  waitForWriter();
+  EXPECT_EQ(render.phase, RenderPhase::Done) << renderMessage();
+  EXPECT_EQ(fileText("replays/renders/run.mp4"), expectedBytes(2));
+  EXPECT_EQ(fileText("replays/renders/run.log"), "a;b|$HOME|*|two  spaces|");
 }
 
 TEST_F(RenderSession_, TheSizeSettingGoesToTheEncoder) {
-  command("cat > \"{output}\"; echo {input_size} {size} >&2");
+  command("sh -c \"cat > \\\"{output}\\\"; echo {input_size} {size} >&2\"");
   render.settings.width = 1920;
   render.settings.height = 1080;
   enterLevel();
@@ -143,20 +181,20 @@ struct FailureCase {
 TEST_F(RenderSession_, AFailedRenderLeavesNoFileUnderTheFinalNameAndSaysWhy) {
   writeClickpack();
   const FailureCase cases[] = {
-      {"exits before reading", "echo cannot open the output >&2; exit 1", nullptr, 2000,
+      {"exits before reading", "sh -c \"echo cannot open the output >&2; exit 1\"", nullptr, 2000,
        "the encoder exited early (cannot open the output)"},
-      {"exits with an error at the end", "cat > \"{output}\"; echo disk full >&2; exit 2", nullptr, 20,
+      {"exits with an error at the end", "sh -c \"cat > \\\"{output}\\\"; echo disk full >&2; exit 2\"", nullptr, 20,
        "the encoder exited with code 2 (disk full)"},
-      {"the disk is full", "cat > /dev/full", nullptr, 2000, "No space left on device"},
-      {"killed", "cat > \"{output}\"; kill -9 $$", nullptr, 20, "the encoder exited with code 137"},
+      {"the disk is full", "sh -c \"cat > /dev/full\"", nullptr, 2000, "No space left on device"},
+      {"killed", "sh -c \"cat > \\\"{output}\\\"; kill -9 $$\"", nullptr, 20, "the encoder exited with code 137"},
       {"not a program", "/no/such/encoder", nullptr, 2000, "exited"},
-      {"the mux command fails", "cat > \"{output}\"", "echo no audio encoder >&2; exit 1", 20,
+      {"the mux command fails", catToOutput, "sh -c \"echo no audio encoder >&2; exit 1\"", 20,
        "the mux command exited with code 1 (no audio encoder)"},
-      {"the click track cannot be written", "cat > \"{output}\"; mkdir -p replays/renders/run.wav/in-the-way", "cat",
-       20, "cannot write the click track replays/renders/run.wav"},
-      {"the mux command is not a program", "cat > \"{output}\"", "/no/such/muxer", 20,
-       "the mux command exited with code 127"},
-      {"the mux command has an unknown placeholder", "cat > \"{output}\"", "cat {audio}", 20,
+      {"the click track cannot be written",
+       "sh -c \"cat > \\\"{output}\\\"; mkdir -p replays/renders/run.wav/in-the-way\"", "cat", 20,
+       "no click track: dava-replay clicks exited with code 1 (dava-replay: error: replays/renders/run.wav"},
+      {"the mux command is not a program", catToOutput, "/no/such/muxer", 20, "the mux command exited with code 127"},
+      {"the mux command has an unknown placeholder", catToOutput, "cat {audio}", 20,
        "mux: the encoder command has an unknown placeholder {audio}"},
   };
   for (const FailureCase& c : cases) {
@@ -191,9 +229,10 @@ TEST_F(RenderSession_, AFailedRenderLeavesNoFileUnderTheFinalNameAndSaysWhy) {
 // becomes the video.
 TEST_F(RenderSession_, WithAClickpackTheTrackOfThePlayedInputsIsMuxedIntoTheVideo) {
   writeClickpack();
-  command("cat > \"{output}\"");
+  command(catToOutput);
   std::strncpy(render.settings.clickpack, "pack", sizeof render.settings.clickpack - 1);
-  std::strncpy(render.settings.muxCommand, "cat \"{video}\" \"{clicks}\" > \"{output}\"; echo {duration} >&2",
+  std::strncpy(render.settings.muxCommand,
+               "sh -c \"cat \\\"{video}\\\" \\\"{clicks}\\\" > \\\"{output}\\\"; echo {duration} >&2\"",
                sizeof render.settings.muxCommand - 1);
   enterLevel();
   ASSERT_TRUE(renderOpen(frameWidth, frameHeight)) << renderMessage();
@@ -202,7 +241,9 @@ TEST_F(RenderSession_, WithAClickpackTheTrackOfThePlayedInputsIsMuxedIntoTheVide
   renderClose();
   waitForWriter();
   ASSERT_EQ(render.phase, RenderPhase::Done) << renderMessage();
-  EXPECT_EQ(renderMessage(), "wrote replays/renders/run.mp4: 10 frames, with the click track replays/renders/run.wav");
+  EXPECT_EQ(renderMessage(),
+            "wrote replays/renders/run.mp4: 10 frames, with the click track replays/renders/run.wav, without the song: "
+            "the game played no music in the level");
 
   Replay played;
   played.frameInterval = step120;
@@ -246,7 +287,7 @@ TEST_F(RenderSession_, AnEncoderThatStopsReadingFailsTheRenderInsteadOfHoldingTh
 }
 
 TEST_F(RenderSession_, LeavingOrSwitchingOffEndsTheRenderWithWhatWasCaptured) {
-  command("cat > \"{output}\"");
+  command(catToOutput);
   enterLevel();
   ASSERT_TRUE(renderOpen(frameWidth, frameHeight));
   drawFrames(7);
@@ -267,7 +308,7 @@ TEST_F(RenderSession_, LeavingOrSwitchingOffEndsTheRenderWithWhatWasCaptured) {
 }
 
 TEST_F(RenderSession_, TakingTheBotOutEndsARenderWithoutLeavingItsFilesOrItsWriter) {
-  command("cat > \"{output}\"");
+  command(catToOutput);
   enterLevel();
   ASSERT_TRUE(renderOpen(frameWidth, frameHeight));
   drawFrames(10);
@@ -284,7 +325,7 @@ TEST_F(RenderSession_, TakingTheBotOutEndsARenderWithoutLeavingItsFilesOrItsWrit
 }
 
 TEST_F(RenderSession_, TheLevelsFinishEndsAfterItsFrame) {
-  command("cat > \"{output}\"");
+  command(catToOutput);
   enterLevel();
   renderLevelFinished();
   EXPECT_TRUE(render.endAfterFrame);
@@ -292,7 +333,7 @@ TEST_F(RenderSession_, TheLevelsFinishEndsAfterItsFrame) {
 }
 
 TEST_F(RenderSession_, NothingStartsWithoutRenderPlaybackAndAFittingRate) {
-  command("cat > \"{output}\"");
+  command(catToOutput);
   renderLevelEntered(true, step120, "run");  // Render off
   EXPECT_EQ(render.phase, RenderPhase::Idle);
   renderSetEnabled(true);
@@ -351,6 +392,226 @@ TEST_F(RenderSession_, ACommandThatCannotBeExpandedDoesNotStart) {
     EXPECT_EQ(render.phase, RenderPhase::Failed);
     EXPECT_FALSE(render.writerRunning);
   }
+}
+
+// The part of the level from From frame to To frame, both included: the video's frame 0 is From,
+// and a level that ends or is left first says where.
+TEST_F(RenderSession_, APartOfTheLevelIsRenderedFromItsFirstFrameToItsLast) {
+  const struct {
+    const char* name;
+    int from, to;      // the section's fields
+    int levelFrames;   // drawn before the level ends
+    bool left;         // the level is left, not finished
+    const char* kept;  // the level frames in the video, by their letters ('A' + frame)
+    const char* outcome;
+  } rows[] = {
+      {"the whole level", 0, 0, 10, false, "ACEGI", "wrote replays/renders/run.mp4: 5 frames"},
+      {"a part", 6, 15, 30, false, "GIKMO", "wrote replays/renders/run.mp4: 5 frames"},
+      {"a part of one frame", 7, 7, 30, false, "H", "wrote replays/renders/run.mp4: 1 frames"},
+      {"a part past the level's end", 6, 40, 20, false, "GIKMOQS",
+       "wrote replays/renders/run.mp4: 7 frames, without the song: the game played no music in the level (the level "
+       "ended at frame 19, before To frame 40: the video ends there)"},
+      {"the level left during the part", 6, 40, 12, true, "GIK",
+       "wrote replays/renders/run.mp4: 3 frames, without the song: the game played no music in the level (the level "
+       "was left at frame 11: the video ends there)"},
+      {"the level ends before the part", 30, 40, 20, false, "",
+       "failed: the level ended at frame 19, before From frame 30: nothing rendered"},
+      {"the level left before the part", 30, 0, 20, true, "",
+       "failed: the level was left at frame 19, before From frame 30: nothing rendered"},
+  };
+  command(catToOutput);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::create_directories("replays/renders");
+    { std::ofstream("replays/renders/run.mp4") << "earlier video"; }
+    render.settings.fromFrame = row.from;
+    render.settings.toFrame = row.to;
+    enterLevel();
+    ASSERT_TRUE(renderOpen(frameWidth, frameHeight)) << renderMessage();
+    EXPECT_EQ(drawLevelFrames(row.levelFrames), row.kept);
+    if (row.left)
+      renderLevelLeft();
+    else if (!render.endAfterFrame)
+      renderLevelFinished();
+    renderClose();
+    waitForWriter();
+    EXPECT_EQ(renderMessage().rfind(row.outcome, 0), 0u) << renderMessage();
+    std::string video;
+    for (const char letter : std::string(row.kept)) video.append(frameBytes, letter);
+    EXPECT_EQ(fileText("replays/renders/run.mp4"), *row.kept ? video : "earlier video");
+    EXPECT_FALSE(fs::exists("replays/renders/run.part.mp4"));
+  }
+}
+
+// A part that ends before the level asks for the inputs played by then, for its click track; a
+// level that ends or is left has handed them over itself.
+int inputsAsked = 0;
+void countInputsAsked() { ++inputsAsked; }
+
+TEST_F(RenderSession_, APartThatEndsFirstAsksForTheInputsPlayed) {
+  command(catToOutput);
+  renderSetInputsSource(countInputsAsked);
+  for (const int to : {9, 0}) {
+    SCOPED_TRACE(to);
+    inputsAsked = 0;
+    render.settings.toFrame = to;
+    enterLevel();
+    ASSERT_TRUE(renderOpen(frameWidth, frameHeight));
+    drawLevelFrames(20);
+    if (to == 0) renderLevelFinished();
+    renderClose();
+    waitForWriter();
+    EXPECT_EQ(inputsAsked, to == 0 ? 0 : 1);
+  }
+  renderSetInputsSource(nullptr);
+}
+
+TEST_F(RenderSession_, APartThatEndsBeforeItBeginsIsRefusedAtTheLevelsEntry) {
+  render.settings.fromFrame = 10;
+  render.settings.toFrame = 5;
+  EXPECT_EQ(renderStartProblem(true, true, step120), "cannot start: To frame 5 comes before From frame 10");
+  enterLevel();
+  EXPECT_EQ(render.phase, RenderPhase::Failed);
+  EXPECT_EQ(renderMessage(), "failed: cannot start: To frame 5 comes before From frame 10");
+}
+
+// The click track comes from dava-replay beside the bot, fed through a temporary replay that
+// never stays; without the tool the render does not start.
+TEST_F(RenderSession_, TheClickTrackNeedsTheToolBesideTheBot) {
+  writeClickpack();
+  std::strncpy(render.settings.clickpack, "pack", sizeof render.settings.clickpack - 1);
+  render.toolFolder = "no tool here/";
+  enterLevel();
+  EXPECT_EQ(render.phase, RenderPhase::Failed);
+  EXPECT_EQ(renderMessage(), std::string("failed: the click track is made by ") + clickToolNameForTests +
+                                 ", which is not beside the bot: no file no tool here/" + clickToolNameForTests);
+
+  render.toolFolder = DAVA_TOOL_FOLDER;
+  writeSample("bad pack/clicks/press.wav", 0.5f);
+  { std::ofstream("bad pack/clicks/notes.wav") << "not a sound"; }
+  std::strncpy(render.settings.clickpack, "bad pack", sizeof render.settings.clickpack - 1);
+  std::strncpy(render.settings.muxCommand, "cat", sizeof render.settings.muxCommand - 1);
+  command(catToOutput);
+  enterLevel();
+  ASSERT_TRUE(renderOpen(frameWidth, frameHeight)) << renderMessage();
+  drawFrames(10);
+  renderInputsPlayed(inputs_.data(), inputs_.size());
+  renderClose();
+  waitForWriter();
+  EXPECT_EQ(render.phase, RenderPhase::Failed);
+  EXPECT_NE(renderMessage().find("failed: no click track: dava-replay clicks exited with code 1 (dava-replay: error: "),
+            std::string::npos)
+      << renderMessage();
+  EXPECT_NE(renderMessage().find("notes.wav"), std::string::npos) << renderMessage();
+  for (const char* gone : {"replays/renders/run.mp4", "replays/renders/run.part.mp4",
+                           "replays/renders/run.part-inputs.qfr", "replays/renders/run.wav"})
+    EXPECT_FALSE(fs::exists(gone)) << gone;
+}
+
+// The inputs of a position replay carry the frames they were played at: the track is the tool's
+// of those frames, and a later render of the same inputs writes the same bytes.
+TEST_F(RenderSession_, ALaterRenderOfTheSameInputsWritesTheSameTrack) {
+  writeClickpack();
+  for (size_t i = 0; i < inputs_.size(); ++i) inputs_[i].xPosition = 100.0f + 7.0f * static_cast<float>(i);
+  command(catToOutput);
+  std::strncpy(render.settings.clickpack, "pack", sizeof render.settings.clickpack - 1);
+  std::strncpy(render.settings.muxCommand, "sh -c \"cat \\\"{video}\\\" \\\"{clicks}\\\" > \\\"{output}\\\"\"",
+               sizeof render.settings.muxCommand - 1);
+  std::string videos[2];
+  for (std::string& video : videos) {
+    enterLevel();
+    ASSERT_TRUE(renderOpen(frameWidth, frameHeight)) << renderMessage();
+    drawFrames(50);
+    renderInputsPlayed(inputs_.data(), inputs_.size());
+    renderClose();
+    waitForWriter();
+    ASSERT_EQ(render.phase, RenderPhase::Done) << renderMessage();
+    video = fileText("replays/renders/run.mp4");
+    EXPECT_FALSE(fs::exists("replays/renders/run.part-inputs.qfr"));
+  }
+  EXPECT_EQ(videos[0], videos[1]);
+  Replay played;
+  played.frameInterval = step120;
+  played.speed = 1;
+  played.inputs = inputs_;
+  for (Input& input : played.inputs) input.xPosition = 0;
+  const std::vector<uint8_t> replayBytes = encodeFrameReplay(played);
+  std::ofstream("played.qfr", std::ios::binary)
+      .write(reinterpret_cast<const char*>(replayBytes.data()), static_cast<std::streamsize>(replayBytes.size()));
+  std::ostringstream out, err;
+  ASSERT_EQ(runReplayTool({"clicks", "played.qfr", "pack", "tool.wav", "-q"}, out, err), 0) << err.str();
+  EXPECT_EQ(fileText("replays/renders/run.wav"), fileText("tool.wav"));
+}
+
+// What the mux command gets of the song, and what the outcome says of it: the song's file as an
+// input when it is known and can be used; else the clicks alone, and why.
+TEST_F(RenderSession_, TheSongGoesIntoTheVideoWhenItIsKnownOrTheOutcomeSaysWhyNot) {
+  writeClickpack();
+  { std::ofstream("ソング é.wav") << "the song"; }
+  const struct {
+    const char* name;
+    const char* songPath;    // started at level frame 4 from 1.5 s; nullptr: no music heard
+    const char* unknownWhy;  // reported after the start, when not null
+    bool noSong;
+    const char* muxFails;  // the mux fails while its arguments hold this
+    bool songInMux;
+    const char* outcomeEnd;
+  } rows[] = {
+      {"the song is known", "ソング é.wav", nullptr, false, nullptr, true, ", with the song ソング é.wav"},
+      {"no song asked for", "ソング é.wav", nullptr, true, nullptr, false, "run.wav"},
+      {"no music heard", nullptr, nullptr, false, nullptr, false,
+       ", without the song: the game played no music in the level"},
+      {"music that cannot be known", "ソング é.wav", "the music streams from memory", false, nullptr, false,
+       ", without the song: the music streams from memory"},
+      {"a file that is not there", "gone.wav", nullptr, false, nullptr, false,
+       ", without the song: its file gone.wav cannot be opened"},
+      {"a file the encoder cannot read", "ソング é.wav", nullptr, false, "ソング", false,
+       ", without the song: the mux command could not use ソング é.wav: the mux command exited with code 1 (cannot "
+       "read the song)"},
+  };
+  command(catToOutput);
+  std::strncpy(render.settings.clickpack, "pack", sizeof render.settings.clickpack - 1);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string mux = std::string("sh -c \"case \\\"$*\\\" in *") +
+                            (row.muxFails ? row.muxFails : "nothing-matches") +
+                            "*) echo cannot read the song >&2; exit 1;; esac; printf '%s\\n' \\\"$@\\\" >&2; cat "
+                            "\\\"{video}\\\" > \\\"{output}\\\"\" sh {audio_inputs} \"{audio_filter}\"";
+    std::strncpy(render.settings.muxCommand, mux.c_str(), sizeof render.settings.muxCommand - 1);
+    render.settings.noSong = row.noSong;
+    enterLevel();
+    ASSERT_TRUE(renderOpen(frameWidth, frameHeight)) << renderMessage();
+    drawFrames(4);
+    if (row.songPath) renderMusicStarted(row.songPath, 1.5);
+    if (row.unknownWhy) renderMusicUnknown(row.unknownWhy);
+    drawFrames(16);
+    renderInputsPlayed(inputs_.data(), inputs_.size());
+    renderClose();
+    waitForWriter();
+    ASSERT_EQ(render.phase, RenderPhase::Done) << renderMessage();
+    const std::string message = renderMessage();
+    EXPECT_EQ(message.substr(message.size() - std::min(message.size(), std::strlen(row.outcomeEnd))), row.outcomeEnd)
+        << message;
+    const std::string log = fileText("replays/renders/run.log");
+    EXPECT_EQ(log.find("-i\nreplays/renders/run.wav\n"), 0u) << log;
+    EXPECT_EQ(log.find("ソング é.wav") != std::string::npos, row.songInMux) << log;
+    EXPECT_EQ(fileText("replays/renders/run.mp4"), expectedBytes(2) + expectedBytes(8));  // the two draws
+  }
+
+  // A mux command of its own that takes the click track alone says the song is not in the video.
+  std::strncpy(render.settings.muxCommand, "sh -c \"cat \\\"{video}\\\" \\\"{clicks}\\\" > \\\"{output}\\\"\"",
+               sizeof render.settings.muxCommand - 1);
+  render.settings.noSong = false;
+  enterLevel();
+  ASSERT_TRUE(renderOpen(frameWidth, frameHeight)) << renderMessage();
+  renderMusicStarted("ソング é.wav", 0.0);
+  drawFrames(20);
+  renderInputsPlayed(inputs_.data(), inputs_.size());
+  renderClose();
+  waitForWriter();
+  EXPECT_EQ(render.phase, RenderPhase::Done) << renderMessage();
+  const std::string message = renderMessage();
+  EXPECT_NE(message.find(", without the song: the mux command has no {audio_inputs}"), std::string::npos) << message;
 }
 
 }  // namespace

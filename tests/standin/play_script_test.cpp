@@ -54,6 +54,9 @@ TEST(PlayScript, RefusesABadLineAndNamesIt) {
       {"a negative wait", "wait-seconds -1"},
       {"a wait that is not a number", "wait-seconds soon"},
       {"a level needs a name", "enter"},
+      {"a song needs its offset and its file", "song music.wav"},
+      {"a song's offset is whole milliseconds", "song 1.5 music.wav"},
+      {"a song needs a file", "song 2500"},
       {"quit takes no argument", "quit now"},
       {"no such command", "jump"},
   };
@@ -64,6 +67,18 @@ TEST(PlayScript, RefusesABadLineAndNamesIt) {
     EXPECT_FALSE(parsePlayScript(std::string("enter level\n") + bad + "\nquit\n", actions, error)) << bad;
     EXPECT_NE(error.find("line 2"), std::string::npos) << bad << ": " << error;
   }
+}
+
+TEST(PlayScript, ASongHasItsOffsetAndTheRestOfTheLineAsItsFile) {
+  std::vector<ScriptAction> actions;
+  std::string error;
+  ASSERT_TRUE(parsePlayScript("song 2500 music/chanson d'été.wav \nsong off\n", actions, error)) << error;
+  ASSERT_EQ(actions.size(), 2u);
+  EXPECT_EQ(actions[0].command, ScriptCommand::Song);
+  EXPECT_EQ(actions[0].number, 2500);
+  EXPECT_EQ(actions[0].text, "music/chanson d'été.wav");
+  EXPECT_EQ(actions[1].number, -1);
+  EXPECT_FALSE(isWait(actions[0].command));
 }
 
 }  // namespace

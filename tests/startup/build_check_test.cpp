@@ -8,12 +8,14 @@
 
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
-#include "host/hook_points.h"
+#include "host/game_functions.h"
 #include "host/patch_table.h"
 #include "platform/os_code.h"
+#include "startup/hook_table.h"
 
 namespace {
 
@@ -22,11 +24,19 @@ constexpr size_t imageSize = 0x210000;
 // push ebp; mov ebp, esp; sub esp, 8; mov esp, ebp; pop ebp; ret
 const std::vector<uint8_t> prologue = {0x55, 0x8B, 0xEC, 0x83, 0xEC, 0x08, 0x8B, 0xE5, 0x5D, 0xC3};
 
-const uint32_t functionOffsets[] = {
-    openLevelOffset,        pressButtonOffset,     liftButtonOffset,      stopLevelOffset,      stepFrameOffset,
-    finishLevelOffset,      setPracticeModeOffset, placeCheckpointOffset, dropCheckpointOffset, leaveLevelOffset,
-    interruptButtonsOffset, restartAttemptOffset,  deathEffectOffset,
-};
+// Every offset of the hook table (its engine exports have none).
+std::vector<uint32_t> functionOffsets() {
+  std::vector<uint32_t> offsets;
+  for (const std::span<const HookRow> table : {gameHooks(), afterOverlayHooks()})
+    for (const HookRow& row : table)
+      if (!row.place->exportName) offsets.push_back(row.place->offset);
+  return offsets;
+}
+const uint32_t pressButtonOffset = gamePressButton.place.offset;
+const uint32_t liftButtonOffset = gameLiftButton.place.offset;
+const uint32_t stopLevelOffset = gameStopLevel.place.offset;
+const uint32_t leaveLevelOffset = gameLeaveLevel.place.offset;
+const uint32_t deathEffectOffset = gameDeathEffect.place.offset;
 
 class BuildCheck : public ::testing::Test {
  public:
@@ -45,7 +55,7 @@ class BuildCheck : public ::testing::Test {
   // The game's build with every function and patch site `shift` bytes from its offset.
   void layOut(int shift) {
     std::memset(image, 0xCC, imageSize);
-    for (uint32_t offset : functionOffsets) put(offset + shift, prologue);
+    for (uint32_t offset : functionOffsets()) put(offset + shift, prologue);
     for (const CodePatch& patch : practiceMusicPatches)
       put(patch.offset + shift, std::vector<uint8_t>(patch.original, patch.original + patch.size));
     put(stepClampPatch.offset + shift, {0x74, 0x2E});

@@ -3,6 +3,7 @@
 // the applied speed while the switch is on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,41 @@ TEST_F(AudioSpeed, WithoutFmodItStaysInertAndNeverRetries) {
   EXPECT_EQ(audioSpeed.realSetVolume, nullptr);
   EXPECT_EQ(gameSetsVolume(&channelA, 0.5f), 7) << "the unhooked export runs as ever";
   EXPECT_EQ(audioSpeed.lastChannel, nullptr);
+}
+
+// With fmod.dll loaded, whatever keeps the audio speed from working is named on the console.
+TEST_F(AudioSpeed, AMissingFunctionOrAHookThatCannotBeMadeIsNamed) {
+  static int fmodHandle;
+  static uint8_t notCode[16];
+  struct Case {
+    const char* what;
+    bool setPitch;                   // fmod.dll exports setPitch
+    void* setVolume;                 // what it exports as setVolume, or nothing
+    bool hooked;                     // setVolume is hooked
+    std::vector<std::string> named;  // what each console line names, in order
+  };
+  const std::string notHooked =
+      std::string(fmodSetVolumeExport) + " of fmod.dll could not be hooked (no function there)";
+  const Case cases[] = {
+      {"both there", true, reinterpret_cast<void*>(fakeSetVolume), true, {}},
+      {"no setPitch", false, reinterpret_cast<void*>(fakeSetVolume), true, {fmodSetPitchExport}},
+      {"no setVolume", true, nullptr, false, {notHooked}},
+      {"setVolume not in code", true, notCode, false, {notHooked}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    osRegisterModule("fmod.dll", &fmodHandle);
+    if (c.setPitch) osRegisterSymbol(&fmodHandle, fmodSetPitchExport, reinterpret_cast<void*>(fakeSetPitch));
+    if (c.setVolume) osRegisterSymbol(&fmodHandle, fmodSetVolumeExport, c.setVolume);
+    ::testing::internal::CaptureStdout();
+    installAudioHook();
+    const std::string console = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), static_cast<long>(c.named.size())) << console;
+    for (const std::string& named : c.named) EXPECT_NE(console.find(named), std::string::npos) << console;
+    EXPECT_EQ(audioSpeed.realSetVolume != nullptr, c.hooked);
+  }
 }
 
 TEST_F(AudioSpeed, WithoutTheSetPitchExportChannelsAreSeenButNeverPitched) {

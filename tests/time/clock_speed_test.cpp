@@ -1,13 +1,15 @@
-// The clock speedhack on fake Kernel32 clocks of this test program, hooked for real by the
-// clock transactions: exact at 1.0, scaled from the moment of applying, continuous across
+// The clock speedhack on fake Kernel32 clocks of this test program, hooked for real as one
+// batch of the hook engine: exact at 1.0, scaled from the moment of applying, continuous across
 // every change of speed (1.0 included), removed by 1.0 only while that changes no reading,
-// re-attached, and never backwards under concurrent readers.
+// re-attached, attached whole or not at all, and never backwards under concurrent readers.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -71,6 +73,7 @@ class ClockSpeed : public ::testing::Test {
     clockSpeed.realGetTickCount = nullptr;
     clockSpeed.realGetTickCount64 = nullptr;
     clockSpeed.realQueryPerformanceCounter = nullptr;
+    for (void*& clock : clockSpeed.hookedClocks) clock = nullptr;
     hookUninitialise();
     osClearModules();
     osSetMainModuleBase(0);
@@ -83,6 +86,15 @@ class ClockSpeed : public ::testing::Test {
   }
   bool allEntriesRestored() const { return entryRestored(0) && entryRestored(1) && entryRestored(2); }
   bool noEntryRestored() const { return !entryRestored(0) && !entryRestored(1) && !entryRestored(2); }
+  // Each real pointer holds a trampoline: set, and not the clock's own entry point.
+  bool realClocksAreTrampolines() const {
+    const void* const reals[3] = {reinterpret_cast<const void*>(clockSpeed.realGetTickCount),
+                                  reinterpret_cast<const void*>(clockSpeed.realGetTickCount64),
+                                  reinterpret_cast<const void*>(clockSpeed.realQueryPerformanceCounter)};
+    for (int clock = 0; clock < 3; ++clock)
+      if (!reals[clock] || reals[clock] == fakeEntries[clock]) return false;
+    return true;
+  }
 
   // The three fakes' entry points: GetTickCount, GetTickCount64, QueryPerformanceCounter.
   const void* const fakeEntries[3] = {reinterpret_cast<const void*>(fakeGetTickCount),
@@ -142,7 +154,7 @@ TEST_F(ClockSpeed, TwoDoublesTheRateFromTheMomentOfApplying) {
 }
 
 // While every hooked clock reads what the real one reads, 1.0 detaches the three in one
-// transaction: no reading changes. That holds whatever speeds ran, as long as they left no
+// batch: no reading changes. That holds whatever speeds ran, as long as they left no
 // offset (2.0 for 100 ms gains what 0.5 for 200 ms loses).
 TEST_F(ClockSpeed, OneWithoutAnOffsetDetachesAllThreeAndKeepsTheFactor) {
   struct Step {
@@ -177,10 +189,10 @@ TEST_F(ClockSpeed, OneWithoutAnOffsetDetachesAllThreeAndKeepsTheFactor) {
     EXPECT_FALSE(clockSpeed.clockHooksInstalled);
     EXPECT_EQ(clockSpeed.clockFactor, c.factor);
     EXPECT_TRUE(allEntriesRestored());
-    EXPECT_EQ(clockSpeed.realGetTickCount, fakeGetTickCount) << "the real addresses again";
-    EXPECT_EQ(clockSpeed.realGetTickCount64, fakeGetTickCount64);
-    EXPECT_EQ(clockSpeed.realQueryPerformanceCounter, fakeQueryPerformanceCounter);
+    EXPECT_TRUE(realClocksAreTrampolines()) << "the real pointers keep the trampolines, never the clocks";
     advanceRealClocks(100, 100);
+    EXPECT_EQ(clockSpeed.realGetTickCount(), fakeClocks.ticks.load()) << "the trampolines reach the real clocks";
+    EXPECT_EQ(clockSpeed.realGetTickCount64(), fakeClocks.ticks64.load());
     EXPECT_EQ(processGetTickCount(), fakeClocks.ticks.load());
     EXPECT_EQ(processGetTickCount64(), fakeClocks.ticks64.load());
     EXPECT_EQ(processCounter(), fakeClocks.counter.load());
@@ -378,6 +390,59 @@ TEST_F(ClockSpeed, TheStepClampJumpReplacesOnlyTheGamesBytesAndTheUnloadPutsThem
 }
 
 TEST_F(ClockSpeed, ANullCounterPointerIsRefusedWithoutAWrite) { EXPECT_EQ(scaledQueryPerformanceCounter(nullptr), 0); }
+
+// A replacement may read a real pointer at any moment and call through it later, after the
+// clocks were detached and attached again: every value the pointers ever held reaches the real
+// clock. Had one held the clock's own entry point while detached, calling it after the
+// re-attach would run the replacement inside itself.
+TEST_F(ClockSpeed, EveryValueTheRealPointersHeldReachesTheRealClock) {
+  std::vector<QueryPerformanceCounterFn> held;
+  installClockHooks();
+  held.push_back(clockSpeed.realQueryPerformanceCounter);
+  applyClockSpeed(1.0f);  // no offset: detached
+  ASSERT_FALSE(clockSpeed.clockHooksInstalled);
+  held.push_back(clockSpeed.realQueryPerformanceCounter);
+  applyClockSpeed(3.0f);
+  ASSERT_TRUE(clockSpeed.clockHooksInstalled);
+  held.push_back(clockSpeed.realQueryPerformanceCounter);
+  advanceRealClocks(100, 100000);
+  ASSERT_NE(processCounter(), fakeClocks.counter.load()) << "the hooked counter runs three times as fast";
+  for (QueryPerformanceCounterFn real : held) {
+    int64_t count = 0;
+    EXPECT_EQ(real(&count), 1);
+    EXPECT_EQ(count, fakeClocks.counter.load()) << "a held pointer ran the replacement";
+  }
+  EXPECT_TRUE(realClocksAreTrampolines());
+}
+
+// An attach that cannot hold every thread still (here: one blocks the holding signal) writes no
+// clock's entry point and leaves the clocks uninstalled; the next call attaches all three.
+TEST_F(ClockSpeed, AnAttachThatCannotBeWrittenChangesNoClockAndIsTriedAgain) {
+  std::atomic<bool> blocking{false}, stop{false};
+  std::thread unheld([&] {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    blocking = true;
+    while (!stop) std::this_thread::yield();
+  });
+  while (!blocking) std::this_thread::yield();
+  applyClockSpeed(2.0f);
+  stop = true;
+  unheld.join();
+  EXPECT_FALSE(clockSpeed.clockHooksInstalled);
+  EXPECT_TRUE(allEntriesRestored()) << "a clock's entry point was written";
+  EXPECT_EQ(clockSpeed.clockFactor, 2.0) << "the speed is kept for when the clocks can be hooked";
+  advanceRealClocks(10, 10);
+  EXPECT_EQ(processGetTickCount(), fakeClocks.ticks.load());
+  EXPECT_EQ(realPerformanceCounter(), fakeClocks.counter.load());
+
+  applyClockSpeed(2.0f);
+  ASSERT_TRUE(clockSpeed.clockHooksInstalled);
+  EXPECT_TRUE(noEntryRestored());
+  advanceRealClocks(10, 10);
+  EXPECT_EQ(processGetTickCount(), fakeClocks.ticks.load() + 10);
+}
 
 // Readers on other threads while the main thread changes the speed over and over: each
 // reader's clock never goes backwards, which a torn or mixed set of origins would break.

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "hooking/hook_engine.h"
 #include "host/host_code.h"
 #include "host/patch_table.h"
 #include "time/clock_speed.h"
@@ -71,6 +72,11 @@ class ClockSpeedUnderWine : public ::testing::Test {
 
   void TearDown() override {
     removeClockHooks();
+    EXPECT_EQ(hookUninitialise(), HookStatus::Ok);
+    clockSpeed.realGetTickCount = nullptr;
+    clockSpeed.realGetTickCount64 = nullptr;
+    clockSpeed.realQueryPerformanceCounter = nullptr;
+    for (void*& clock : clockSpeed.hookedClocks) clock = nullptr;
     clockSpeed.clockFactor = 1.0;
     clockSpeed.stepClampJumped = false;
     overrideHostBase(0);
@@ -103,9 +109,13 @@ TEST_F(ClockSpeedUnderWine, OneWhileTheClocksReadTheRealTimeRestoresTheRealFunct
   applyClockSpeed(1.0f);  // no other speed since the install: no offset
   EXPECT_FALSE(clockSpeed.clockHooksInstalled);
   EXPECT_TRUE(entriesRestored()) << "the real functions' first bytes are back";
-  EXPECT_EQ(reinterpret_cast<void*>(clockSpeed.realQueryPerformanceCounter), reinterpret_cast<void*>(counter));
-  EXPECT_EQ(reinterpret_cast<void*>(clockSpeed.realGetTickCount), reinterpret_cast<void*>(ticks));
-  EXPECT_EQ(reinterpret_cast<void*>(clockSpeed.realGetTickCount64), reinterpret_cast<void*>(ticks64));
+  // The real pointers keep their trampolines, never the clocks themselves, and reach the clocks.
+  EXPECT_NE(reinterpret_cast<void*>(clockSpeed.realQueryPerformanceCounter), reinterpret_cast<void*>(counter));
+  EXPECT_NE(reinterpret_cast<void*>(clockSpeed.realGetTickCount), reinterpret_cast<void*>(ticks));
+  EXPECT_NE(reinterpret_cast<void*>(clockSpeed.realGetTickCount64), reinterpret_cast<void*>(ticks64));
+  const ULONGLONG realTicks64 = clockSpeed.realGetTickCount64();
+  EXPECT_LE(realTicks64, ticks64());
+  EXPECT_GE(realTicks64 + 1000, ticks64());
   const Rates afterOne = measureRates(counter, ticks);
   EXPECT_NEAR(afterOne.counter, 1.0, 0.1);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Three clock functions of the test program standing in for Kernel32's: each begins with the
 // prologue the real ones have (8B FF 55 8B EC: mov edi,edi; push ebp; mov ebp,esp), so the
-// clock transactions hook them as they would the real ones. They read the values below, or,
+// clock hooks take them as they would the real ones. They read the values below, or,
 // with `live` set, the monotonic clock of the system in microseconds.
 #include <atomic>
 #include <cstdint>

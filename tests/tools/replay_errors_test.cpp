@@ -146,6 +146,11 @@ TEST_F(ErrorTest, MissingFilesAndUnknownNamesAreErrors) {
   };
   writeFile("take.qfr", header(1.0f / 60, 1));
   std::filesystem::create_directory("folder.qfr");
+  writeFile("kept.gdr", "an earlier conversion");
+  std::filesystem::permissions(
+      "kept.gdr",
+      std::filesystem::perms::owner_write | std::filesystem::perms::group_write | std::filesystem::perms::others_write,
+      std::filesystem::perm_options::remove);
   const Case cases[] = {
       {"a missing replay",
        {"info", "missing.qfr"},
@@ -170,6 +175,9 @@ TEST_F(ErrorTest, MissingFilesAndUnknownNamesAreErrors) {
       {"an output that is a folder",
        {"convert", "take.qfr", "folder.qfr"},
        "dava-replay: error: folder.qfr: cannot write: Is a directory\n"},
+      {"an output that is read-only",
+       {"convert", "take.qfr", "kept.gdr"},
+       "dava-replay: error: kept.gdr: cannot write: the file is read-only\n"},
       {"a timeline in a format not written",
        {"plot", "take.qfr", "-o", "take.pdf"},
        "dava-replay: error: take.pdf: the timeline is written as .svg or .png (or SVG to \"-\")\n"},
@@ -180,6 +188,7 @@ TEST_F(ErrorTest, MissingFilesAndUnknownNamesAreErrors) {
     EXPECT_EQ(run.status, 1) << c.arguments[1];
     EXPECT_EQ(run.err, c.error);
   }
+  EXPECT_EQ(readText("kept.gdr"), "an earlier conversion");
 }
 
 TEST_F(ErrorTest, BadArgumentsExitWithTwoAndOneLine) {

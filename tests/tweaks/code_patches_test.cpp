@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "hooking/hook_engine.h"
-#include "host/hook_points.h"
+#include "host/game_functions.h"
 #include "host/host_code.h"
 #include "platform/os_code.h"
 #include "startup/hook_table.h"
@@ -57,7 +57,7 @@ void resetTweaks() {
   tweaks.fastRespawnApplied = false;
   tweaks.disableDeathEffect = false;
   tweaks.deathEffectSuppressed = false;
-  tweaks.realDeathEffect = nullptr;
+  gameDeathEffect.real = nullptr;
   tweaks.practiceMusic = false;
   tweaks.practiceMusicPatched = false;
 }
@@ -277,10 +277,10 @@ class DeathEffect : public CodePatches {
     const uint32_t counter = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&deathEffectRuns));
     uint8_t code[] = {0x8B, 0xFF, 0x55, 0x8B, 0xEC, 0xFF, 0x05, 0, 0, 0, 0, 0xB8, 0x2A, 0, 0, 0, 0x5D, 0xC3};
     std::memcpy(code + 7, &counter, sizeof counter);
-    std::memcpy(image + deathEffectOffset, code, sizeof code);
+    std::memcpy(image + gameDeathEffect.place.offset, code, sizeof code);
     deathEffectRuns = 0;
     hookInitialise();
-    createHooks(afterOverlayHookPoints, afterOverlayHookPointCount);
+    createHooks(afterOverlayHooks());
     hookEnableAll();
   }
   void TearDown() override {
@@ -288,27 +288,27 @@ class DeathEffect : public CodePatches {
     CodePatches::TearDown();
   }
   // The game calls its function; the hook is in the way.
-  int gameDeathEffect(void* object) {
-    DeathEffectFn volatile function = reinterpret_cast<DeathEffectFn>(image + deathEffectOffset);
+  int gameCallsDeathEffect(void* object) {
+    DeathEffectFn volatile function = reinterpret_cast<DeathEffectFn>(image + gameDeathEffect.place.offset);
     return function(object);
   }
 };
 
 TEST_F(DeathEffect, IsHookedWithoutTheSwitchAndPassesCallsThrough) {
-  ASSERT_NE(tweaks.realDeathEffect, nullptr);
+  ASSERT_NE(gameDeathEffect.real, nullptr);
   int object = 0;
-  EXPECT_EQ(gameDeathEffect(&object), 42);
+  EXPECT_EQ(gameCallsDeathEffect(&object), 42);
   EXPECT_EQ(deathEffectRuns, 1);
 }
 
 TEST_F(DeathEffect, SuppressedItReturnsOneWithoutRunningAndSwitchedOffItRunsAgain) {
   int object = 0;
   click(tweaks.disableDeathEffect, true, disableDeathEffectClicked);
-  EXPECT_EQ(gameDeathEffect(&object), 1);
-  EXPECT_EQ(gameDeathEffect(&object), 1);
+  EXPECT_EQ(gameCallsDeathEffect(&object), 1);
+  EXPECT_EQ(gameCallsDeathEffect(&object), 1);
   EXPECT_EQ(deathEffectRuns, 0);
   click(tweaks.disableDeathEffect, false, disableDeathEffectClicked);
-  EXPECT_EQ(gameDeathEffect(&object), 42);
+  EXPECT_EQ(gameCallsDeathEffect(&object), 42);
   EXPECT_EQ(deathEffectRuns, 1);
 }
 

@@ -1,16 +1,18 @@
-// The rendering seam on Windows. The encoder's standard input is one end of a loopback TCP
-// connection: a Windows encoder reads it like a file, and a Linux encoder started by Wine gets it
+// The child process seam on Windows. The program's standard input is one end of a loopback TCP
+// connection: a Windows program reads it like a file, and a Linux program started by Wine gets it
 // as a Unix socket (Wine hands a child only handles that have a Unix descriptor; an anonymous
 // pipe arrives as /dev/null).
 //
-// Paths and the command line are UTF-8 in the render and go to the wide-character API as UTF-16,
-// so that a game folder, replay name or encoder path of any letters works (the ANSI API takes
-// only the letters of the system's code page).
+// Paths and the command line are UTF-8 and go to the wide-character API as UTF-16, so that a
+// game folder, replay name or program path of any letters works (the ANSI API takes only the
+// letters of the system's code page). The command line goes to CreateProcessW as it is, and the
+// program reads its arguments from it (platform/command_line.h); no shell reads it.
 //
 // Wine starts a Linux program given by path, but gives back no process handle: there is nothing
-// to wait for and no exit code. Such an encoder is therefore run through /bin/sh, which writes
-// the encoder's exit status to a file once it has ended; a Windows encoder is waited for through
-// its process handle.
+// to wait for and no exit code. Such a program is therefore started as the arguments of
+// /bin/sh -c 'SCRIPT' (through "$@", which hands them on as they are and reads none of them),
+// and the script writes the program's exit status to a file once it has ended; a Windows program
+// is waited for through its process handle.
 #include <winsock2.h>
 // after winsock2.h, which must come first
 #include <windows.h>
@@ -18,13 +20,15 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/command_line.h"
+#include "platform/os_child_process.h"
 #include "platform/wide_text.h"
-#include "render/render_platform.h"
 
-struct EncoderProcess {
+struct OsChildProcess {
+  std::string name;               // what messages call it
   SOCKET input = INVALID_SOCKET;  // our end of the connection
-  HANDLE process = nullptr;       // a Windows encoder's process; none for a Linux one
-  std::string exitCodePath;       // where the shell around a Linux encoder writes its status
+  HANDLE process = nullptr;       // a Windows program's process; none for a Linux one
+  std::string exitStatusPath;     // where the shell around a Linux program writes its status
 };
 
 namespace {
@@ -62,9 +66,9 @@ bool socketsReady() {
 
 // Both ends of a loopback connection; the child's end is inheritable. The sockets are made
 // without the overlapped flag so that a child may use ReadFile on its end.
-bool connectedPair(SOCKET& ours, SOCKET& theirs, std::string& error) {
+bool connectedPair(SOCKET& ours, SOCKET& theirs, const std::string& name, std::string& error) {
   ours = theirs = INVALID_SOCKET;
-  SOCKET listener = WSASocketA(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0);
+  SOCKET listener = WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -72,7 +76,7 @@ bool connectedPair(SOCKET& ours, SOCKET& theirs, std::string& error) {
   bool ok = listener != INVALID_SOCKET && bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
             listen(listener, 1) == 0 && getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0;
   if (ok) {
-    ours = WSASocketA(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0);
+    ours = WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0);
     ok = ours != INVALID_SOCKET && connect(ours, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   }
   if (ok) {
@@ -81,31 +85,13 @@ bool connectedPair(SOCKET& ours, SOCKET& theirs, std::string& error) {
          SetHandleInformation(reinterpret_cast<HANDLE>(theirs), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
   }
   if (!ok) {
-    error = lastError("cannot make the encoder's input", static_cast<DWORD>(WSAGetLastError()));
+    error = lastError("cannot make " + name + "'s input", static_cast<DWORD>(WSAGetLastError()));
     if (ours != INVALID_SOCKET) closesocket(ours);
     if (theirs != INVALID_SOCKET) closesocket(theirs);
     ours = theirs = INVALID_SOCKET;
   }
   if (listener != INVALID_SOCKET) closesocket(listener);
   return ok;
-}
-
-// The command line's first argument and the text after it.
-void splitProgram(const std::string& commandLine, std::string& program, std::string& rest) {
-  size_t at = commandLine.find_first_not_of(" \t");
-  if (at == std::string::npos) at = commandLine.size();
-  size_t end;
-  if (at < commandLine.size() && commandLine[at] == '"') {
-    end = commandLine.find('"', at + 1);
-    program = commandLine.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
-    end = end == std::string::npos ? commandLine.size() : end + 1;
-  } else {
-    end = commandLine.find_first_of(" \t", at);
-    if (end == std::string::npos) end = commandLine.size();
-    program = commandLine.substr(at, end - at);
-  }
-  const size_t next = commandLine.find_first_not_of(" \t", end);
-  rest = next == std::string::npos ? "" : commandLine.substr(next);
 }
 
 // True for a Linux executable, which only Wine can start.
@@ -118,7 +104,7 @@ bool isLinuxProgram(const std::string& path) {
 std::string unixPath(const std::string& path) {
   using ToUnix = char*(CDECL*)(const WCHAR*);
   const auto toUnix = reinterpret_cast<ToUnix>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
   if (!toUnix) return "";
   const std::wstring wide = widePath(path);
   if (wide.empty()) return "";
@@ -127,24 +113,6 @@ std::string unixPath(const std::string& path) {
   std::string result = converted;
   HeapFree(GetProcessHeap(), 0, converted);
   return result;
-}
-
-// One argument quoted for the command-line reading of the C runtime (and of Wine's start of a
-// Unix program): backslashes before a quote doubled, quotes escaped.
-std::string quoted(const std::string& argument) {
-  std::string out = "\"";
-  size_t backslashes = 0;
-  for (const char c : argument) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
-    backslashes = 0;
-    out += c;
-  }
-  out.append(backslashes * 2, '\\');
-  return out + "\"";
 }
 
 bool fileExists(const std::string& path) {
@@ -175,15 +143,14 @@ std::string searchPath(const std::string& name) {
 
 }  // namespace
 
-EncoderProcess* encoderStart(const EncoderLaunch& launch, std::string& error) {
+OsChildProcess* osStartChild(const OsChildLaunch& launch, std::string& error) {
   if (!socketsReady()) {
     error = "Windows sockets are not available";
     return nullptr;
   }
-  std::string program, rest;
-  splitProgram(launch.commandLine, program, rest);
+  const auto [program, rest] = commandProgram(launch.commandLine);
   if (program.empty()) {
-    error = "the encoder command names no program";
+    error = launch.name + " command names no program";
     return nullptr;
   }
   if (!fileExists(program)) {
@@ -199,14 +166,15 @@ EncoderProcess* encoderStart(const EncoderLaunch& launch, std::string& error) {
       return nullptr;
     }
     // sh -c SCRIPT sh LOG STATUS PROGRAM ARGUMENTS...
-    commandLine = "/bin/sh -c " + quoted("log=$1; status=$2; shift 2; \"$@\" >>\"$log\" 2>&1; echo $? >\"$status\"") +
-                  " sh " + quoted(launch.logPath) + " " + quoted(launch.exitCodePath) + " " + quoted(unixProgram) +
-                  " " + rest;
+    commandLine = "/bin/sh -c " +
+                  quotedArgument("log=$1; status=$2; shift 2; \"$@\" >>\"$log\" 2>&1; echo $? >\"$status\"") + " sh " +
+                  quotedArgument(launch.logPath) + " " + quotedArgument(launch.exitStatusPath) + " " +
+                  quotedArgument(unixProgram) + " " + rest;
   }
 
   std::wstring wideCommandLine;
   if (!toWide(commandLine, wideCommandLine)) {
-    error = "the encoder command is not valid UTF-8";
+    error = launch.name + " command is not valid UTF-8";
     return nullptr;
   }
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -217,7 +185,7 @@ EncoderProcess* encoderStart(const EncoderLaunch& launch, std::string& error) {
     return nullptr;
   }
   SOCKET ours, theirs;
-  if (!connectedPair(ours, theirs, error)) {
+  if (!connectedPair(ours, theirs, launch.name, error)) {
     CloseHandle(log);
     return nullptr;
   }
@@ -241,28 +209,29 @@ EncoderProcess* encoderStart(const EncoderLaunch& launch, std::string& error) {
     return nullptr;
   }
   if (started.hThread) CloseHandle(started.hThread);
-  auto* process = new EncoderProcess;
-  process->input = ours;
-  process->process = started.hProcess;
-  process->exitCodePath = launch.exitCodePath;
-  if (!process->process && !linuxProgram) {
-    encoderRelease(process);
-    error = "the encoder started without a process to wait for";
+  auto* child = new OsChildProcess;
+  child->name = launch.name;
+  child->input = ours;
+  child->process = started.hProcess;
+  child->exitStatusPath = launch.exitStatusPath;
+  if (!child->process && !linuxProgram) {
+    osReleaseChild(child);
+    error = launch.name + " started without a process to wait for";
     return nullptr;
   }
-  return process;
+  return child;
 }
 
-bool encoderWrite(EncoderProcess* process, const void* bytes, size_t size, std::string& error) {
+bool osWriteToChild(OsChildProcess* child, const void* bytes, size_t size, std::string& error) {
   const auto* next = static_cast<const char*>(bytes);
   while (size > 0) {
     const int chunk = size < (1u << 20) ? static_cast<int>(size) : (1 << 20);
-    const int sent = send(process->input, next, chunk, 0);
+    const int sent = send(child->input, next, chunk, 0);
     if (sent <= 0) {
       const int code = WSAGetLastError();
       error = code == WSAECONNRESET || code == WSAECONNABORTED || code == WSAESHUTDOWN
-                  ? "the encoder exited early"
-                  : lastError("cannot write to the encoder", static_cast<DWORD>(code));
+                  ? child->name + " exited early"
+                  : lastError("cannot write to " + child->name, static_cast<DWORD>(code));
       return false;
     }
     next += sent;
@@ -271,55 +240,56 @@ bool encoderWrite(EncoderProcess* process, const void* bytes, size_t size, std::
   return true;
 }
 
-void encoderInterrupt(EncoderProcess* process) {
-  if (process->input != INVALID_SOCKET) shutdown(process->input, SD_BOTH);
+void osInterruptChild(OsChildProcess* child) {
+  if (child->input != INVALID_SOCKET) shutdown(child->input, SD_BOTH);
 }
 
-bool encoderFinish(EncoderProcess* process, int timeoutMs, int& exitCode, std::string& error) {
-  if (process->input != INVALID_SOCKET) {
-    shutdown(process->input, SD_SEND);
-    closesocket(process->input);
-    process->input = INVALID_SOCKET;
+bool osFinishChild(OsChildProcess* child, int timeoutMs, int& exitCode, std::string& error) {
+  if (child->input != INVALID_SOCKET) {
+    shutdown(child->input, SD_SEND);
+    closesocket(child->input);
+    child->input = INVALID_SOCKET;
   }
-  if (process->process) {
-    if (WaitForSingleObject(process->process, static_cast<DWORD>(timeoutMs)) != WAIT_OBJECT_0) {
-      error = "the encoder did not finish within " + std::to_string(timeoutMs / 1000) + " s";
+  const std::string tooLong = child->name + " did not finish within " + std::to_string(timeoutMs / 1000) + " s";
+  if (child->process) {
+    if (WaitForSingleObject(child->process, static_cast<DWORD>(timeoutMs)) != WAIT_OBJECT_0) {
+      error = tooLong;
       return false;
     }
     DWORD code = 0;
-    if (!GetExitCodeProcess(process->process, &code)) {
-      error = lastError("cannot read the encoder's exit code", GetLastError());
+    if (!GetExitCodeProcess(child->process, &code)) {
+      error = lastError("cannot read " + child->name + "'s exit code", GetLastError());
       return false;
     }
     exitCode = static_cast<int>(code);
     return true;
   }
-  // A Linux encoder: its shell writes the status once the encoder has ended.
+  // A Linux program: its shell writes the status once the program has ended.
   for (int waited = 0; waited < timeoutMs; waited += 10) {
     std::string status;
     int code = 0;
     // The shell writes "N\n"; a status file still empty is not written yet.
-    if (readStart(process->exitCodePath, 16, status) && std::sscanf(status.c_str(), "%d", &code) == 1) {
+    if (readStart(child->exitStatusPath, 16, status) && std::sscanf(status.c_str(), "%d", &code) == 1) {
       exitCode = code;
       return true;
     }
     Sleep(10);
   }
-  error = "the encoder did not finish within " + std::to_string(timeoutMs / 1000) + " s";
+  error = tooLong;
   return false;
 }
 
-void encoderRelease(EncoderProcess* process) {
-  if (!process) return;
-  if (process->input != INVALID_SOCKET) closesocket(process->input);
-  if (process->process) {
-    if (WaitForSingleObject(process->process, 0) == WAIT_TIMEOUT) TerminateProcess(process->process, 1);
-    CloseHandle(process->process);
+void osReleaseChild(OsChildProcess* child) {
+  if (!child) return;
+  if (child->input != INVALID_SOCKET) closesocket(child->input);
+  if (child->process) {
+    if (WaitForSingleObject(child->process, 0) == WAIT_TIMEOUT) TerminateProcess(child->process, 1);
+    CloseHandle(child->process);
   }
-  delete process;
+  delete child;
 }
 
-std::string locateEncoder(const char* name) {
+std::string osFindProgram(const char* name) {
   std::string beside =
       filledText([](wchar_t* buffer, DWORD size) { return GetModuleFileNameW(nullptr, buffer, size); });
   if (!beside.empty()) {
@@ -328,36 +298,33 @@ std::string locateEncoder(const char* name) {
     if (fileExists(beside)) return beside;
   }
   if (std::string found = searchPath(name); !found.empty()) return found;
-  // Under Wine a Linux encoder on the PATH has no ".exe".
+  // Under Wine a Linux program on the PATH has no ".exe".
   std::string bare = name;
   if (bare.size() > 4 && bare.compare(bare.size() - 4, 4, ".exe") == 0) bare.resize(bare.size() - 4);
   if (std::string found = searchPath(bare); !found.empty() && isLinuxProgram(found)) return found;
   return "";
 }
 
-bool renderEnsureFolder(const char* path) {
-  return CreateDirectoryW(widePath(path).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+std::string osThisModuleFolder() {
+  HMODULE module = nullptr;
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                          reinterpret_cast<LPCWSTR>(reinterpret_cast<void*>(&osThisModuleFolder)), &module))
+    return "";
+  const std::string path =
+      filledText([module](wchar_t* buffer, DWORD size) { return GetModuleFileNameW(module, buffer, size); });
+  const size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
-bool renderMoveOver(const char* from, const char* to) {
-  return MoveFileExW(widePath(from).c_str(), widePath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-}
-
-void renderRemoveFile(const char* path) { DeleteFileW(widePath(path).c_str()); }
-
-bool renderDrawableSize(void* deviceContext, int& width, int& height) {
-  RECT client{};
-  const HWND window = WindowFromDC(static_cast<HDC>(deviceContext));
-  if (!window || !GetClientRect(window, &client)) return false;
-  width = client.right - client.left;
-  height = client.bottom - client.top;
-  return width > 0 && height > 0;
-}
-
-void* renderGlFunction(const char* name) {
-  const PROC extension = wglGetProcAddress(name);
-  const auto value = reinterpret_cast<intptr_t>(extension);
-  if (extension && value != 1 && value != 2 && value != 3 && value != -1) return reinterpret_cast<void*>(extension);
-  HMODULE opengl = GetModuleHandleA("opengl32.dll");
-  return opengl ? reinterpret_cast<void*>(GetProcAddress(opengl, name)) : nullptr;
+std::string osPathForProgram(const std::string& programPath, const std::string& path) {
+  if (!isLinuxProgram(programPath)) return path;
+  const bool absolute = (path.size() > 2 && path[1] == ':') || path.rfind("\\\\", 0) == 0;
+  if (absolute) {
+    const std::string mapped = unixPath(path);
+    return mapped.empty() ? path : mapped;
+  }
+  std::string relative = path;  // from the same current folder, with the separator Linux reads
+  for (char& c : relative)
+    if (c == '\\') c = '/';
+  return relative;
 }

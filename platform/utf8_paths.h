@@ -1,7 +1,9 @@
 #pragma once
-// Paths in clicks/ are UTF-8 text. std::filesystem takes a path as UTF-8 only from char8_t text
-// (from char it would use the code page on Windows) and gives it back as UTF-8 the same way, and
-// it opens files through the wide API on Windows: every path of clicks/ goes through these two.
+// UTF-8 paths as std::filesystem paths and back, for the code that names files to the standard
+// library (std::filesystem, file streams): std::filesystem takes a path as UTF-8 only from char8_t
+// text (from char it would use the code page on Windows) and gives it back as UTF-8 the same way,
+// and it opens files through the wide API on Windows. Every such path goes through these two; the
+// OS seams' own calls convert with platform/wide_text.h.
 #include <filesystem>
 #include <string>
 
