@@ -257,10 +257,11 @@ struct TextReader {
     const auto [afterFrame, error] = std::from_chars(at, end, input.frame);
     if (error != std::errc() || afterFrame == end || *afterFrame != ' ') return false;
     std::string_view rest(afterFrame, static_cast<size_t>(end - afterFrame));
-    if (rest.substr(0, 7) == " press ") {
+    // Bytes of a known length, compared in place.
+    if (rest.size() >= 7 && std::memcmp(rest.data(), " press ", 7) == 0) {
       input.pressed = true;
       rest.remove_prefix(7);
-    } else if (rest.substr(0, 9) == " release ") {
+    } else if (rest.size() >= 9 && std::memcmp(rest.data(), " release ", 9) == 0) {
       rest.remove_prefix(9);
     } else {
       return false;
@@ -270,7 +271,7 @@ struct TextReader {
     input.playerFlag = *flag;
     rest.remove_prefix(1);
     if (*positions) {
-      if (rest.substr(0, 3) != " x ") return false;
+      if (rest.size() < 3 || std::memcmp(rest.data(), " x ", 3) != 0) return false;
       const std::string_view decimal = rest.substr(3);
       if (decimal.find_first_of(" \t") != std::string_view::npos) return false;
       const auto x = floatOf(decimal, "");
