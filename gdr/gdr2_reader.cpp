@@ -130,49 +130,73 @@ struct RunReader {
 // general merge below decodes, without its per-input choices, and returns false, at the input
 // where it stopped, at anything that the general merge would refuse or read otherwise (a varint
 // of over 5 bytes, a frame past 32 bits, the data ending inside a value): that one then reads
-// the runs again and says what is wrong.
+// the runs again and says what is wrong. Frames are 32-bit: a frame below 2^31 plus a delta
+// below 2^31 (a fifth varint byte of at most 0x0F) cannot wrap.
 struct PlainRun {
   const uint8_t* at;
   const uint8_t* end;
   size_t left;  // SIZE_MAX: until the data ends
-  bool playerTwo;
-  uint64_t frame = 0;
-  bool has = false;  // the next input is held in frame and down
-  bool down = false;
-
-  bool next() {
-    if (left == 0 || (left == static_cast<size_t>(-1) && at == end)) return !(has = false);
-    uint64_t value = 0;
-    for (unsigned shift = 0;; shift += 7) {
-      if (at == end || shift > 28) return false;
-      const uint8_t byte = *at++;
-      value |= static_cast<uint64_t>(byte & 0x7F) << shift;
-      if (!(byte & 0x80)) break;
-    }
-    frame += value >> 1;
-    if (frame > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return false;
-    down = (value & 1) != 0;
-    if (left != static_cast<size_t>(-1)) --left;
-    return has = true;
-  }
 };
 
+// A run's next input into `frame` and `down`: frame 2^32 - 1, above every frame, once the run has
+// no more; false where the general merge must read it.
+inline bool nextPlain(PlainRun& run, uint32_t& frame, bool& down) {
+  if (run.left == 0 || (run.left == static_cast<size_t>(-1) && run.at == run.end)) {
+    frame = UINT32_MAX;
+    return true;
+  }
+  const uint8_t* at = run.at;
+  if (at == run.end) return false;
+  uint32_t value = *at++;
+  if (value >= 0x80) {
+    value &= 0x7F;
+    for (unsigned shift = 7;; shift += 7) {
+      if (at == run.end) return false;
+      const uint32_t byte = *at++;
+      if (shift == 28) {
+        if (byte > 0x0F) return false;  // a sixth byte, or a delta of 2^31 or more
+        value |= byte << 28;
+        break;
+      }
+      value |= (byte & 0x7F) << shift;
+      if (byte < 0x80) break;
+    }
+  }
+  run.at = at;
+  frame += value >> 1;
+  if (frame > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) return false;
+  down = (value & 1) != 0;
+  if (run.left != static_cast<size_t>(-1)) --run.left;
+  return true;
+}
+
+// Player one first at a tie. Each input is stored whole from one made Input, then given its
+// fields where it lies: an Input put together on the stack in pieces and copied whole would be
+// read back before its pieces are written out, a stall on every input.
 bool mergePlainRuns(GdrReplay& gdr, PlainRun one, PlainRun two, size_t& count) {
   std::vector<Input>& inputs = gdr.replay.inputs;
   const Input blank = makeInput(0, false, false);
-  if (!one.next() || !two.next()) return false;
-  for (; one.has || two.has; ++count) {
-    PlainRun& taken = !one.has || (two.has && two.frame < one.frame) ? two : one;
+  uint32_t frameOne = 0, frameTwo = 0;
+  bool downOne = false, downTwo = false;
+  if (!nextPlain(one, frameOne, downOne) || !nextPlain(two, frameTwo, downTwo)) return false;
+  for (;; ++count) {
+    const bool takeTwo = frameTwo < frameOne;
+    if (!takeTwo && frameOne == UINT32_MAX) return true;  // both runs are done
     if (inputs.size() == inputs.capacity())  // the file said it holds fewer inputs: grown as addGdrInput grows
       reserveInputs(gdr.replay, inputs.empty() ? 1 : 2 * inputs.size(), osAdviseFreshBlock);
-    Input input = blank;
-    input.frame = static_cast<int32_t>(taken.frame);
-    input.pressed = taken.down;
-    input.playerFlag = playerFlagOf(taken.playerTwo);
-    inputs.push_back(input);
-    if (!taken.next()) return false;
+    inputs.push_back(blank);
+    Input& input = inputs.back();
+    input.playerFlag = playerFlagOf(takeTwo);
+    if (takeTwo) {
+      input.frame = static_cast<int32_t>(frameTwo);
+      input.pressed = downTwo;
+      if (!nextPlain(two, frameTwo, downTwo)) return false;
+    } else {
+      input.frame = static_cast<int32_t>(frameOne);
+      input.pressed = downOne;
+      if (!nextPlain(one, frameOne, downOne)) return false;
+    }
   }
-  return true;
 }
 
 bool isDavaExtension(std::string_view block) {
@@ -268,8 +292,7 @@ GdrReplay readGdr2(const uint8_t* data, size_t size, bool plainRunsFirst) {
   size_t count = 0;
   if (plainRunsFirst && tag.empty() && !info.platformer) {
     const uint8_t* twoAt = data + two.cursor.offset;
-    if (mergePlainRuns(gdr, {data + inputsAt, twoAt, p1, false}, {twoAt, data + size, static_cast<size_t>(-1), true},
-                       count)) {
+    if (mergePlainRuns(gdr, {data + inputsAt, twoAt, p1}, {twoAt, data + size, static_cast<size_t>(-1)}, count)) {
       noteTheCount(gdr, count, declared);
       gdr.readBy = {true, count};
       return gdr;

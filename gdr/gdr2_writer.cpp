@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <numeric>
+#include <string>
 
 #include "gdr/gdr2_layout.h"
 #include "gdr/gdr_inputs.h"
@@ -20,8 +21,14 @@ std::string plural(size_t count, const char* word) {
 struct Gdr2Out {
   SinkBuffer& out;
 
-  void varint(uint64_t value) {
+  // Inline: an input's varint, mostly one byte, is written a million times for a long replay.
+  [[gnu::always_inline]] void varint(uint64_t value) {
     char* bytes = out.room(gdr2LongestVarint);
+    if (value < 0x80) {
+      bytes[0] = static_cast<char>(value);
+      ++out.used;
+      return;
+    }
     size_t used = 0;
     while (value >= 0x80) {
       bytes[used++] = static_cast<char>(value | 0x80);
@@ -80,27 +87,36 @@ void writeWith(const GdrReplay& gdr, size_t count, bool allJump, InputAt inputAt
   // the two players by frame (x for positions) and takes player one first at a tie, gives back
   // the order of the inputs as they are.
   size_t keptCount[2] = {0, 0}, outOfOrder[2] = {0, 0};
-  bool hasNext[2] = {false, false}, mergeKeepsOrder = true;
-  int32_t nextFrame[2] = {0, 0};
-  double nextKey[2] = {0, 0};
-  for (size_t i = count; i-- > 0;) {
-    const GdrInput input = inputAt(i);
-    if (input.frame < 0)
-      ++negative;
-    else if (!kept(input))
-      ++badButtons;
-    if (!kept(input)) continue;
-    const int player = input.playerTwo, other = 1 - player;
-    if (hasNext[player] && nextFrame[player] < input.frame) ++outOfOrder[player];
-    float x;
-    setFloatFromBits(x, input.xBits);
-    const double key = positions ? static_cast<double>(x) : input.frame;
-    if (hasNext[other] && (player == 0 ? nextKey[other] < key : !(key < nextKey[other]))) mergeKeepsOrder = false;
-    hasNext[player] = true;
-    nextFrame[player] = input.frame;
-    nextKey[player] = key;
-    ++keptCount[player];
-  }
+  bool mergeKeepsOrder = true;
+  // The key the reader merges by: the frame, or the x position (a float compares as its double).
+  const auto analyse = [&](auto keyOf) {
+    bool hasNext[2] = {false, false};
+    int32_t nextFrame[2] = {0, 0};
+    decltype(keyOf(GdrInput{})) nextKey[2] = {0, 0};
+    for (size_t i = count; i-- > 0;) {
+      const GdrInput input = inputAt(i);
+      if (!kept(input)) {
+        ++(input.frame < 0 ? negative : badButtons);
+        continue;
+      }
+      const int player = input.playerTwo, other = 1 - player;
+      if (hasNext[player] && nextFrame[player] < input.frame) ++outOfOrder[player];
+      const auto key = keyOf(input);
+      if (hasNext[other] && (player == 0 ? nextKey[other] < key : !(key < nextKey[other]))) mergeKeepsOrder = false;
+      hasNext[player] = true;
+      nextFrame[player] = input.frame;
+      nextKey[player] = key;
+      ++keptCount[player];
+    }
+  };
+  if (positions)
+    analyse([](const GdrInput& input) {
+      float x;
+      setFloatFromBits(x, input.xBits);
+      return x;
+    });
+  else
+    analyse([](const GdrInput& input) { return input.frame; });
   if (negative)
     warnings.push_back(plural(negative, "input") + " at negative frames left out: GDR 2 counts frames from 0");
   if (badButtons)
@@ -191,20 +207,37 @@ void writeWith(const GdrReplay& gdr, size_t count, bool allJump, InputAt inputAt
   }
   out.varint(keptCount[0] + keptCount[1]);
   out.varint(keptCount[0]);
-  for (int player = 0; player < 2; ++player) {
-    int32_t frame = 0;
-    forEachOf(player, [&](size_t i, const GdrInput& input) {
-      const uint64_t delta = static_cast<uint64_t>(input.frame - frame);
-      frame = input.frame;
-      out.varint(platformer ? delta << 3 | uint64_t{input.button} << 1 | input.down : delta << 1 | input.down);
-      if (positions) {
-        out.varint(4);
-        out.bigEndian(input.xBits, 4);
-      } else if (otherBlocks) {
-        out.block(blockOf(i));
-      }
-    });
+  const auto writeInput = [&](Gdr2Out & to, int32_t & frame, size_t i, const GdrInput& input)
+      __attribute__((always_inline)) {
+    const uint64_t delta = static_cast<uint64_t>(input.frame - frame);
+    frame = input.frame;
+    to.varint(platformer ? delta << 3 | uint64_t{input.button} << 1 | input.down : delta << 1 | input.down);
+    if (positions) {
+      to.varint(4);
+      to.bigEndian(input.xBits, 4);
+    } else if (otherBlocks) {
+      to.block(blockOf(i));
+    }
+  };
+  if (outOfOrder[0] || outOfOrder[1]) {
+    for (int player = 0; player < 2; ++player) {
+      int32_t frame = 0;
+      forEachOf(player, [&](size_t i, const GdrInput& input) { writeInput(out, frame, i, input); });
+    }
+    return;
   }
+  // Both players in one pass over the inputs: player two's go to memory, and after player one's.
+  std::string playerTwo;
+  auto playerTwoBuffer = std::make_unique<SinkBuffer>(ByteSink{
+      [](void* context, const char* data, size_t size) { static_cast<std::string*>(context)->append(data, size); },
+      &playerTwo});
+  Gdr2Out two{*playerTwoBuffer};
+  int32_t frames[2] = {0, 0};
+  for (size_t i = 0; i < count; ++i)
+    if (const GdrInput input = inputAt(i); kept(input))
+      writeInput(input.playerTwo ? two : out, frames[input.playerTwo], i, input);
+  playerTwoBuffer->flush();
+  buffer.write(playerTwo.data(), playerTwo.size());
 }
 
 }  // namespace

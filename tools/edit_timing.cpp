@@ -100,21 +100,31 @@ void retimeFrames(ReplayDocument& document, float frameInterval, float speed, st
   std::vector<Previous> previous(2 * 256);
   std::string named;
   size_t collisions = 0;
-  for (InputCursor at(document); !at.atEnd(); at.next()) {
-    const SequenceInput input = at.current();
+  // Each input, numbered among all of them, and its frame, set where it is.
+  const auto retime = [&](const SequenceInput& input, size_t index, int32_t& frameOfInput) {
     const double exact = static_cast<double>(input.frame) * to / from;
     const std::optional<int32_t> frame = nearestFrame(exact);
     if (!frame)
-      throw std::runtime_error(document.path + ": " + describeInput(input, at.index(), false) +
-                               " would move to frame " + shortest(std::round(exact)) +
-                               ", past what a frame can count (32 bits)");
+      throw std::runtime_error(document.path + ": " + describeInput(input, index, false) + " would move to frame " +
+                               shortest(std::round(exact)) + ", past what a frame can count (32 bits)");
     Previous& before = previous[256 * playerIndex(input.playerFlag) + input.button];
     if (!positions && before.seen && before.retimed == *frame && before.frame != input.frame &&
         collisions++ < collisionsNamed)
-      named += std::string(named.empty() ? "" : "; ") + describeInput(input, at.index(), false) + " lands on frame " +
+      named += std::string(named.empty() ? "" : "; ") + describeInput(input, index, false) + " lands on frame " +
                std::to_string(*frame) + " with " + describeInput(before.input, before.index, false);
-    before = {true, input.frame, *frame, at.index(), input};
-    (at.onOther() ? document.otherInputs[at.other].frame : document.replay.inputs[at.jump].frame) = *frame;
+    before = {true, input.frame, *frame, index, input};
+    frameOfInput = *frame;
+  };
+  if (holdsJumpsAlone(document)) {
+    std::vector<Input>& inputs = document.replay.inputs;
+    for (size_t i = 0; i < inputs.size(); ++i)
+      retime({inputs[i].frame, bitsOfFloat(inputs[i].xPosition), static_cast<uint8_t>(gdrJumpButton),
+              inputs[i].playerFlag, inputs[i].pressed, nullptr},
+             i, inputs[i].frame);
+  } else {
+    for (InputCursor at(document); !at.atEnd(); at.next())
+      retime(at.current(), at.index(),
+             at.onOther() ? document.otherInputs[at.other].frame : document.replay.inputs[at.jump].frame);
   }
   if (collisions > collisionsNamed) named += "; and " + std::to_string(collisions - collisionsNamed) + " more";
   if (collisions)
@@ -136,6 +146,9 @@ void retimeFrames(ReplayDocument& document, float frameInterval, float speed, st
 void settleDuration(ReplayDocument& document) {
   if (!isGdr(document.format) || document.replay.positionMode) return;
   int32_t last = 0;
-  for (InputCursor at(document); !at.atEnd(); at.next()) last = std::max(last, at.current().frame);
+  if (holdsJumpsAlone(document))
+    for (const Input& input : document.replay.inputs) last = std::max(last, input.frame);
+  else
+    for (InputCursor at(document); !at.atEnd(); at.next()) last = std::max(last, at.current().frame);
   document.gdr.duration = last / document.gdr.frameRate;
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -30,6 +31,21 @@ inline double timeOf(const SequenceInput& input, bool positions) {
   if (!positions) return input.frame;
   float x;
   setFloatFromBits(x, input.xBits);
+  return x;
+}
+
+// Whether the document holds jump inputs alone, without another button's inputs or another
+// writer's data: then its Replay's list is the whole sequence, and the edits go through it
+// directly, a plain copy an input, instead of through InputCursor.
+inline bool holdsJumpsAlone(const ReplayDocument& document) {
+  return document.otherInputs.empty() && document.inputExtras.empty();
+}
+
+// The time of one of the Replay's inputs, as timeOf gives it for the same input.
+inline double timeOfJump(const Input& input, bool positions) {
+  if (!positions) return input.frame;
+  float x;
+  std::memcpy(&x, &input.xPosition, 4);
   return x;
 }
 

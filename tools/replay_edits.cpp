@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 
 #include "host/game_build.h"
+#include "platform/os_memory.h"
 #include "tools/edit_timing.h"
 #include "tools/input_sequence.h"
 #include "tools/player_numbers.h"
@@ -32,15 +34,19 @@ struct TimeRange {
 TimeRange timeRange(const ReplayDocument& document) {
   TimeRange range;
   double previous = -INFINITY;
-  for (InputCursor at(document); !at.atEnd(); at.next()) {
-    const double time = timeOf(at.current(), document.replay.positionMode);
+  const auto see = [&](double time) {
     range.inOrder = range.inOrder && time >= previous;
     previous = time;
-    if (std::isnan(time)) continue;
+    if (std::isnan(time)) return;
     range.first = range.any ? std::min(range.first, time) : time;
     range.last = range.any ? std::max(range.last, time) : time;
     range.any = true;
-  }
+  };
+  const bool positions = document.replay.positionMode;
+  if (holdsJumpsAlone(document))
+    for (const Input& input : document.replay.inputs) see(timeOfJump(input, positions));
+  else
+    for (InputCursor at(document); !at.atEnd(); at.next()) see(timeOf(at.current(), positions));
   return range;
 }
 
@@ -101,6 +107,7 @@ void warnOfDroppedData(const InputsBuilder& built, const ReplayDocument& base, c
 struct HeldButtons {
   uint8_t pressed[2][256] = {};
   void see(const SequenceInput& input) { pressed[playerIndex(input.playerFlag)][input.button] = input.pressed; }
+  void see(const Input& input) { pressed[playerIndex(input.playerFlag)][gdrJumpButton] = input.pressed; }
 };
 
 // Where a button is held just before a join in the part before it and not in the part after it
@@ -169,8 +176,12 @@ JoinCounts joinParts(InputsBuilder& out, const ReplayDocument& first, double at,
 // is what joinParts gives of the document with itself. No list is written past the place it is
 // read from: the inputs added at the join are no more than those of their button that the range
 // drops (a button's state changes inside the range only by its inputs there).
+JoinCounts cutJumpsInPlace(ReplayDocument& document, double from, double to, const JoinPlaces& places,
+                           EditWarnings& warnings);
+
 JoinCounts cutInPlace(ReplayDocument& document, double from, double to, const JoinPlaces& places,
                       EditWarnings& warnings) {
+  if (holdsJumpsAlone(document)) return cutJumpsInPlace(document, from, to, places, warnings);
   const bool positions = document.replay.positionMode;
   InPlaceRewrite rewrite{document};
   JoinCounts counts;
@@ -203,11 +214,61 @@ JoinCounts cutInPlace(ReplayDocument& document, double from, double to, const Jo
   return counts;
 }
 
+// cutInPlace on a document of jump inputs alone: the same pass over its Replay's list.
+JoinCounts cutJumpsInPlace(ReplayDocument& document, double from, double to, const JoinPlaces& places,
+                           EditWarnings& warnings) {
+  const bool positions = document.replay.positionMode;
+  std::vector<Input>& inputs = document.replay.inputs;
+  JoinCounts counts;
+  HeldButtons before, after;
+  size_t wrote = 0;
+  bool joined = false;
+  const auto join = [&] {
+    counts.added = addJoinInputs(
+        before, after, from, positions, places,
+        [&](const SequenceInput& input) {
+          Input& added = inputs[wrote++];
+          added = makeInput(input.frame, input.pressed, input.playerFlag);
+          setFloatFromBits(added.xPosition, input.xBits);
+        },
+        warnings);
+    joined = true;
+  };
+  const size_t count = inputs.size();
+  for (size_t read = 0; read < count; ++read) {
+    Input input = inputs[read];
+    const double time = timeOfJump(input, positions);
+    if (time < to) after.see(input);
+    if (time < from) {
+      before.see(input);
+      inputs[wrote++] = input;
+      ++counts.first;
+    } else if (!(time < to)) {
+      if (!joined) join();
+      if (positions) {
+        if (!std::isnan(input.xPosition)) input.xPosition += static_cast<float>(from - to);
+      } else {
+        input.frame = static_cast<int32_t>(input.frame + (from - to));
+      }
+      inputs[wrote++] = input;
+      ++counts.second;
+    }
+  }
+  if (!joined) join();
+  inputs.resize(wrote);
+  document.replay.framesInOrder = 0;
+  return counts;
+}
+
 // The splice of `second` into `first` from `at` on, in `first`'s own lists: its inputs before
 // `at` stay (moved up over those left out), then come the inputs at the join and `second`'s
 // inputs from `at` on. What it gives is what joinParts gives, without a copy of `first`.
+JoinCounts spliceJumpsInPlace(ReplayDocument& first, double at, const ReplayDocument& second, const JoinPlaces& places,
+                              EditWarnings& warnings);
+
 JoinCounts spliceInPlace(ReplayDocument& first, double at, const ReplayDocument& second, bool keepSecondData,
                          const JoinPlaces& places, EditWarnings& warnings) {
+  if (holdsJumpsAlone(first) && holdsJumpsAlone(second)) return spliceJumpsInPlace(first, at, second, places, warnings);
   const bool positions = first.replay.positionMode;
   JoinCounts counts;
   HeldButtons before, after;
@@ -236,6 +297,44 @@ JoinCounts spliceInPlace(ReplayDocument& first, double at, const ReplayDocument&
   return counts;
 }
 
+// spliceInPlace on two documents of jump inputs alone: the same passes over their Replays' lists.
+JoinCounts spliceJumpsInPlace(ReplayDocument& first, double at, const ReplayDocument& second, const JoinPlaces& places,
+                              EditWarnings& warnings) {
+  const bool positions = first.replay.positionMode;
+  std::vector<Input>& inputs = first.replay.inputs;
+  const std::vector<Input>& from = second.replay.inputs;
+  JoinCounts counts;
+  HeldButtons before, after;
+  size_t wrote = 0;
+  for (const Input& input : inputs) {
+    if (!(timeOfJump(input, positions) < at)) continue;
+    before.see(input);
+    inputs[wrote++] = input;
+  }
+  counts.first = wrote;
+  inputs.resize(wrote);
+  size_t later = 0;
+  for (const Input& input : from) {
+    if (timeOfJump(input, positions) < at)
+      after.see(input);
+    else
+      ++later;
+  }
+  std::vector<SequenceInput> joins;
+  counts.added = addJoinInputs(
+      before, after, at, positions, places, [&](const SequenceInput& input) { joins.push_back(input); }, warnings);
+  reserveInputs(first.replay, wrote + joins.size() + later, osAdviseFreshBlock);
+  for (const SequenceInput& join : joins) {
+    inputs.push_back(makeInput(join.frame, join.pressed, join.playerFlag));
+    setFloatFromBits(inputs.back().xPosition, join.xBits);
+  }
+  for (const Input& input : from)
+    if (!(timeOfJump(input, positions) < at)) inputs.push_back(input);
+  counts.second = later;
+  first.replay.framesInOrder = 0;
+  return counts;
+}
+
 // Inputs of the player whose playerFlag is given (jump and other buttons).
 size_t inputsOf(const ReplayDocument& document, bool playerFlag) {
   size_t count = 0;
@@ -250,8 +349,11 @@ void skipToPlayer(InputCursor& cursor, bool playerFlag) {
 
 // One player's inputs moved by `by` and merged by time with the other's (the one that came first
 // in the replay first at a tie), into new lists.
+void shiftJumpsOfPlayer(Replay& replay, double by, bool playerFlag);
+
 void shiftPlayer(ReplayDocument& document, double by, bool playerFlag) {
   const bool positions = document.replay.positionMode;
+  if (holdsJumpsAlone(document)) return shiftJumpsOfPlayer(document.replay, by, playerFlag);
   InputsBuilder out(positions, document.replay.inputs.size());
   InputCursor shifted(document), kept(document);
   skipToPlayer(shifted, playerFlag);
@@ -272,16 +374,89 @@ void shiftPlayer(ReplayDocument& document, double by, bool playerFlag) {
   out.moveInto(document);
 }
 
-}  // namespace
+// shiftPlayer on a Replay's list alone (every frame already known to stay in 32 bits). The
+// shifted player's inputs, moved, go to a list of their own, each with the number of the other
+// player's inputs before it (which gives the tie between the two); the other player's inputs
+// move to the end of the list, in their order; then the two are merged into the list from its
+// start, which never passes the place the next kept input is read from.
+struct ShiftedInput {
+  Input input;
+  size_t keptBefore;  // the other player's inputs before it in the replay
+};
 
-std::string mergePlayers(ReplayDocument& playerOne, ReplayDocument& playerTwo, bool retime, EditWarnings& warnings) {
-  matchTiming(playerOne, playerTwo, retime, warnings);
+void shiftJumpsOfPlayer(Replay& replay, double by, bool playerFlag) {
+  const bool positions = replay.positionMode;
+  std::vector<Input>& inputs = replay.inputs;
+  const size_t count = inputs.size();
+  size_t movers = 0;
+  for (const Input& input : inputs) movers += input.playerFlag == playerFlag;
+  std::vector<ShiftedInput> shifted;
+  shifted.reserve(movers);
+  osAdviseFreshBlock(shifted.data(), movers * sizeof(ShiftedInput));
+  size_t keptSeen = 0;
+  for (Input input : inputs) {
+    if (input.playerFlag != playerFlag) {
+      ++keptSeen;
+      continue;
+    }
+    if (positions) {
+      if (!std::isnan(input.xPosition)) input.xPosition += static_cast<float>(by);
+    } else {
+      input.frame = static_cast<int32_t>(input.frame + by);
+    }
+    shifted.push_back({input, keptSeen});
+  }
+  size_t keptAt = count;
+  for (size_t read = count; read-- > 0;)
+    if (inputs[read].playerFlag != playerFlag) inputs[--keptAt] = inputs[read];
+  size_t wrote = 0, keptTaken = 0;
+  for (const ShiftedInput& mover : shifted) {
+    const double a = timeOfJump(mover.input, positions);
+    // The kept inputs that go first: earlier, or at the same time and earlier in the replay.
+    while (keptAt < count) {
+      const double b = timeOfJump(inputs[keptAt], positions);
+      if (a < b || (!(b < a) && mover.keptBefore <= keptTaken)) break;
+      inputs[wrote++] = inputs[keptAt++];
+      ++keptTaken;
+    }
+    inputs[wrote++] = mover.input;
+  }
+  replay.framesInOrder = 0;
+}
+
+// mergePlayers on two documents of jump inputs alone, in `one`'s own list: player one's inputs
+// move to the end of the list, in their order (the list grown first where it is too short for
+// the result), then the two players are merged into it from its start, which never passes the
+// place the next of player one's inputs is read from.
+void mergeJumpsInPlace(Replay& one, const Replay& two, size_t ones, size_t twos) {
+  const bool positions = one.positionMode;
+  std::vector<Input>& inputs = one.inputs;
+  const size_t merged = ones + twos, room = std::max(inputs.size(), merged);
+  reserveInputs(one, room, osAdviseFreshBlock);
+  const size_t count = inputs.size();
+  inputs.resize(room);
+  size_t oneAt = room;
+  for (size_t read = count; read-- > 0;)
+    if (inputs[read].playerFlag) inputs[--oneAt] = inputs[read];
+  size_t wrote = 0;
+  for (const Input& input : two.inputs) {
+    if (input.playerFlag) continue;
+    const double b = timeOfJump(input, positions);
+    // Player one's inputs that go first: all but those later than this one.
+    while (oneAt < room && !(b < timeOfJump(inputs[oneAt], positions))) inputs[wrote++] = inputs[oneAt++];
+    inputs[wrote++] = input;
+  }
+  while (oneAt < room) inputs[wrote++] = inputs[oneAt++];
+  inputs.resize(merged);
+  one.framesInOrder = 0;
+}
+
+// The merge of mergePlayers for documents with inputs of other buttons or another writer's
+// data, into new lists.
+void mergeThroughCursors(ReplayDocument& playerOne, const ReplayDocument& playerTwo, size_t count, bool keepData,
+                         EditWarnings& warnings) {
   const bool positions = playerOne.replay.positionMode;
-  const size_t ones = inputsOf(playerOne, true), twos = inputsOf(playerTwo, false);
-  if (ones == 0) throw std::runtime_error(playerOne.path + ": no inputs of player 1 to merge");
-  if (twos == 0) throw std::runtime_error(playerTwo.path + ": no inputs of player 2 to merge");
-  const bool keepData = takesInputDataOf(playerOne, playerTwo);
-  InputsBuilder out(positions, ones + twos);
+  InputsBuilder out(positions, count);
   InputCursor one(playerOne), two(playerTwo);
   skipToPlayer(one, true);
   skipToPlayer(two, false);
@@ -297,11 +472,25 @@ std::string mergePlayers(ReplayDocument& playerOne, ReplayDocument& playerTwo, b
     }
   }
   warnOfDroppedData(out, playerOne, playerTwo, warnings);
+  if (!out.otherInputs.empty()) playerOne.gdr.platformer = playerOne.gdr.platformer || playerTwo.gdr.platformer;
+  out.moveInto(playerOne);
+}
+
+}  // namespace
+
+std::string mergePlayers(ReplayDocument& playerOne, ReplayDocument& playerTwo, bool retime, EditWarnings& warnings) {
+  matchTiming(playerOne, playerTwo, retime, warnings);
+  const size_t ones = inputsOf(playerOne, true), twos = inputsOf(playerTwo, false);
+  if (ones == 0) throw std::runtime_error(playerOne.path + ": no inputs of player 1 to merge");
+  if (twos == 0) throw std::runtime_error(playerTwo.path + ": no inputs of player 2 to merge");
+  const bool keepData = takesInputDataOf(playerOne, playerTwo);
+  if (holdsJumpsAlone(playerOne) && holdsJumpsAlone(playerTwo))
+    mergeJumpsInPlace(playerOne.replay, playerTwo.replay, ones, twos);
+  else
+    mergeThroughCursors(playerOne, playerTwo, ones + twos, keepData, warnings);
   if (!playerTwo.gdr.deaths.empty())
     warnings.push_back(playerTwo.path + ": its " + plural(playerTwo.gdr.deaths.size(), "death") +
                        " left out: the merged replay keeps those of " + playerOne.path);
-  if (!out.otherInputs.empty()) playerOne.gdr.platformer = playerOne.gdr.platformer || playerTwo.gdr.platformer;
-  out.moveInto(playerOne);
   settleDuration(playerOne);
   return "player 1 from " + playerOne.path + " (" + plural(ones, "input") + "), player 2 from " + playerTwo.path +
          " (" + plural(twos, "input") + ")";
@@ -382,16 +571,38 @@ std::string shiftInputs(ReplayDocument& document, double by, std::optional<bool>
   if (moved == 0) throw std::runtime_error(document.path + ": no inputs" + whose + " to shift");
   // None that is at frame 0 or after may go before the level's first frame, or past 32 bits:
   // checked before any input moves when one player moves, else as each moves, where it is.
-  for (InputCursor at(document); !at.atEnd() && (!positions || !playerFlag); at.next()) {
+  const auto refuse = [&](const SequenceInput& input, size_t index) {
+    throw std::runtime_error(
+        document.path + ": a shift by " + distanceText(by, false) + " would move " +
+        describeInput(input, index, false) +
+        (input.frame + by < 0 ? " before the level's first frame, 0" : " past what a frame can count (32 bits)"));
+  };
+  const bool jumpsAlone = holdsJumpsAlone(document);
+  if (jumpsAlone && (!positions || !playerFlag)) {
+    std::vector<Input>& inputs = document.replay.inputs;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      Input& input = inputs[i];
+      if (playerFlag && input.playerFlag != *playerFlag) continue;
+      if (positions) {
+        if (!std::isnan(input.xPosition)) input.xPosition += static_cast<float>(by);
+        continue;
+      }
+      const double moved = input.frame + by;
+      if (moved < std::numeric_limits<int32_t>::min() || moved > std::numeric_limits<int32_t>::max() ||
+          (input.frame >= 0 && moved < 0))
+        refuse({input.frame, bitsOfFloat(input.xPosition), static_cast<uint8_t>(gdrJumpButton), input.playerFlag,
+                input.pressed, nullptr},
+               i);
+      if (!playerFlag) input.frame = static_cast<int32_t>(moved);
+    }
+  }
+  for (InputCursor at(document); !jumpsAlone && !at.atEnd() && (!positions || !playerFlag); at.next()) {
     SequenceInput input = at.current();
     if (playerFlag && input.playerFlag != *playerFlag) continue;
     const int32_t was = input.frame;
     if (!moveInput(input, by, positions) || (was >= 0 && input.frame < 0)) {
       input.frame = was;
-      throw std::runtime_error(
-          document.path + ": a shift by " + distanceText(by, false) + " would move " +
-          describeInput(input, at.index(), false) +
-          (was + by < 0 ? " before the level's first frame, 0" : " past what a frame can count (32 bits)"));
+      refuse(input, at.index());
     }
     if (playerFlag) continue;
     if (at.onOther()) {

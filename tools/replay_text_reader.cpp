@@ -247,22 +247,39 @@ struct TextReader {
     inInputs = true;
   }
 
-  // "FRAME press|release PLAYER" and nothing more, the line of nearly every input, read without
-  // taking it apart into words; false for any other line, which input() reads.
+  // "FRAME press|release PLAYER", and in a position replay " x X" after it, and nothing more:
+  // the line of nearly every input, read without taking it apart into words; false for any
+  // other line, which input() reads.
   bool plainInput(std::string_view content) {
     const char* at = content.data();
     const char* end = at + content.size();
     SequenceInput input{0, 0, static_cast<uint8_t>(gdrJumpButton), true, false, nullptr};
     const auto [afterFrame, error] = std::from_chars(at, end, input.frame);
     if (error != std::errc() || afterFrame == end || *afterFrame != ' ') return false;
-    const std::string_view rest(afterFrame, static_cast<size_t>(end - afterFrame));
-    if (rest.size() == 8 && rest.substr(0, 7) == " press ")
+    std::string_view rest(afterFrame, static_cast<size_t>(end - afterFrame));
+    // Bytes of a known length, compared in place.
+    if (rest.size() >= 7 && std::memcmp(rest.data(), " press ", 7) == 0) {
       input.pressed = true;
-    else if (rest.size() != 10 || rest.substr(0, 9) != " release ")
+      rest.remove_prefix(7);
+    } else if (rest.size() >= 9 && std::memcmp(rest.data(), " release ", 9) == 0) {
+      rest.remove_prefix(9);
+    } else {
       return false;
-    const auto flag = playerFlagOfNumber(rest.back() - '0');
-    if (!flag || *positions) return false;
+    }
+    const auto flag = rest.empty() ? std::nullopt : playerFlagOfNumber(rest[0] - '0');
+    if (!flag) return false;
     input.playerFlag = *flag;
+    rest.remove_prefix(1);
+    if (*positions) {
+      if (rest.size() < 3 || std::memcmp(rest.data(), " x ", 3) != 0) return false;
+      const std::string_view decimal = rest.substr(3);
+      if (decimal.find_first_of(" \t") != std::string_view::npos) return false;
+      const auto x = floatOf(decimal, "");
+      if (!x) return false;
+      input.xBits = *x;
+    } else if (!rest.empty()) {
+      return false;
+    }
     std::string none;
     add(input, none);
     return true;

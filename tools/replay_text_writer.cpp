@@ -142,8 +142,7 @@ void writeReplayText(const ReplayDocument& document, const std::function<void(st
     appendFloat(text, bitsOfFloat(replay.speed), true);
     text += '\n';
   }
-  for (InputCursor at(document); !at.atEnd(); at.next()) {
-    const SequenceInput input = at.current();
+  const auto writeInput = [&](const SequenceInput& input) {
     // The frame, the action and the player, the whole line of nearly every input, in one piece.
     char line[32];
     char* end = std::to_chars(line, line + 12, input.frame).ptr;
@@ -151,24 +150,34 @@ void writeReplayText(const ReplayDocument& document, const std::function<void(st
     std::memcpy(end, action.data(), action.size());
     end += action.size();
     *end++ = static_cast<char>('0' + playerNumberOf(input.playerFlag));
+    const bool plain = !positions && input.button == gdrJumpButton && !input.extra;
+    if (plain) *end++ = '\n';
     text.append(line, static_cast<size_t>(end - line));
-    if (positions) {
-      text += " x ";
-      appendFloat(text, input.xBits, false);
+    if (!plain) {
+      if (positions) {
+        text += " x ";
+        appendFloat(text, input.xBits, false);
+      }
+      if (input.button != gdrJumpButton) {
+        text += " button ";
+        out.whole(input.button);
+      }
+      if (input.extra && document.gdr.inputTag.empty()) {
+        text += " keys ";
+        text += *input.extra;
+      } else if (input.extra) {
+        text += " block ";
+        appendHex(text, *input.extra);
+      }
+      text += '\n';
     }
-    if (input.button != gdrJumpButton) {
-      text += " button ";
-      out.whole(input.button);
-    }
-    if (input.extra && document.gdr.inputTag.empty()) {
-      text += " keys ";
-      text += *input.extra;
-    } else if (input.extra) {
-      text += " block ";
-      appendHex(text, *input.extra);
-    }
-    text += '\n';
     out.flushWhenFull();
-  }
+  };
+  if (holdsJumpsAlone(document))
+    for (const Input& input : replay.inputs)
+      writeInput({input.frame, bitsOfFloat(input.xPosition), static_cast<uint8_t>(gdrJumpButton), input.playerFlag,
+                  input.pressed, nullptr});
+  else
+    for (InputCursor at(document); !at.atEnd(); at.next()) writeInput(at.current());
   if (!text.empty()) put(text);
 }

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <optional>
 
 #include "platform/utf8_sequence.h"
 
@@ -29,11 +31,86 @@ int hexValue(char c) {
   return -1;
 }
 
+// whole x 10^power as a double when the double holds it exactly: a whole number below 2^53, or
+// one that 5^-power divides, over 2^-power; nothing otherwise.
+std::optional<double> exactDecimal(uint64_t whole, int power) {
+  constexpr uint64_t exactLimit = uint64_t{1} << 53;
+  if (whole >= exactLimit || power > 22 || power < -22) return std::nullopt;
+  uint64_t scale = 1;
+  for (int i = 0; i < (power >= 0 ? power : -power); ++i) scale *= power >= 0 ? 10 : 5;
+  if (power >= 0) {
+    if (whole > (exactLimit - 1) / scale) return std::nullopt;
+    return static_cast<double>(whole * scale);
+  }
+  if (whole % scale != 0) return std::nullopt;
+  return static_cast<double>(whole / scale) / static_cast<double>(uint64_t{1} << -power);
+}
+
+// The decimal of a few digits that nearly every value of a replay's text is ("-12.5",
+// "4.5e+06"): digits, a point and digits or not, an exponent or not, a minus sign or not. Its
+// digits as a whole number that the type holds exactly, and a power of ten that it holds exactly
+// too: their product or quotient, which the one operation rounds to the nearest, as from_chars
+// does; or, where that does not hold, the exact value as a double, rounded once to the type.
+// Nothing for any other decimal.
+template <typename Number>
+std::optional<Number> shortDecimalOf(std::string_view token) {
+  // The largest whole number and power of ten that the type holds exactly: 2^24 and 10^10 for a
+  // float, 2^53 and 10^22 for a double.
+  constexpr uint64_t wholeLimit = uint64_t{1} << std::numeric_limits<Number>::digits;
+  constexpr int powerLimit = std::numeric_limits<Number>::digits == 24 ? 10 : 22;
+  constexpr Number powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const bool negative = !token.empty() && token[0] == '-';
+  size_t at = negative ? 1 : 0, digits = 0;
+  int places = 0;
+  uint64_t whole = 0;
+  bool point = false;
+  for (; at < token.size() && token[at] != 'e' && token[at] != 'E'; ++at) {
+    const char c = token[at];
+    if (c == '.' && !point && digits != 0) {
+      point = true;
+      continue;
+    }
+    if (c < '0' || c > '9' || digits == 19) return std::nullopt;
+    whole = whole * 10 + static_cast<uint64_t>(c - '0');
+    ++digits;
+    places += point;
+  }
+  if (digits == 0 || (point && places == 0)) return std::nullopt;
+  int exponent = 0;
+  if (at < token.size()) {
+    std::string_view rest = token.substr(at + 1);
+    const bool down = !rest.empty() && rest[0] == '-';
+    if (!rest.empty() && (rest[0] == '-' || rest[0] == '+')) rest.remove_prefix(1);
+    if (rest.empty() || rest.size() > 3) return std::nullopt;
+    for (const char c : rest) {
+      if (c < '0' || c > '9') return std::nullopt;
+      exponent = exponent * 10 + (c - '0');
+    }
+    if (down) exponent = -exponent;
+  }
+  const int power = exponent - places;
+  Number value;
+  if (whole <= wholeLimit && power <= powerLimit && power >= -powerLimit) {
+    const Number digitsValue = static_cast<Number>(whole);
+    value = power >= 0 ? digitsValue * powersOfTen[power] : digitsValue / powersOfTen[-power];
+  } else if (const std::optional<double> exact = exactDecimal(whole, power)) {
+    value = static_cast<Number>(*exact);  // the one rounding, from the exact value
+  } else {
+    return std::nullopt;
+  }
+  return negative ? -value : value;
+}
+
 // A decimal as from_chars reads it, the whole token; "+" in front is allowed too.
 template <typename Number>
 bool decimalOf(std::string_view token, Number& value) {
   if (!token.empty() && token[0] == '+') token.remove_prefix(1);
   if (token.empty() || token[0] == '+') return false;
+  if (const std::optional<Number> quick = shortDecimalOf<Number>(token)) {
+    value = *quick;
+    return true;
+  }
   const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
   return error == std::errc() && end == token.data() + token.size();
 }
