@@ -45,26 +45,32 @@ TEST(WaveRate, TheRateComesFromTheFmtChunkWhereverItStands) {
       {"a plain header", wave({{"fmt ", fmtBody(44100)}, {"data", Bytes(8)}}), 44100, ""},
       {"after a chunk of odd length, padded", wave({{"LIST", Bytes(5, 'x')}, {"fmt ", fmtBody(22050)}}), 22050, ""},
       {"an MP3 file", Bytes{'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, "not a WAV file"},
-      {"RIFF of another kind", [] {
+      {"RIFF of another kind",
+       [] {
          Bytes bytes = wave({{"fmt ", fmtBody(8000)}});
          bytes[8] = 'A';
          return bytes;
-       }(), 0, "not a WAV file"},
+       }(),
+       0, "not a WAV file"},
       {"no fmt chunk", wave({{"data", Bytes(16)}}), 0, "gives no sample rate"},
-      {"an fmt chunk cut short", [] {
+      {"an fmt chunk cut short",
+       [] {
          Bytes bytes = wave({{"fmt ", fmtBody(48000)}});
          bytes.resize(bytes.size() - 14);
          return bytes;
-       }(), 0, "gives no sample rate"},
+       }(),
+       0, "gives no sample rate"},
       {"a rate of 0", wave({{"fmt ", fmtBody(0)}}), 0, "gives no sample rate"},
-      {"a chunk length past the end", [] {
+      {"a chunk length past the end",
+       [] {
          Bytes bytes = wave({{"LIST", Bytes(2)}});
          bytes[16] = 0xFF;
          bytes[17] = 0xFF;
          bytes[18] = 0xFF;
          bytes[19] = 0xFF;
          return bytes;
-       }(), 0, "gives no sample rate"},
+       }(),
+       0, "gives no sample rate"},
   };
   for (const Case& c : cases) {
     std::string why;
