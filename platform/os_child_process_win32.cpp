@@ -17,6 +17,7 @@
 // after winsock2.h, which must come first
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -25,10 +26,11 @@
 #include "platform/wide_text.h"
 
 struct OsChildProcess {
-  std::string name;               // what messages call it
-  SOCKET input = INVALID_SOCKET;  // our end of the connection
-  HANDLE process = nullptr;       // a Windows program's process; none for a Linux one
-  std::string exitStatusPath;     // where the shell around a Linux program writes its status
+  std::string name;                      // what messages call it
+  SOCKET input = INVALID_SOCKET;         // our end of the connection
+  HANDLE process = nullptr;              // a Windows program's process; none for a Linux one
+  std::string exitStatusPath;            // where the shell around a Linux program writes its status
+  std::atomic<bool> interrupted{false};  // osInterruptChild was called: a write gives up
 };
 
 namespace {
@@ -120,6 +122,17 @@ bool fileExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// How long a blocked write waits before it looks again whether the program is still there.
+constexpr int watchMs = 20;
+
+// True once the program has ended: a Windows program's process handle is signalled; the shell
+// around a Linux program has written its status.
+bool childEnded(const OsChildProcess* child) {
+  if (child->process) return WaitForSingleObject(child->process, 0) == WAIT_OBJECT_0;
+  std::string status;
+  return readStart(child->exitStatusPath, 16, status) && !status.empty();
+}
+
 // What a Windows function that fills a buffer of `size` characters gives, for a buffer as long
 // as it needs (the function returns the length it wrote, or at least the size when it needs more).
 template <typename Fill>
@@ -209,6 +222,10 @@ OsChildProcess* osStartChild(const OsChildLaunch& launch, std::string& error) {
     return nullptr;
   }
   if (started.hThread) CloseHandle(started.hThread);
+  // Our end does not block, so that a write can watch the program while its input is full: a
+  // program that exits without reading does not always wake a blocked send.
+  u_long nonBlocking = 1;
+  ioctlsocket(ours, FIONBIO, &nonBlocking);
   auto* child = new OsChildProcess;
   child->name = launch.name;
   child->input = ours;
@@ -225,22 +242,40 @@ OsChildProcess* osStartChild(const OsChildLaunch& launch, std::string& error) {
 bool osWriteToChild(OsChildProcess* child, const void* bytes, size_t size, std::string& error) {
   const auto* next = static_cast<const char*>(bytes);
   while (size > 0) {
-    const int chunk = size < (1u << 20) ? static_cast<int>(size) : (1 << 20);
-    const int sent = send(child->input, next, chunk, 0);
-    if (sent <= 0) {
-      const int code = WSAGetLastError();
-      error = code == WSAECONNRESET || code == WSAECONNABORTED || code == WSAESHUTDOWN
-                  ? child->name + " exited early"
-                  : lastError("cannot write to " + child->name, static_cast<DWORD>(code));
+    if (child->interrupted) {
+      error = "the write to " + child->name + " was interrupted";
       return false;
     }
-    next += sent;
-    size -= static_cast<size_t>(sent);
+    const int chunk = size < (1u << 20) ? static_cast<int>(size) : (1 << 20);
+    const int sent = send(child->input, next, chunk, 0);
+    if (sent > 0) {
+      next += sent;
+      size -= static_cast<size_t>(sent);
+      continue;
+    }
+    const int code = sent < 0 ? WSAGetLastError() : WSAECONNRESET;
+    if (code == WSAEWOULDBLOCK) {
+      if (childEnded(child)) {
+        error = child->name + " exited early";
+        return false;
+      }
+      fd_set writable;
+      FD_ZERO(&writable);
+      FD_SET(child->input, &writable);
+      timeval wait{0, watchMs * 1000};
+      select(0, nullptr, &writable, nullptr, &wait);
+      continue;
+    }
+    error = code == WSAECONNRESET || code == WSAECONNABORTED || code == WSAESHUTDOWN
+                ? child->name + " exited early"
+                : lastError("cannot write to " + child->name, static_cast<DWORD>(code));
+    return false;
   }
   return true;
 }
 
 void osInterruptChild(OsChildProcess* child) {
+  child->interrupted = true;
   if (child->input != INVALID_SOCKET) shutdown(child->input, SD_BOTH);
 }
 
