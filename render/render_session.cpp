@@ -145,6 +145,16 @@ bool addClickTrack(std::string& error) {
   return true;
 }
 
+// ", in 4.2 s, 2.4x real time": how long the render took from its first frame, against the
+// length of its video.
+std::string paceOfRender() {
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - render.startedAt).count();
+  const RenderProgress progress = renderProgress(render.queue.written, 0, seconds, render.settings.outputRate);
+  char text[64];
+  std::snprintf(text, sizeof text, " in %.1f s, %.1fx real time", seconds, progress.speed);
+  return text;
+}
+
 void writeFrames() {
   std::string error;
   while (const uint8_t* frame = frameQueueNextFrame(render.queue)) {
@@ -170,6 +180,7 @@ void writeFrames() {
     render.phase = RenderPhase::Failed;
   } else {
     say("wrote " + render.paths.video + ": " + std::to_string(render.queue.written.load()) + " frames" +
+        paceOfRender() +
         (withClicks                 ? ", with the click track " + render.paths.clicks
          : render.clickpack.empty() ? ""
                                     : ", without a click track: no input was played"));
@@ -242,6 +253,7 @@ void renderLevelEntered(bool playback, float fixedStep, const std::string& repla
   render.endNow = false;
   render.captured = 0;
   render.inFlight = 0;
+  render.expectedFrames = 0;
   render.phase = RenderPhase::Armed;
   say("waiting for the level's first frame");
 }
@@ -250,6 +262,10 @@ void renderInputsPlayed(const Input* inputs, size_t count) {
   const RenderPhase phase = render.phase;
   if (phase != RenderPhase::Armed && phase != RenderPhase::Running) return;
   render.played = clickActionsOf(inputs, count);
+}
+
+void renderExpectLevelFrames(long long levelFrames) {
+  if (render.phase == RenderPhase::Armed) render.expectedFrames = videoFramesOf(levelFrames, render.ratio);
 }
 
 void renderLevelFinished() {
@@ -298,6 +314,7 @@ bool renderOpen(int width, int height) {
     return false;
   }
   render.phase = RenderPhase::Running;
+  render.startedAt = std::chrono::steady_clock::now();
   render.writerRunning = true;
   try {
     // Detached: it ends by itself once the file is complete or the render failed, and clears
@@ -310,7 +327,12 @@ bool renderOpen(int width, int height) {
     renderFail("cannot start the writer thread");
     return false;
   }
-  say("rendering to " + render.paths.video);
+  say("rendering to " + render.paths.video + ": " +
+      (render.expectedFrames ? "about " + std::to_string(render.expectedFrames) + " frames" : "frames") + " of " +
+      std::to_string(render.settings.width > 0 ? render.settings.width : width) + "x" +
+      std::to_string(render.settings.height > 0 ? render.settings.height : height) + " at " +
+      std::to_string(render.settings.outputRate) + " fps, " +
+      (render.settings.realTime ? "in real time" : "as fast as the game draws"));
   return true;
 }
 
@@ -351,6 +373,16 @@ void renderAbandon(const std::string& reason) {
   if (phase != RenderPhase::Running) return;
   stopWriter();
   renderFail(reason);
+}
+
+bool renderWantsFastPace() {
+  const RenderPhase phase = render.phase;
+  return !render.settings.realTime && (phase == RenderPhase::Armed || phase == RenderPhase::Running);
+}
+
+RenderProgress renderCurrentProgress() {
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - render.startedAt).count();
+  return renderProgress(render.queue.written, render.expectedFrames, seconds, render.settings.outputRate);
 }
 
 std::string renderMessage() {

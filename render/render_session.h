@@ -13,6 +13,7 @@
 // has the mux command put it in as the video's audio.
 //   any step that fails --> Failed (said on the console and in the Render section)
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -21,6 +22,7 @@
 #include "clicks/click_track.h"
 #include "render/frame_queue.h"
 #include "render/render_paths.h"
+#include "render/render_progress.h"
 #include "replay/replay.h"
 
 struct OsChildProcess;
@@ -35,6 +37,7 @@ struct RenderSettings {
   char encoderCommand[512] = {};  // with placeholders (render/encoder_command.h); the default at load
   char clickpack[128] = {};       // folder of click sounds for the click track; empty: no click track
   char muxCommand[512] = {};      // puts the click track into the video; the default at load
+  bool realTime = false;          // hold the game to the replay's frame rate while rendering
 };
 
 enum class RenderPhase : int {
@@ -60,9 +63,11 @@ struct RenderSession {
   bool endNow = false;         // the level was left or Render switched off: capture no more
   int width = 0;               // the captured frames' size
   int height = 0;
-  std::vector<ClickAction> played;    // the level's inputs played so far; the writer's once Finishing
-  std::atomic<uint64_t> captured{0};  // frames read back from the game
-  std::atomic<uint64_t> inFlight{0};  // read back, not yet in the queue (a frame or two behind)
+  uint64_t expectedFrames = 0;                      // video frames the replay is expected to give; 0: not known
+  std::chrono::steady_clock::time_point startedAt;  // the first frame's capture
+  std::vector<ClickAction> played;                  // the level's inputs played so far; the writer's once Finishing
+  std::atomic<uint64_t> captured{0};                // frames read back from the game
+  std::atomic<uint64_t> inFlight{0};                // read back, not yet in the queue (a frame or two behind)
   // Shared with the writer:
   FrameQueue queue;
   OsChildProcess* encoder = nullptr;       // the writer's from the start of the render to its end
@@ -85,6 +90,9 @@ void renderLevelEntered(bool playback, float fixedStep, const std::string& repla
 // The inputs played in the level so far (in a position replay only these have their frames), for
 // the click track; handed over before the level ends or Render is switched off.
 void renderInputsPlayed(const Input* inputs, size_t count);
+// How many drawn frames the level is expected to last (the replay's last input's frame and the
+// one it is played in; 0: not known), for the progress, after renderLevelEntered.
+void renderExpectLevelFrames(long long levelFrames);
 void renderLevelFinished();
 void renderLevelLeft();
 // The Render switch.
@@ -111,6 +119,12 @@ void renderFail(const std::string& reason);
 // frame will come: the writer lets the encoder go, removes what it wrote and ends. A render
 // already finishing is left to finish.
 void renderAbandon(const std::string& reason);
+
+// True while a render is armed or running and asks that the game run as fast as it can draw,
+// captures and encodes, not at wall-clock pace.
+bool renderWantsFastPace();
+// The progress of a running or finishing render, on the game's thread.
+RenderProgress renderCurrentProgress();
 
 // The last outcome or failure, for the section.
 std::string renderMessage();

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -120,8 +121,12 @@ TEST_F(RenderSession_, ACompleteRenderEndsUnderTheFinalNameWithEveryKeptFrame) {
   EXPECT_EQ(fileText("replays/renders/run.mp4"), expectedBytes(10));
   EXPECT_FALSE(fs::exists("replays/renders/run.part.mp4"));
   EXPECT_EQ(fileText("replays/renders/run.log"), "4x2 4x2 60\n");
-  EXPECT_EQ(renderMessage(), "wrote replays/renders/run.mp4: 10 frames");
-  EXPECT_NE(console.find("Render: wrote replays/renders/run.mp4: 10 frames\n"), std::string::npos) << console;
+  // The end's line says how long the render took and how fast that was against the video's length.
+  const std::regex written("wrote replays/renders/run\\.mp4: 10 frames in [0-9]+\\.[0-9] s, [0-9]+\\.[0-9]x real time");
+  EXPECT_TRUE(std::regex_match(renderMessage(), written)) << renderMessage();
+  EXPECT_TRUE(std::regex_search(
+      console, std::regex("Render: wrote replays/renders/run\\.mp4: 10 frames in [^\\n]+ real time\n")))
+      << console;
 }
 
 // The command reaches the encoder as the arguments a Windows program reads from it, with no shell
@@ -222,7 +227,10 @@ TEST_F(RenderSession_, WithAClickpackTheTrackOfThePlayedInputsIsMuxedIntoTheVide
   renderClose();
   waitForWriter();
   ASSERT_EQ(render.phase, RenderPhase::Done) << renderMessage();
-  EXPECT_EQ(renderMessage(), "wrote replays/renders/run.mp4: 10 frames, with the click track replays/renders/run.wav");
+  EXPECT_TRUE(
+      std::regex_match(renderMessage(), std::regex("wrote replays/renders/run\\.mp4: 10 frames in .* real time, "
+                                                   "with the click track replays/renders/run\\.wav")))
+      << renderMessage();
 
   Replay played;
   played.frameInterval = step120;
