@@ -11,7 +11,8 @@
 // Wine starts a Linux program given by path, but gives back no process handle: there is nothing
 // to wait for and no exit code. Such a program is therefore started as the arguments of
 // /bin/sh -c 'SCRIPT' (through "$@", which hands them on as they are and reads none of them),
-// and the script writes the program's exit status to a file once it has ended; a Windows program
+// and the script writes the program's exit status to a file once it has ended (or, when the disk
+// has no room for it, names an empty file after it); a Windows program
 // is waited for through its process handle.
 #include <winsock2.h>
 // after winsock2.h, which must come first
@@ -19,6 +20,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/command_line.h"
@@ -31,6 +33,8 @@ struct OsChildProcess {
   HANDLE process = nullptr;              // a Windows program's process; none for a Linux one
   std::string exitStatusPath;            // where the shell around a Linux program writes its status
   std::atomic<bool> interrupted{false};  // osInterruptChild was called: a write gives up
+  bool statusKnown = false;              // a Linux program's status has been read (and its file
+  int exitCode = 0;                      // of the other form removed): this one
 };
 
 namespace {
@@ -125,12 +129,38 @@ bool fileExists(const std::string& path) {
 // How long a blocked write waits before it looks again whether the program is still there.
 constexpr int watchMs = 20;
 
-// True once the program has ended: a Windows program's process handle is signalled; the shell
-// around a Linux program has written its status.
-bool childEnded(const OsChildProcess* child) {
-  if (child->process) return WaitForSingleObject(child->process, 0) == WAIT_OBJECT_0;
+// The exit status that the shell around a Linux program left: "N\n" in the status file, or, when
+// that could not be written (a full disk gives a file created but empty), an empty file named
+// STATUS.N beside it, which needs no room for data; that one is removed once read. False while
+// neither is there.
+bool shellStatus(const std::string& statusPath, int& code) {
   std::string status;
-  return readStart(child->exitStatusPath, 16, status) && !status.empty();
+  if (readStart(statusPath, 16, status) && std::sscanf(status.c_str(), "%d", &code) == 1) return true;
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(widePath(statusPath + ".*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  bool known = false;
+  do {
+    const std::string name = toUtf8(found.cFileName);
+    const size_t dot = name.find_last_of('.');
+    const std::string digits = name.substr(dot + 1);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    code = std::atoi(digits.c_str());
+    const size_t slash = statusPath.find_last_of("\\/");
+    DeleteFileW(widePath(statusPath.substr(0, slash == std::string::npos ? 0 : slash + 1) + name).c_str());
+    known = true;
+  } while (!known && FindNextFileW(search, &found));
+  FindClose(search);
+  return known;
+}
+
+// True once the program has ended: a Windows program's process handle is signalled; the shell
+// around a Linux program has left its status.
+bool childEnded(OsChildProcess* child) {
+  if (child->process) return WaitForSingleObject(child->process, 0) == WAIT_OBJECT_0;
+  if (child->statusKnown) return true;
+  child->statusKnown = shellStatus(child->exitStatusPath, child->exitCode);
+  return child->statusKnown;
 }
 
 // What a Windows function that fills a buffer of `size` characters gives, for a buffer as long
@@ -180,11 +210,19 @@ OsChildProcess* osStartChild(const OsChildLaunch& launch, std::string& error) {
     }
     // sh -c SCRIPT sh LOG STATUS PROGRAM ARGUMENTS...
     commandLine = "/bin/sh -c " +
-                  quotedArgument("log=$1; status=$2; shift 2; \"$@\" >>\"$log\" 2>&1; echo $? >\"$status\"") + " sh " +
-                  quotedArgument(launch.logPath) + " " + quotedArgument(launch.exitStatusPath) + " " +
+                  quotedArgument(
+                      "log=$1; status=$2; shift 2; \"$@\" >>\"$log\" 2>&1; code=$?; "
+                      "echo $code >\"$status\" || : >\"$status.$code\"") +
+                  " sh " + quotedArgument(launch.logPath) + " " + quotedArgument(launch.exitStatusPath) + " " +
                   quotedArgument(unixProgram) + " " + rest;
   }
 
+  if (linuxProgram) {
+    // No status of an earlier program under this name may be taken for this one's.
+    DeleteFileW(widePath(launch.exitStatusPath).c_str());
+    for (int ignored = 0; shellStatus(launch.exitStatusPath, ignored);) {
+    }
+  }
   std::wstring wideCommandLine;
   if (!toWide(commandLine, wideCommandLine)) {
     error = launch.name + " command is not valid UTF-8";
@@ -299,13 +337,10 @@ bool osFinishChild(OsChildProcess* child, int timeoutMs, int& exitCode, std::str
     exitCode = static_cast<int>(code);
     return true;
   }
-  // A Linux program: its shell writes the status once the program has ended.
+  // A Linux program: its shell leaves the status once the program has ended.
   for (int waited = 0; waited < timeoutMs; waited += 10) {
-    std::string status;
-    int code = 0;
-    // The shell writes "N\n"; a status file still empty is not written yet.
-    if (readStart(child->exitStatusPath, 16, status) && std::sscanf(status.c_str(), "%d", &code) == 1) {
-      exitCode = code;
+    if (childEnded(child)) {
+      exitCode = child->exitCode;
       return true;
     }
     Sleep(10);

@@ -148,6 +148,56 @@ TEST_F(RenderUnderWine, AWindowsProgramThatExitsAtOnceEndsTheRenderAtOnce) {
   render.stallLimitMs = RenderSession{}.stallLimitMs;
 }
 
+// A full disk: the shell around a Linux encoder cannot write the exit status into its file (the
+// file is made, but no data fits). Here the status file's name is taken by a folder, which the
+// shell cannot write into either. The render must still learn the encoder's end at once, finish
+// or fail by its exit code, and leave nothing of its own behind but the video and the log.
+TEST_F(RenderUnderWine, AnExitStatusThatCannotBeWrittenStillEndsTheRenderAtOnce) {
+  const struct {
+    const char* what;
+    std::string command;
+    RenderPhase phase;
+    const char* messagePart;
+  } rows[] = {
+      {"the encoder succeeds", defaultEncoderCommand, RenderPhase::Done, "wrote replays/renders/run.mp4: 30 frames"},
+      {"the encoder fails", rawInput("-c:v nosuchcodec \"{output}\""), RenderPhase::Failed,
+       "the encoder exited with code 1 (Unknown encoder 'nosuchcodec')"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::remove_all("replays/renders");
+    fs::create_directories("replays/renders/run.exit");
+    render.settings = RenderSettings{};
+    std::strncpy(render.settings.encoderCommand, row.command.c_str(), sizeof render.settings.encoderCommand - 1);
+    render.finishLimitMs = 30000;  // far above the test's time: a render that waits for it fails
+    renderSetEnabled(true);
+    renderLevelEntered(true, 1.0f / 60.0f, "run");
+    ASSERT_EQ(render.phase, RenderPhase::Armed) << renderMessage();
+    ASSERT_TRUE(renderOpen(64, 32)) << renderMessage();
+    for (int frame = 0; frame < 30; ++frame) {
+      uint8_t* slot = renderKeepsFrame() ? renderFrameSlot() : nullptr;
+      if (!slot) break;
+      std::memset(slot, frame, 64 * 32 * 4);
+      renderFramePublished();
+    }
+    renderClose();
+    for (int i = 0; i < 3000 && render.writerRunning; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_FALSE(render.writerRunning) << "the writer did not end";
+    EXPECT_EQ(render.phase, row.phase) << renderMessage();
+    EXPECT_NE(renderMessage().find(row.messagePart), std::string::npos) << renderMessage();
+    EXPECT_FALSE(fs::exists("replays/renders/run.part.mp4"));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator("replays/renders"))
+      if (!entry.is_directory()) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    const std::vector<std::string> expected = row.phase == RenderPhase::Done
+                                                  ? std::vector<std::string>{"run.log", "run.mp4"}
+                                                  : std::vector<std::string>{"run.log"};
+    EXPECT_EQ(left, expected);
+  }
+  fs::remove_all("replays/renders");
+}
+
 // A player's game folder and replay names hold letters of any script, not only those of the
 // system's code page: the render's folder, files, encoder and log see them as they are.
 TEST_F(RenderUnderWine, RendersIntoFoldersAndNamesOutsideTheCodePage) {
