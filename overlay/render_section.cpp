@@ -61,7 +61,6 @@ void drawSettings() {
   RenderSettings& settings = render.settings;
   ImGui::BeginDisabled(busy(render.phase));
   ImGui::PushItemWidth(170);  // room for the labels in the window's 350 pixels
-  ImGui::Checkbox("Real time", &settings.realTime);
   ImGui::InputText("Output name", settings.outputName, sizeof settings.outputName);
   if (ImGui::InputInt("Output FPS", &settings.outputRate) && settings.outputRate < 1) settings.outputRate = 1;
   int size[2] = {settings.width, settings.height};
@@ -90,6 +89,11 @@ void drawRenderSection() {
       renderInputsPlayed(replay->inputs.data(), std::min<size_t>(bot.nextInput, replay->inputs.size()));
     renderSetEnabled(on);
   }
+  // On the switch's line, so that the fields below keep their places.
+  ImGui::SameLine();
+  ImGui::BeginDisabled(busy(render.phase));
+  ImGui::Checkbox("Real time", &render.settings.realTime);
+  ImGui::EndDisabled();
   drawStatus();
   drawSettings();
 }

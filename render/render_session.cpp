@@ -145,13 +145,15 @@ bool addClickTrack(std::string& error) {
   return true;
 }
 
-// ", in 4.2 s, 2.4x real time": how long the render took from its first frame, against the
-// length of its video.
+// " in 4.2 s, 2.4x real time (readback 0.3 s, waiting for the encoder 1.9 s)": how long the render
+// took from its first frame, against the length of its video, and what of it the game's thread
+// did not spend drawing.
 std::string paceOfRender() {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - render.startedAt).count();
   const RenderProgress progress = renderProgress(render.queue.written, 0, seconds, render.settings.outputRate);
-  char text[64];
-  std::snprintf(text, sizeof text, " in %.1f s, %.1fx real time", seconds, progress.speed);
+  char text[160];
+  std::snprintf(text, sizeof text, " in %.1f s, %.1fx real time (readback %.1f s, waiting for the encoder %.1f s)",
+                seconds, progress.speed, render.readSeconds, render.waitedSeconds);
   return text;
 }
 
@@ -315,6 +317,8 @@ bool renderOpen(int width, int height) {
   }
   render.phase = RenderPhase::Running;
   render.startedAt = std::chrono::steady_clock::now();
+  render.readSeconds = 0.0;
+  render.waitedSeconds = 0.0;
   render.writerRunning = true;
   try {
     // Detached: it ends by itself once the file is complete or the render failed, and clears
@@ -340,7 +344,9 @@ bool renderKeepsFrame() { return keepsFrame(render.levelFrame++, render.ratio); 
 
 uint8_t* renderFrameSlot() {
   SlotWait outcome = SlotWait::Ready;
+  const auto start = std::chrono::steady_clock::now();
   uint8_t* slot = frameQueueFreeSlot(render.queue, std::chrono::milliseconds(render.stallLimitMs), outcome);
+  render.waitedSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (outcome == SlotWait::Stalled) {
     stopWriter();
     char limit[32];

@@ -65,9 +65,13 @@ struct RenderSession {
   int height = 0;
   uint64_t expectedFrames = 0;                      // video frames the replay is expected to give; 0: not known
   std::chrono::steady_clock::time_point startedAt;  // the first frame's capture
-  std::vector<ClickAction> played;                  // the level's inputs played so far; the writer's once Finishing
-  std::atomic<uint64_t> captured{0};                // frames read back from the game
-  std::atomic<uint64_t> inFlight{0};                // read back, not yet in the queue (a frame or two behind)
+  // Where the game's thread spent the render's time besides drawing: reading frames back from
+  // OpenGL, and waiting on a full queue for the encoder. The writer reads them once Finishing.
+  double readSeconds = 0.0;
+  double waitedSeconds = 0.0;
+  std::vector<ClickAction> played;    // the level's inputs played so far; the writer's once Finishing
+  std::atomic<uint64_t> captured{0};  // frames read back from the game
+  std::atomic<uint64_t> inFlight{0};  // read back, not yet in the queue (a frame or two behind)
   // Shared with the writer:
   FrameQueue queue;
   OsChildProcess* encoder = nullptr;       // the writer's from the start of the render to its end

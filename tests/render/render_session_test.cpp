@@ -122,10 +122,12 @@ TEST_F(RenderSession_, ACompleteRenderEndsUnderTheFinalNameWithEveryKeptFrame) {
   EXPECT_FALSE(fs::exists("replays/renders/run.part.mp4"));
   EXPECT_EQ(fileText("replays/renders/run.log"), "4x2 4x2 60\n");
   // The end's line says how long the render took and how fast that was against the video's length.
-  const std::regex written("wrote replays/renders/run\\.mp4: 10 frames in [0-9]+\\.[0-9] s, [0-9]+\\.[0-9]x real time");
+  const std::regex written(
+      "wrote replays/renders/run\\.mp4: 10 frames in [0-9]+\\.[0-9] s, [0-9]+\\.[0-9]x real time "
+      "\\(readback [0-9]+\\.[0-9] s, waiting for the encoder [0-9]+\\.[0-9] s\\)");
   EXPECT_TRUE(std::regex_match(renderMessage(), written)) << renderMessage();
   EXPECT_TRUE(std::regex_search(
-      console, std::regex("Render: wrote replays/renders/run\\.mp4: 10 frames in [^\\n]+ real time\n")))
+      console, std::regex("Render: wrote replays/renders/run\\.mp4: 10 frames in [^\\n]+ real time [^\\n]*\\)\n")))
       << console;
 }
 
@@ -228,7 +230,7 @@ TEST_F(RenderSession_, WithAClickpackTheTrackOfThePlayedInputsIsMuxedIntoTheVide
   waitForWriter();
   ASSERT_EQ(render.phase, RenderPhase::Done) << renderMessage();
   EXPECT_TRUE(
-      std::regex_match(renderMessage(), std::regex("wrote replays/renders/run\\.mp4: 10 frames in .* real time, "
+      std::regex_match(renderMessage(), std::regex("wrote replays/renders/run\\.mp4: 10 frames in .* real time .*\\), "
                                                    "with the click track replays/renders/run\\.wav")))
       << renderMessage();
 
