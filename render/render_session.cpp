@@ -280,7 +280,13 @@ void renderLevelLeft() {
     render.phase = RenderPhase::Idle;
     say("the level was left before its first frame: nothing rendered");
   } else if (render.phase == RenderPhase::Running) {
-    render.endNow = true;
+    // A video of part of the level is not the one asked for: the render fails, and what the
+    // encoder wrote goes, so an earlier video of the name stays as it was.
+    const RenderProgress progress = renderCurrentProgress();
+    stopWriter();
+    renderFail("the level was left after " + std::to_string(render.queue.captured + render.inFlight) + " frames" +
+               (progress.expected ? " of " + std::to_string(progress.expected) : std::string()) +
+               ": the video was not finished and nothing was written under " + render.paths.video);
   }
 }
 

@@ -275,16 +275,25 @@ TEST_F(RenderSession_, AnEncoderThatStopsReadingFailsTheRenderInsteadOfHoldingTh
   EXPECT_FALSE(fs::exists("replays/renders/run.part.mp4"));
 }
 
-TEST_F(RenderSession_, LeavingOrSwitchingOffEndsTheRenderWithWhatWasCaptured) {
+// The level left half way is a render that cannot finish: a clear line, nothing under the final
+// name, an earlier video of it kept. Render switched off ends it with what was captured.
+TEST_F(RenderSession_, LeavingFailsTheRenderAndSwitchingOffEndsItWithWhatWasCaptured) {
   command(catToOutput);
+  fs::create_directories("replays/renders");
+  { std::ofstream("replays/renders/run.mp4") << "earlier video"; }
   enterLevel();
   ASSERT_TRUE(renderOpen(frameWidth, frameHeight));
   drawFrames(7);
   renderLevelLeft();
-  EXPECT_TRUE(render.endNow);
+  EXPECT_EQ(render.phase, RenderPhase::Failed);
+  EXPECT_EQ(renderMessage(),
+            "failed: the level was left after 4 frames: the video was not finished and nothing was written under "
+            "replays/renders/run.mp4");
   renderClose();
   waitForWriter();
-  EXPECT_EQ(fileText("replays/renders/run.mp4"), expectedBytes(4));
+  EXPECT_EQ(fileText("replays/renders/run.mp4"), "earlier video");
+  EXPECT_FALSE(fs::exists("replays/renders/run.part.mp4"));
+  EXPECT_FALSE(fs::exists("replays/renders/run.exit"));
 
   enterLevel("second");
   ASSERT_TRUE(renderOpen(frameWidth, frameHeight));
