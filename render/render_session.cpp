@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <thread>
 
 #include "clicks/input_actions.h"
@@ -35,8 +36,13 @@ void say(const std::string& text) {
     std::lock_guard<std::mutex> hold(render.messageLock);
     render.message = text;
   }
-  std::printf("Render: %s\n", text.c_str());
-  std::fflush(stdout);
+  // Through std::cout, which start-up makes hand a console UTF-16, so that names in any script
+  // show as they are; one write of the whole line, which the stream's lock keeps from mixing
+  // with another thread's line.
+  const std::string line = "Render: " + text + "\n";
+  std::cout.clear();
+  std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
+  std::cout.flush();
 }
 
 // The encoder's last message (its log's last line that is not empty), or empty.
