@@ -2,7 +2,10 @@
 # The render's speed, timed end to end (a measurement, not a test): the stand-in game under Wine
 # in a 1280x720 window on Xvfb (Mesa's software OpenGL) renders the stand-in level from a 60 fps
 # and a 240 fps replay into a 1280x720 60 fps video with the default encoder command, as fast
-# as it can. Goal: the 60 fps replay in at most half the level's length (2x real time or more).
+# as it can, with the overlay hidden (Shift) once the render is switched on, as a player does to
+# render fast, and the 60 fps one again with the overlay shown: under Mesa's software renderer
+# the overlay's drawing costs a few milliseconds a frame. Goal: the 60 fps replay in at most half
+# the level's length (2x real time or more).
 # Where the time goes: the render's end line splits the game thread's time into reading frames
 # back from OpenGL, waiting on a full queue for the encoder, and the rest (drawing the level and
 # the overlay, the game's own step); the encoder's own speed is measured apart, the default
@@ -38,8 +41,10 @@ make_replay speed 1 8988883c0000803f   # 1/60 s
 cp replays/speed.qfr replays/speed60.qfr
 make_replay speed240 4 8988883b0000803f   # 1/240 s
 
-# One fast render of replays/speed.qfr. Prints the console's end line.
+# One fast render of replays/speed.qfr; with "shown" the overlay stays up. Prints the console's
+# end line.
 render_once() {
+  local overlay=${1:-hidden}
   printf 'wait-hooked\nwait-file go-play\nenter speed\nwait-finish\nframes 5\nwait-file %s\nframes 30\nleave\nquit\n' \
     "$video" > play.txt
   rm -f go-play "$video"
@@ -51,22 +56,25 @@ render_once() {
   click "${render_switch[@]}"
   signal go-play
   wait_event "enter speed"
+  [ "$overlay" = shown ] || press_key shift
   wait_event finish 150
   finish_game
   console_text | tr -d '\n' | grep -o 'Render: wrote [^:]*: [0-9]* frames in [^)]*)' | tail -n 1
 }
 
-ratio_of() { sed -n 's/.* \([0-9.]*\)x real time$/\1/p' <<<"$1"; }
+ratio_of() { sed -n 's/.*, \([0-9.]*\)x real time.*/\1/p' <<<"$1"; }
 verdict() { awk -v r="$1" -v g="$2" 'BEGIN { print (r >= g ? "met" : "NOT met") }'; }
 
 echo "render speed, 1280x720 at 60 fps, the stand-in level, load average $(cut -d' ' -f1 /proc/loadavg) on $(nproc) cores:"
 line60=$(render_once)
 r60=$(ratio_of "$line60")
-echo "  60 fps replay:  ${line60#Render: wrote } (goal: 2x real time or more: $(verdict "${r60:-0}" 2))"
+echo "  60 fps replay, overlay hidden:  ${line60#Render: wrote } (goal: 2x real time or more: $(verdict "${r60:-0}" 2))"
 cp "$video" fast60.mp4
+line60shown=$(render_once shown)
+echo "  60 fps replay, overlay shown:   ${line60shown#Render: wrote }"
 cp replays/speed240.qfr replays/speed.qfr
 line240=$(render_once)
-echo "  240 fps replay: ${line240#Render: wrote } (4 level frames drawn per video frame)"
+echo "  240 fps replay, overlay hidden: ${line240#Render: wrote } (4 level frames drawn per video frame)"
 
 frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 fast60.mp4)
 start=$(date +%s.%N)
