@@ -9,6 +9,7 @@
 #include "core/handlers.h"
 #include "core/live_player.h"
 #include "core/playback.h"
+#include "core/render_pace.h"
 #include "core/replay_operations.h"
 #include "core/take_over.h"
 #include "host/game_functions.h"
@@ -20,6 +21,16 @@ namespace {
 void handInputsToRender() {
   const Replay* replay = bot.currentReplay.get();
   if (replay) renderInputsPlayed(replay->inputs.data(), std::min<size_t>(bot.nextInput, replay->inputs.size()));
+}
+
+// The drawn frames a playback of the current replay lasts at least: up to its last input's frame
+// and the frame that input is played in. A position replay's inputs have no frames: 0, not known.
+long long expectedLevelFrames() {
+  const Replay* replay = bot.currentReplay.get();
+  if (!replay || replay->inputs.empty() || replay->positionMode) return 0;
+  long long last = 0;
+  for (const Input& input : replay->inputs) last = std::max<long long>(last, input.frame);
+  return last + 1;
 }
 
 }  // namespace
@@ -45,6 +56,8 @@ int DAVA_THISCALL onOpenLevel(LevelLayer* layer, LevelInfo* level) {
   renderSetInputsSource(handInputsToRender);
   renderLevelEntered(bot.mode == BotMode::Playback, fixedStep(),
                      bot.currentReplay ? bot.currentReplay->name : std::string());
+  renderExpectLevelFrames(expectedLevelFrames());
+  paceRender();
   return gameOpenLevel(layer, level);
 }
 
@@ -56,6 +69,7 @@ void DAVA_THISCALL onStepFrame(LevelLayer* layer, float step) {
     bot.checkpoints.clear();
     playDueInputs(layer, true);
   }
+  paceRender();
   if (stepLocked()) step = fixedStep();
   if (!bot.frameAdvance || bot.stepRequested) gameStepFrame(layer, step);
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 
 #include "core/bot_state.h"
@@ -68,6 +69,7 @@ void drawReplayTools() {
 }
 
 // How long the bot window shows an outcome of a save or import, in seconds: a failure longer.
+constexpr float windowMargin = 10.0f;  // the window's place from the display's top left, and its room below
 constexpr double doneShownSeconds = 5.0;
 constexpr double failureShownSeconds = 10.0;
 
@@ -91,12 +93,16 @@ void drawStatusLine() {
 }  // namespace
 
 void drawBotWindow() {
-  // 350 x 525; with a section open, tall enough for it (a height of 0 fits the content).
-  const bool sectionOpen = renderSectionOpen() || mendSectionOpen();
-  ImGui::SetNextWindowSize(ImVec2(350, sectionOpen ? 0.0f : 525.0f), ImGuiCond_Always);
-  ImGui::SetNextWindowSizeConstraints(ImVec2(350, 525), ImVec2(350, 10000));
-  ImGui::SetNextWindowPos(ImVec2(10, 10), ImGuiCond_Once, ImVec2(0, 0));
-  ImGui::Begin("info", nullptr, overlayWindowFlags);
+  // 350 x 525; with a section open, tall enough for it (a height of 0 fits the content)
+  // but no taller than the game's window leaves below the window's top, with a scrollbar for the
+  // rest, so that every field of the section can be reached in a small game window.
+  const bool tall = renderSectionOpen() || mendSectionOpen();
+  const float room = std::max(100.0f, ImGui::GetIO().DisplaySize.y - 2 * windowMargin);
+  const float lowest = tall ? std::min(525.0f, room) : 525.0f;
+  ImGui::SetNextWindowSize(ImVec2(350, tall ? 0.0f : 525.0f), ImGuiCond_Always);
+  ImGui::SetNextWindowSizeConstraints(ImVec2(350, lowest), ImVec2(350, tall ? room : 525.0f));
+  ImGui::SetNextWindowPos(ImVec2(windowMargin, windowMargin), ImGuiCond_Once, ImVec2(0, 0));
+  ImGui::Begin("info", nullptr, tall ? overlayWindowFlags & ~ImGuiWindowFlags_NoScrollbar : overlayWindowFlags);
 
   ImGui::PushFont(overlay.titleFont);  // none: the library's default font
   ImGui::TextColored(titleColour, "Dava");

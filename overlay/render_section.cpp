@@ -1,5 +1,6 @@
 // The bot window's "Render" section: the switch with the reason a render cannot start, the
-// counters of a running render and the last outcome, then its settings.
+// progress of a running render and the last outcome (wrapped to the window's width), then its
+// settings.
 #include <algorithm>
 #include <cinttypes>
 #include <string>
@@ -25,20 +26,35 @@ bool busy(RenderPhase phase) {
   return phase == RenderPhase::Armed || phase == RenderPhase::Running || phase == RenderPhase::Finishing;
 }
 
+// A line wrapped to the window's width, so that a long reason is read whole.
+void wrappedLine(const ImVec4& colour, const std::string& text) {
+  ImGui::PushStyleColor(ImGuiCol_Text, colour);
+  ImGui::PushTextWrapPos(0.0f);
+  ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
+  ImGui::PopTextWrapPos();
+  ImGui::PopStyleColor();
+}
+
+// The progress of a running render: frames written of those expected, the speed against real
+// time and the time left; then what is still on its way to the encoder.
+void drawProgress() {
+  const uint64_t written = render.queue.written;
+  const uint64_t queued = render.queue.captured - written + render.inFlight;
+  ImGui::TextUnformatted(renderProgressText(renderCurrentProgress()).c_str());
+  ImGui::Text("Captured %" PRIu64 ", queued %" PRIu64, render.captured.load(), queued);
+}
+
 void drawStatus() {
   const RenderPhase phase = render.phase;
   if (phase == RenderPhase::Running || phase == RenderPhase::Finishing) {
-    const uint64_t written = render.queue.written;
-    const uint64_t queued = render.queue.captured - written + render.inFlight;
-    ImGui::Text("Frames captured %" PRIu64 ", queued %" PRIu64 ", written %" PRIu64, render.captured.load(), queued,
-                written);
+    drawProgress();
   } else if (render.settings.enabled && !busy(phase)) {
     const std::string problem =
         renderStartProblem(bot.mode == BotMode::Playback, bot.currentReplay != nullptr, fixedStep());
-    if (!problem.empty()) ImGui::TextColored(problem.rfind("cannot", 0) == 0 ? red : grey, "%s", problem.c_str());
+    if (!problem.empty()) wrappedLine(problem.rfind("cannot", 0) == 0 ? red : grey, problem);
   }
   const std::string message = renderMessage();
-  if (!message.empty()) ImGui::TextColored(phase == RenderPhase::Failed ? red : grey, "%s", message.c_str());
+  if (!message.empty()) wrappedLine(phase == RenderPhase::Failed ? red : grey, message);
 }
 
 void drawSettings() {
@@ -83,6 +99,11 @@ void drawRenderSection() {
       renderInputsPlayed(replay->inputs.data(), std::min<size_t>(bot.nextInput, replay->inputs.size()));
     renderSetEnabled(on);
   }
+  // On the switch's line, so that the fields below keep their places.
+  ImGui::SameLine();
+  ImGui::BeginDisabled(busy(render.phase));
+  ImGui::Checkbox("Real time", &render.settings.realTime);
+  ImGui::EndDisabled();
   drawStatus();
   drawSettings();
 }

@@ -11,13 +11,16 @@
 // Wine starts a Linux program given by path, but gives back no process handle: there is nothing
 // to wait for and no exit code. Such a program is therefore started as the arguments of
 // /bin/sh -c 'SCRIPT' (through "$@", which hands them on as they are and reads none of them),
-// and the script writes the program's exit status to a file once it has ended; a Windows program
+// and the script writes the program's exit status to a file once it has ended (or, when the disk
+// has no room for it, names an empty file after it); a Windows program
 // is waited for through its process handle.
 #include <winsock2.h>
 // after winsock2.h, which must come first
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/command_line.h"
@@ -25,10 +28,13 @@
 #include "platform/wide_text.h"
 
 struct OsChildProcess {
-  std::string name;               // what messages call it
-  SOCKET input = INVALID_SOCKET;  // our end of the connection
-  HANDLE process = nullptr;       // a Windows program's process; none for a Linux one
-  std::string exitStatusPath;     // where the shell around a Linux program writes its status
+  std::string name;                      // what messages call it
+  SOCKET input = INVALID_SOCKET;         // our end of the connection
+  HANDLE process = nullptr;              // a Windows program's process; none for a Linux one
+  std::string exitStatusPath;            // where the shell around a Linux program writes its status
+  std::atomic<bool> interrupted{false};  // osInterruptChild was called: a write gives up
+  bool statusKnown = false;              // a Linux program's status has been read (and its file
+  int exitCode = 0;                      // of the other form removed): this one
 };
 
 namespace {
@@ -120,6 +126,43 @@ bool fileExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// How long a blocked write waits before it looks again whether the program is still there.
+constexpr int watchMs = 20;
+
+// The exit status that the shell around a Linux program left: "N\n" in the status file, or, when
+// that could not be written (a full disk gives a file created but empty), an empty file named
+// STATUS.N beside it, which needs no room for data; that one is removed once read. False while
+// neither is there.
+bool shellStatus(const std::string& statusPath, int& code) {
+  std::string status;
+  if (readStart(statusPath, 16, status) && std::sscanf(status.c_str(), "%d", &code) == 1) return true;
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(widePath(statusPath + ".*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  bool known = false;
+  do {
+    const std::string name = toUtf8(found.cFileName);
+    const size_t dot = name.find_last_of('.');
+    const std::string digits = name.substr(dot + 1);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    code = std::atoi(digits.c_str());
+    const size_t slash = statusPath.find_last_of("\\/");
+    DeleteFileW(widePath(statusPath.substr(0, slash == std::string::npos ? 0 : slash + 1) + name).c_str());
+    known = true;
+  } while (!known && FindNextFileW(search, &found));
+  FindClose(search);
+  return known;
+}
+
+// True once the program has ended: a Windows program's process handle is signalled; the shell
+// around a Linux program has left its status.
+bool childEnded(OsChildProcess* child) {
+  if (child->process) return WaitForSingleObject(child->process, 0) == WAIT_OBJECT_0;
+  if (child->statusKnown) return true;
+  child->statusKnown = shellStatus(child->exitStatusPath, child->exitCode);
+  return child->statusKnown;
+}
+
 // What a Windows function that fills a buffer of `size` characters gives, for a buffer as long
 // as it needs (the function returns the length it wrote, or at least the size when it needs more).
 template <typename Fill>
@@ -167,11 +210,19 @@ OsChildProcess* osStartChild(const OsChildLaunch& launch, std::string& error) {
     }
     // sh -c SCRIPT sh LOG STATUS PROGRAM ARGUMENTS...
     commandLine = "/bin/sh -c " +
-                  quotedArgument("log=$1; status=$2; shift 2; \"$@\" >>\"$log\" 2>&1; echo $? >\"$status\"") + " sh " +
-                  quotedArgument(launch.logPath) + " " + quotedArgument(launch.exitStatusPath) + " " +
+                  quotedArgument(
+                      "log=$1; status=$2; shift 2; \"$@\" >>\"$log\" 2>&1; code=$?; "
+                      "echo $code >\"$status\" || : >\"$status.$code\"") +
+                  " sh " + quotedArgument(launch.logPath) + " " + quotedArgument(launch.exitStatusPath) + " " +
                   quotedArgument(unixProgram) + " " + rest;
   }
 
+  if (linuxProgram) {
+    // No status of an earlier program under this name may be taken for this one's.
+    DeleteFileW(widePath(launch.exitStatusPath).c_str());
+    for (int ignored = 0; shellStatus(launch.exitStatusPath, ignored);) {
+    }
+  }
   std::wstring wideCommandLine;
   if (!toWide(commandLine, wideCommandLine)) {
     error = launch.name + " command is not valid UTF-8";
@@ -209,6 +260,10 @@ OsChildProcess* osStartChild(const OsChildLaunch& launch, std::string& error) {
     return nullptr;
   }
   if (started.hThread) CloseHandle(started.hThread);
+  // Our end does not block, so that a write can watch the program while its input is full: a
+  // program that exits without reading does not always wake a blocked send.
+  u_long nonBlocking = 1;
+  ioctlsocket(ours, FIONBIO, &nonBlocking);
   auto* child = new OsChildProcess;
   child->name = launch.name;
   child->input = ours;
@@ -225,22 +280,40 @@ OsChildProcess* osStartChild(const OsChildLaunch& launch, std::string& error) {
 bool osWriteToChild(OsChildProcess* child, const void* bytes, size_t size, std::string& error) {
   const auto* next = static_cast<const char*>(bytes);
   while (size > 0) {
-    const int chunk = size < (1u << 20) ? static_cast<int>(size) : (1 << 20);
-    const int sent = send(child->input, next, chunk, 0);
-    if (sent <= 0) {
-      const int code = WSAGetLastError();
-      error = code == WSAECONNRESET || code == WSAECONNABORTED || code == WSAESHUTDOWN
-                  ? child->name + " exited early"
-                  : lastError("cannot write to " + child->name, static_cast<DWORD>(code));
+    if (child->interrupted) {
+      error = "the write to " + child->name + " was interrupted";
       return false;
     }
-    next += sent;
-    size -= static_cast<size_t>(sent);
+    const int chunk = size < (1u << 20) ? static_cast<int>(size) : (1 << 20);
+    const int sent = send(child->input, next, chunk, 0);
+    if (sent > 0) {
+      next += sent;
+      size -= static_cast<size_t>(sent);
+      continue;
+    }
+    const int code = sent < 0 ? WSAGetLastError() : WSAECONNRESET;
+    if (code == WSAEWOULDBLOCK) {
+      if (childEnded(child)) {
+        error = child->name + " exited early";
+        return false;
+      }
+      fd_set writable;
+      FD_ZERO(&writable);
+      FD_SET(child->input, &writable);
+      timeval wait{0, watchMs * 1000};
+      select(0, nullptr, &writable, nullptr, &wait);
+      continue;
+    }
+    error = code == WSAECONNRESET || code == WSAECONNABORTED || code == WSAESHUTDOWN
+                ? child->name + " exited early"
+                : lastError("cannot write to " + child->name, static_cast<DWORD>(code));
+    return false;
   }
   return true;
 }
 
 void osInterruptChild(OsChildProcess* child) {
+  child->interrupted = true;
   if (child->input != INVALID_SOCKET) shutdown(child->input, SD_BOTH);
 }
 
@@ -264,13 +337,10 @@ bool osFinishChild(OsChildProcess* child, int timeoutMs, int& exitCode, std::str
     exitCode = static_cast<int>(code);
     return true;
   }
-  // A Linux program: its shell writes the status once the program has ended.
+  // A Linux program: its shell leaves the status once the program has ended.
   for (int waited = 0; waited < timeoutMs; waited += 10) {
-    std::string status;
-    int code = 0;
-    // The shell writes "N\n"; a status file still empty is not written yet.
-    if (readStart(child->exitStatusPath, 16, status) && std::sscanf(status.c_str(), "%d", &code) == 1) {
-      exitCode = code;
+    if (childEnded(child)) {
+      exitCode = child->exitCode;
       return true;
     }
     Sleep(10);

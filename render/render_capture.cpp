@@ -1,5 +1,7 @@
 #include "render/render_capture.h"
 
+#include <chrono>
+
 #include "render/frame_readback.h"
 #include "render/render_gl.h"
 #include "render/render_session.h"
@@ -12,6 +14,10 @@ struct CaptureState {
 };
 
 CaptureState capture;
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 void stopReading() {
   if (capture.reading) readbackStop(capture.readback);
@@ -49,7 +55,10 @@ bool collectFrames(int keep) {
   while (readbackPending(capture.readback) > keep) {
     uint8_t* slot = renderFrameSlot();
     if (!slot) return false;
-    if (!readbackCollect(capture.readback, slot)) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool collected = readbackCollect(capture.readback, slot);
+    render.readSeconds += secondsSince(start);
+    if (!collected) {
       renderFail("OpenGL could not map a read frame");
       return false;
     }
@@ -69,7 +78,9 @@ void renderCaptureFrame(void* deviceContext) {
   }
   if (phase == RenderPhase::Armed && !startReading(deviceContext)) return;
   if (!render.endNow && renderKeepsFrame()) {
+    const auto start = std::chrono::steady_clock::now();
     readbackIssue(capture.readback);
+    render.readSeconds += secondsSince(start);
     ++render.captured;
     render.inFlight = static_cast<uint64_t>(readbackPending(capture.readback));
   }

@@ -254,6 +254,18 @@ std::string addAudio(std::string& said, std::string& error) {
   return render.paths.muxed;
 }
 
+// " in 4.2 s, 2.4x real time (readback 0.3 s, waiting for the encoder 1.9 s)": how long the render
+// took from its first frame, against the length of its video, and what of it the game's thread
+// did not spend drawing.
+std::string paceOfRender() {
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - render.startedAt).count();
+  const RenderProgress progress = renderProgress(render.queue.written, 0, seconds, render.settings.outputRate);
+  char text[160];
+  std::snprintf(text, sizeof text, " in %.1f s, %.1fx real time (readback %.1f s, waiting for the encoder %.1f s)",
+                seconds, progress.speed, render.readSeconds, render.waitedSeconds);
+  return text;
+}
+
 void writeFrames() {
   std::string error;
   while (const uint8_t* frame = frameQueueNextFrame(render.queue)) {
@@ -275,8 +287,8 @@ void writeFrames() {
     say("failed: cannot move the video to " + render.paths.video + ": " + why);
     render.phase = RenderPhase::Failed;
   } else {
-    say("wrote " + render.paths.video + ": " + std::to_string(render.queue.written.load()) + " frames" + audio +
-        render.cutNote);
+    say("wrote " + render.paths.video + ": " + std::to_string(render.queue.written.load()) + " frames" +
+        paceOfRender() + audio + render.cutNote);
     render.phase = RenderPhase::Done;
   }
   osRemoveFile(render.paths.partial.c_str());
@@ -376,6 +388,7 @@ void renderLevelEntered(bool playback, float fixedStep, const std::string& repla
   render.endNow = false;
   render.captured = 0;
   render.inFlight = 0;
+  render.expectedFrames = 0;
   render.phase = RenderPhase::Armed;
   say("waiting for the level's first frame");
 }
@@ -387,6 +400,10 @@ void renderInputsPlayed(const Input* inputs, size_t count) {
 }
 
 void renderSetInputsSource(InputsPlayedSource source) { render.inputsSource = source; }
+
+void renderExpectLevelFrames(long long levelFrames) {
+  if (render.phase == RenderPhase::Armed) render.expectedFrames = videoFramesOf(levelFrames, render.ratio);
+}
 
 void renderLevelFinished() {
   const RenderPhase phase = render.phase;
@@ -401,8 +418,13 @@ void renderLevelLeft() {
     render.phase = RenderPhase::Idle;
     say("the level was left before its first frame: nothing rendered");
   } else if (render.phase == RenderPhase::Running) {
-    render.endNow = true;
-    render.endedBy = "the level was left";
+    // A video of part of the level is not the one asked for: the render fails, and what the
+    // encoder wrote goes, so an earlier video of the name stays as it was.
+    const RenderProgress progress = renderCurrentProgress();
+    stopWriter();
+    renderFail("the level was left after " + std::to_string(render.queue.captured + render.inFlight) + " frames" +
+               (progress.expected ? " of " + std::to_string(progress.expected) : std::string()) +
+               ": the video was not finished and nothing was written under " + render.paths.video);
   }
 }
 
@@ -439,6 +461,9 @@ bool renderOpen(int width, int height) {
     return false;
   }
   render.phase = RenderPhase::Running;
+  render.startedAt = std::chrono::steady_clock::now();
+  render.readSeconds = 0.0;
+  render.waitedSeconds = 0.0;
   render.writerRunning = true;
   try {
     // Detached: it ends by itself once the file is complete or the render failed, and clears
@@ -451,7 +476,12 @@ bool renderOpen(int width, int height) {
     renderFail("cannot start the writer thread");
     return false;
   }
-  say("rendering to " + render.paths.video);
+  say("rendering to " + render.paths.video + ": " +
+      (render.expectedFrames ? "about " + std::to_string(render.expectedFrames) + " frames" : "frames") + " of " +
+      std::to_string(render.settings.width > 0 ? render.settings.width : width) + "x" +
+      std::to_string(render.settings.height > 0 ? render.settings.height : height) + " at " +
+      std::to_string(render.settings.outputRate) + " fps, " +
+      (render.settings.realTime ? "in real time" : "as fast as the game draws"));
   return true;
 }
 
@@ -463,7 +493,9 @@ bool renderKeepsFrame() {
 
 uint8_t* renderFrameSlot() {
   SlotWait outcome = SlotWait::Ready;
+  const auto start = std::chrono::steady_clock::now();
   uint8_t* slot = frameQueueFreeSlot(render.queue, std::chrono::milliseconds(render.stallLimitMs), outcome);
+  render.waitedSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (outcome == SlotWait::Stalled) {
     stopWriter();
     char limit[32];
@@ -510,6 +542,16 @@ void renderAbandon(const std::string& reason) {
   if (phase != RenderPhase::Running) return;
   stopWriter();
   renderFail(reason);
+}
+
+bool renderWantsFastPace() {
+  const RenderPhase phase = render.phase;
+  return !render.settings.realTime && (phase == RenderPhase::Armed || phase == RenderPhase::Running);
+}
+
+RenderProgress renderCurrentProgress() {
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - render.startedAt).count();
+  return renderProgress(render.queue.written, render.expectedFrames, seconds, render.settings.outputRate);
 }
 
 std::string renderMessage() {

@@ -20,6 +20,7 @@
 // replay's inputs count them, from 0 at the level's first drawn frame: an input of frame f shows
 // first in frame f, and frame "From" is the video's frame 0.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -28,6 +29,7 @@
 #include "render/frame_queue.h"
 #include "render/level_song.h"
 #include "render/render_paths.h"
+#include "render/render_progress.h"
 #include "replay/replay.h"
 
 struct OsChildProcess;
@@ -52,6 +54,7 @@ struct RenderSettings {
   int songVolume = 100;           // percent
   int clicksVolume = 100;         // percent
   float fadeOutSeconds = 0.0f;    // the audio fades out over the video's last seconds; 0: no fade
+  bool realTime = false;          // hold the game to the replay's frame rate while rendering
 };
 
 enum class RenderPhase : int {
@@ -85,8 +88,14 @@ struct RenderSession {
   int height = 0;
   std::vector<Input> played;  // the level's inputs played so far; the writer's once Finishing
   InputsPlayedSource inputsSource = nullptr;
-  LevelSong song;                     // the level's music, taken when the frames end; the writer's then
-  std::string cutNote;                // how the video ends short of the part asked for; the writer's then
+  LevelSong song;                                   // the level's music, taken when the frames end; the writer's then
+  std::string cutNote;                              // how the video ends short of the part asked for; the writer's then
+  uint64_t expectedFrames = 0;                      // video frames the replay is expected to give; 0: not known
+  std::chrono::steady_clock::time_point startedAt;  // the first frame's capture
+  // Where the game's thread spent the render's time besides drawing: reading frames back from
+  // OpenGL, and waiting on a full queue for the encoder. The writer reads them once Finishing.
+  double readSeconds = 0.0;
+  double waitedSeconds = 0.0;
   std::atomic<uint64_t> captured{0};  // frames read back from the game
   std::atomic<uint64_t> inFlight{0};  // read back, not yet in the queue (a frame or two behind)
   // Shared with the writer:
@@ -111,6 +120,9 @@ void renderLevelEntered(bool playback, float fixedStep, const std::string& repla
 // The inputs played in the level so far (in a position replay only these have their frames), for
 // the click track; handed over before the level ends or Render is switched off.
 void renderInputsPlayed(const Input* inputs, size_t count);
+// How many drawn frames the level is expected to last (the replay's last input's frame and the
+// one it is played in; 0: not known), for the progress, after renderLevelEntered.
+void renderExpectLevelFrames(long long levelFrames);
 void renderLevelFinished();
 void renderSetInputsSource(InputsPlayedSource source);
 void renderLevelLeft();
@@ -138,6 +150,12 @@ void renderFail(const std::string& reason);
 // frame will come: the writer lets the encoder go, removes what it wrote and ends. A render
 // already finishing is left to finish.
 void renderAbandon(const std::string& reason);
+
+// True while a render is armed or running and asks that the game run as fast as it can draw,
+// captures and encodes, not at wall-clock pace.
+bool renderWantsFastPace();
+// The progress of a running or finishing render, on the game's thread.
+RenderProgress renderCurrentProgress();
 
 // The last outcome or failure, for the section.
 std::string renderMessage();

@@ -30,8 +30,10 @@
 
 namespace {
 
-constexpr int windowWidth = 960;  // the overlay's three windows reach x = 910 and y = 535
-constexpr int windowHeight = 600;
+// The window's size: 960 x 600 (the overlay's three windows reach x = 910 and y = 535), or the
+// --window option's, for the render's measurements at a video's size.
+int windowWidth = 960;
+int windowHeight = 600;
 constexpr int jumpKey = VK_SPACE;  // the game's own jump key
 constexpr int buttonCode = 1;      // the button value the game passes to pressButton
 
@@ -356,10 +358,10 @@ void quad(float x, float y, float width, float height) {
 }
 
 // Along the window's bottom edge, player one's x as the 32 bits of its float, the highest bit
-// at the left: a cell of stateCellWidth x stateStripHeight pixels, white for 1 and black for 0.
+// at the left: a cell of stateCellWidth() x stateStripHeight pixels, white for 1 and black for 0.
 // A picture of the game (a rendered video's frame) thus says exactly which frame it shows.
 constexpr int stateStripHeight = 24;
-constexpr int stateCellWidth = windowWidth / 32;
+int stateCellWidth() { return windowWidth / 32; }
 
 void drawStateStrip() {
   uint32_t bits = 0;
@@ -371,7 +373,7 @@ void drawStateStrip() {
   for (int bit = 0; bit < 32; ++bit) {
     const float level = (bits >> (31 - bit)) & 1u ? 1.0f : 0.0f;
     glColor3f(level, level, level);
-    quad(static_cast<float>(bit * stateCellWidth), 0.0f, stateCellWidth, stateStripHeight);
+    quad(static_cast<float>(bit * stateCellWidth()), 0.0f, stateCellWidth(), stateStripHeight);
   }
   glEnd();
 }
@@ -437,6 +439,10 @@ bool parseOptions(int argc, char** argv, Options& options) {
       options.tracePath = value;
     } else if (option == "--load") {
       options.loadPath = value;
+    } else if (option == "--window") {
+      if (std::sscanf(value.c_str(), "%dx%d", &windowWidth, &windowHeight) != 2 || windowWidth < 64 ||
+          windowHeight < 64)
+        return false;
     } else if (option == "--max-seconds") {
       options.maxSeconds = std::atof(value.c_str());
       if (!(options.maxSeconds > 0)) return false;
@@ -459,7 +465,7 @@ int fail(int code, const std::string& message) {
 int main(int argc, char** argv) {
   game.startWall = wallSeconds();
   if (!parseOptions(argc, argv, game.options)) {
-    return fail(4, "usage: standin.exe [--script FILE] [--trace FILE] [--load DLL] [--max-seconds S]");
+    return fail(4, "usage: standin.exe [--script FILE] [--trace FILE] [--load DLL] [--max-seconds S] [--window WxH]");
   }
   if (!game.options.tracePath.empty() && !openTrace(game.trace, game.options.tracePath.c_str())) {
     return fail(4, "cannot write the trace " + game.options.tracePath);

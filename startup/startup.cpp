@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/render_pace.h"
 #include "hooking/graphics_hook.h"
 #include "hooking/hook_engine.h"
 #include "host/engine.h"
@@ -96,6 +97,7 @@ bool detachFromGame() {
   // No frame reaches a render from now on: its writer must not wait for one.
   renderAbandon("the bot was taken out of the game");
   followRenderAudio();  // the game's volumes back before the bot goes
+  endRenderPace();
   removeClockHooks();
   restoreStepClamp();
   revertCodePatches();

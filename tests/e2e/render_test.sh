@@ -22,7 +22,8 @@ export WINEPATH='Z:\usr\bin'
 
 render_header_y=434                 # the "Render" header below the replay tools
 render_switch=(36 465)              # its check box, the first row of the open section
-clickpack_field=(110 589)           # the fifth row: below name, frame rate and size
+name_field=(110 496)                # the second row; the clickpack is four text fields further
+                                    # (frame rate, the size's two), below the window's visible part
 video="replays/renders/render run.mp4"
 track="replays/renders/render run.wav"
 tool="$standin_dir/../tools/dava-replay.exe"
@@ -52,9 +53,16 @@ show_overlay
 import_replay "render run"
 select_mode "$radio_playback_x" "$radio_y_replay"
 click 60 "$render_header_y"
-click "${clickpack_field[@]}"
+# The bot window scrolls in the 600-pixel-high game window: Tab moves into the clickpack field
+# and brings it into view, as a player's Tab or mouse wheel would.
+click "${name_field[@]}"
+for _ in 1 2 3 4; do xdotool keydown Tab sleep 0.1 keyup Tab sleep 0.2; done  # held across frames
 type_text pack
 screenshot section.png
+# Back to the window's top with the mouse wheel, where the switch is.
+xdotool mousemove 200 300
+for _ in 1 2 3 4 5; do xdotool click 4; sleep 0.1; done
+sleep 0.3
 click "${render_switch[@]}"
 screenshot switched.png
 signal go-play

@@ -134,7 +134,7 @@ void OverlayUi::TearDown() {
 
 const UiFrame& OverlayUi::frame(ImVec2 mouse, bool buttonDown) {
   ImGuiIO& io = ImGui::GetIO();
-  io.DisplaySize = ImVec2(1024, 768);
+  io.DisplaySize = display_;
   io.DeltaTime = 1.0f / 60.0f;
   io.MousePos = mouse;
   io.MouseDown[0] = buttonDown;

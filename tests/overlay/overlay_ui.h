@@ -1,6 +1,6 @@
 #pragma once
 // A headless UI for the overlay's windows: the library's context without platform back ends,
-// a 1024 x 768 display, frames of 1/60 s, and the mouse and keyboard fed frame by frame. The
+// a 1024 x 768 display (or another that the test sets), frames of 1/60 s, and the mouse and keyboard fed frame by frame. The
 // library is built with its test-engine hooks, through which every interactive item reports its
 // rectangle, label and check state; the text each window shows is captured with the library's
 // own text log, one window at a time.
@@ -79,4 +79,5 @@ class OverlayUi : public FreshBotState {
   bool hasLine(UiWindow window, const std::string& line) const;
 
   UiFrame last_;
+  ImVec2 display_ = ImVec2(1024, 768);  // the game window's size the frames are drawn for
 };

@@ -4,6 +4,7 @@
 #include "render/encoder_command.h"
 #include "render/frame_ratio.h"
 #include "render/render_paths.h"
+#include "render/render_progress.h"
 
 namespace {
 
@@ -126,6 +127,39 @@ TEST(EncoderCommand, RefusesWhatItCannotFill) {
     EXPECT_FALSE(expandEncoderCommand(c.command, EncoderValues{}, expanded, error));
     EXPECT_NE(error.find(c.problem), std::string::npos) << error;
   }
+}
+
+TEST(RenderProgress, FramesOfTotalSpeedAndTimeLeft) {
+  const struct {
+    const char* name;
+    uint64_t written, expected;
+    double elapsed;
+    int rate;
+    const char* text;
+  } cases[] = {
+      {"nothing written yet", 0, 600, 0.5, 60, "Frames 0 of 600"},
+      {"twice real time", 120, 600, 1.0, 60, "Frames 120 of 600, 2.0x real time, 4 s left"},
+      {"slower than real time, a part second rounds up", 30, 100, 1.0, 60,
+       "Frames 30 of 100, 0.5x real time, 3 s left"},
+      {"minutes left", 600, 36600, 10.0, 60, "Frames 600 of 36600, 1.0x real time, 10 min 00 s left"},
+      {"the total is not known", 240, 0, 2.0, 60, "Frames 240, 2.0x real time"},
+      {"past the expected end, the end is not known", 700, 600, 2.0, 60, "Frames 700 of 600, 5.8x real time"},
+      {"at the expected end", 600, 600, 2.0, 60, "Frames 600 of 600, 5.0x real time, 0 s left"},
+      {"a 30 fps video counts its own seconds", 60, 90, 1.0, 30, "Frames 60 of 90, 2.0x real time, 1 s left"},
+      {"no time has passed", 5, 10, 0.0, 60, "Frames 5 of 10"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(renderProgressText(renderProgress(c.written, c.expected, c.elapsed, c.rate)), c.text);
+  }
+}
+
+TEST(RenderProgress, VideoFramesOfTheLevelsFrames) {
+  EXPECT_EQ(videoFramesOf(1000, 4), 250u);
+  EXPECT_EQ(videoFramesOf(1001, 4), 251u);  // the level's first frame is kept, then every 4th
+  EXPECT_EQ(videoFramesOf(1, 4), 1u);
+  EXPECT_EQ(videoFramesOf(0, 4), 0u);  // not known
+  EXPECT_EQ(videoFramesOf(100, 0), 0u);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -137,10 +138,17 @@ TEST_F(RenderSession_, ACompleteRenderEndsUnderTheFinalNameWithEveryKeptFrame) {
   EXPECT_EQ(fileText("replays/renders/run.mp4"), expectedBytes(10));
   EXPECT_FALSE(fs::exists("replays/renders/run.part.mp4"));
   EXPECT_EQ(fileText("replays/renders/run.log"), "4x2 4x2 60\n");
-  const std::string outcome =
-      "wrote replays/renders/run.mp4: 10 frames, without the song: the game played no music in the level";
-  EXPECT_EQ(renderMessage(), outcome);
-  EXPECT_NE(console.find("Render: " + outcome + "\n"), std::string::npos) << console;
+  // The end's line says how long the render took and how fast that was against the video's length,
+  // and what audio the video has.
+  const std::regex written(
+      "wrote replays/renders/run\\.mp4: 10 frames in [0-9]+\\.[0-9] s, [0-9]+\\.[0-9]x real time "
+      "\\(readback [0-9]+\\.[0-9] s, waiting for the encoder [0-9]+\\.[0-9] s\\), without the song: the game "
+      "played no music in the level");
+  EXPECT_TRUE(std::regex_match(renderMessage(), written)) << renderMessage();
+  EXPECT_TRUE(std::regex_search(
+      console, std::regex("Render: wrote replays/renders/run\\.mp4: 10 frames in [^\\n]+ real time [^\\n]*\\), "
+                          "without the song: the game played no music in the level\n")))
+      << console;
 }
 
 // The command reaches the encoder as the arguments a Windows program reads from it, with no shell
@@ -241,9 +249,11 @@ TEST_F(RenderSession_, WithAClickpackTheTrackOfThePlayedInputsIsMuxedIntoTheVide
   renderClose();
   waitForWriter();
   ASSERT_EQ(render.phase, RenderPhase::Done) << renderMessage();
-  EXPECT_EQ(renderMessage(),
-            "wrote replays/renders/run.mp4: 10 frames, with the click track replays/renders/run.wav, without the song: "
-            "the game played no music in the level");
+  EXPECT_TRUE(std::regex_match(renderMessage(),
+                               std::regex("wrote replays/renders/run\\.mp4: 10 frames in .* real time .*\\), "
+                                          "with the click track replays/renders/run\\.wav, without the song: the game "
+                                          "played no music in the level")))
+      << renderMessage();
 
   Replay played;
   played.frameInterval = step120;
@@ -286,16 +296,25 @@ TEST_F(RenderSession_, AnEncoderThatStopsReadingFailsTheRenderInsteadOfHoldingTh
   EXPECT_FALSE(fs::exists("replays/renders/run.part.mp4"));
 }
 
-TEST_F(RenderSession_, LeavingOrSwitchingOffEndsTheRenderWithWhatWasCaptured) {
+// The level left half way is a render that cannot finish: a clear line, nothing under the final
+// name, an earlier video of it kept. Render switched off ends it with what was captured.
+TEST_F(RenderSession_, LeavingFailsTheRenderAndSwitchingOffEndsItWithWhatWasCaptured) {
   command(catToOutput);
+  fs::create_directories("replays/renders");
+  { std::ofstream("replays/renders/run.mp4") << "earlier video"; }
   enterLevel();
   ASSERT_TRUE(renderOpen(frameWidth, frameHeight));
   drawFrames(7);
   renderLevelLeft();
-  EXPECT_TRUE(render.endNow);
+  EXPECT_EQ(render.phase, RenderPhase::Failed);
+  EXPECT_EQ(renderMessage(),
+            "failed: the level was left after 4 frames: the video was not finished and nothing was written under "
+            "replays/renders/run.mp4");
   renderClose();
   waitForWriter();
-  EXPECT_EQ(fileText("replays/renders/run.mp4"), expectedBytes(4));
+  EXPECT_EQ(fileText("replays/renders/run.mp4"), "earlier video");
+  EXPECT_FALSE(fs::exists("replays/renders/run.part.mp4"));
+  EXPECT_FALSE(fs::exists("replays/renders/run.exit"));
 
   enterLevel("second");
   ASSERT_TRUE(renderOpen(frameWidth, frameHeight));
@@ -395,7 +414,7 @@ TEST_F(RenderSession_, ACommandThatCannotBeExpandedDoesNotStart) {
 }
 
 // The part of the level from From frame to To frame, both included: the video's frame 0 is From,
-// and a level that ends or is left first says where.
+// a level that ends first says where, and a level left fails the render and keeps the earlier video.
 TEST_F(RenderSession_, APartOfTheLevelIsRenderedFromItsFirstFrameToItsLast) {
   const struct {
     const char* name;
@@ -412,12 +431,13 @@ TEST_F(RenderSession_, APartOfTheLevelIsRenderedFromItsFirstFrameToItsLast) {
        "wrote replays/renders/run.mp4: 7 frames, without the song: the game played no music in the level (the level "
        "ended at frame 19, before To frame 40: the video ends there)"},
       {"the level left during the part", 6, 40, 12, true, "GIK",
-       "wrote replays/renders/run.mp4: 3 frames, without the song: the game played no music in the level (the level "
-       "was left at frame 11: the video ends there)"},
+       "failed: the level was left after 3 frames: the video was not finished and nothing was written under "
+       "replays/renders/run.mp4"},
       {"the level ends before the part", 30, 40, 20, false, "",
        "failed: the level ended at frame 19, before From frame 30: nothing rendered"},
       {"the level left before the part", 30, 0, 20, true, "",
-       "failed: the level was left at frame 19, before From frame 30: nothing rendered"},
+       "failed: the level was left after 0 frames: the video was not finished and nothing was written under "
+       "replays/renders/run.mp4"},
   };
   command(catToOutput);
   for (const auto& row : rows) {
@@ -435,10 +455,17 @@ TEST_F(RenderSession_, APartOfTheLevelIsRenderedFromItsFirstFrameToItsLast) {
       renderLevelFinished();
     renderClose();
     waitForWriter();
-    EXPECT_EQ(renderMessage().rfind(row.outcome, 0), 0u) << renderMessage();
+    // The end's pace (how long it took) is left out of the comparison.
+    const std::string outcome =
+        std::regex_replace(renderMessage(),
+                           std::regex(" in [0-9.]+ s, [0-9.]+x real time \\(readback [0-9.]+ s, waiting for the "
+                                      "encoder [0-9.]+ s\\)"),
+                           "");
+    EXPECT_EQ(outcome.rfind(row.outcome, 0), 0u) << renderMessage();
     std::string video;
     for (const char letter : std::string(row.kept)) video.append(frameBytes, letter);
-    EXPECT_EQ(fileText("replays/renders/run.mp4"), *row.kept ? video : "earlier video");
+    const bool written = outcome.rfind("wrote", 0) == 0;
+    EXPECT_EQ(fileText("replays/renders/run.mp4"), written ? video : "earlier video");
     EXPECT_FALSE(fs::exists("replays/renders/run.part.mp4"));
   }
 }

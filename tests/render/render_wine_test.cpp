@@ -4,6 +4,7 @@
 // natively: a video under the final name only when the encoder succeeded, the reason said
 // otherwise, nothing left under the final or temporary names, and the game's thread never held
 // up by an encoder that is gone.
+#include <windows.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -96,6 +97,105 @@ TEST_F(RenderUnderWine, TheEncoderSucceedsOrTheRenderSaysWhyAndLeavesNoFile) {
     }
     EXPECT_FALSE(fs::exists("replays/renders/run.part.mp4"));
   }
+}
+
+// A Windows program that is no encoder exits at once without reading its input. The game's
+// thread fills the queue and waits; the writer, blocked in its send, must see the process end and
+// fail the render for that reason, not wait out the stall limit (set far above what the test
+// takes, so a writer that does not watch the process fails with the stall's message).
+TEST_F(RenderUnderWine, AWindowsProgramThatExitsAtOnceEndsTheRenderAtOnce) {
+  const struct {
+    const char* what;
+    const char* command;
+  } rows[] = {
+      {"a program that exits with 0", "C:/windows/system32/cmd.exe /c exit 0"},
+      {"a program that exits with an error", "C:/windows/system32/cmd.exe /c exit 3"},
+      // The program ends, but its input stays open in another process (under Wine: a service
+      // started with the session, which inherits it), so the send is never woken by a reset.
+      {"a program whose input stays open elsewhere", "\"" DAVA_EXIT_AT_ONCE "\" {pid}"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    render.settings = RenderSettings{};
+    std::string command = row.command;
+    if (const size_t at = command.find("{pid}"); at != std::string::npos)
+      command.replace(at, 5, std::to_string(GetCurrentProcessId()));
+    std::strncpy(render.settings.encoderCommand, command.c_str(), sizeof render.settings.encoderCommand - 1);
+    render.stallLimitMs = 30000;
+    render.finishLimitMs = 20000;
+    renderSetEnabled(true);
+    renderLevelEntered(true, 1.0f / 60.0f, "run");
+    ASSERT_EQ(render.phase, RenderPhase::Armed) << renderMessage();
+    ASSERT_TRUE(renderOpen(1280, 720)) << renderMessage();
+    int slots = 0;
+    for (int frame = 0; frame < 120; ++frame) {
+      if (!renderKeepsFrame()) continue;
+      uint8_t* slot = renderFrameSlot();
+      if (!slot) break;
+      std::memset(slot, frame, 1280 * 720 * 4);
+      renderFramePublished();
+      ++slots;
+    }
+    EXPECT_LT(slots, 120) << "the game's thread was never told that the encoder is gone";
+    renderClose();
+    for (int i = 0; i < 3000 && render.writerRunning; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_FALSE(render.writerRunning) << "the writer did not end";
+    EXPECT_EQ(render.phase, RenderPhase::Failed);
+    EXPECT_NE(renderMessage().find("failed: the encoder exited early"), std::string::npos) << renderMessage();
+    EXPECT_FALSE(fs::exists("replays/renders/run.part.mp4"));
+    EXPECT_FALSE(fs::exists("replays/renders/run.mp4"));
+  }
+  render.stallLimitMs = RenderSession{}.stallLimitMs;
+}
+
+// A full disk: the shell around a Linux encoder cannot write the exit status into its file (the
+// file is made, but no data fits). Here the status file's name is taken by a folder, which the
+// shell cannot write into either. The render must still learn the encoder's end at once, finish
+// or fail by its exit code, and leave nothing of its own behind but the video and the log.
+TEST_F(RenderUnderWine, AnExitStatusThatCannotBeWrittenStillEndsTheRenderAtOnce) {
+  const struct {
+    const char* what;
+    std::string command;
+    RenderPhase phase;
+    const char* messagePart;
+  } rows[] = {
+      {"the encoder succeeds", defaultEncoderCommand, RenderPhase::Done, "wrote replays/renders/run.mp4: 30 frames"},
+      {"the encoder fails", rawInput("-c:v nosuchcodec \"{output}\""), RenderPhase::Failed,
+       "the encoder exited with code 1 (Unknown encoder 'nosuchcodec')"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::remove_all("replays/renders");
+    fs::create_directories("replays/renders/run.exit");
+    render.settings = RenderSettings{};
+    std::strncpy(render.settings.encoderCommand, row.command.c_str(), sizeof render.settings.encoderCommand - 1);
+    render.finishLimitMs = 30000;  // far above the test's time: a render that waits for it fails
+    renderSetEnabled(true);
+    renderLevelEntered(true, 1.0f / 60.0f, "run");
+    ASSERT_EQ(render.phase, RenderPhase::Armed) << renderMessage();
+    ASSERT_TRUE(renderOpen(64, 32)) << renderMessage();
+    for (int frame = 0; frame < 30; ++frame) {
+      uint8_t* slot = renderKeepsFrame() ? renderFrameSlot() : nullptr;
+      if (!slot) break;
+      std::memset(slot, frame, 64 * 32 * 4);
+      renderFramePublished();
+    }
+    renderClose();
+    for (int i = 0; i < 3000 && render.writerRunning; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_FALSE(render.writerRunning) << "the writer did not end";
+    EXPECT_EQ(render.phase, row.phase) << renderMessage();
+    EXPECT_NE(renderMessage().find(row.messagePart), std::string::npos) << renderMessage();
+    EXPECT_FALSE(fs::exists("replays/renders/run.part.mp4"));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator("replays/renders"))
+      if (!entry.is_directory()) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    const std::vector<std::string> expected = row.phase == RenderPhase::Done
+                                                  ? std::vector<std::string>{"run.log", "run.mp4"}
+                                                  : std::vector<std::string>{"run.log"};
+    EXPECT_EQ(left, expected);
+  }
+  fs::remove_all("replays/renders");
 }
 
 // A player's game folder and replay names hold letters of any script, not only those of the
