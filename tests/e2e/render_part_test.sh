@@ -14,7 +14,7 @@ export WINEPATH='Z:\usr\bin'
 
 render_header_y=434
 render_switch=(36 465)
-clickpack_field=(110 589)  # From frame and To frame follow it, reached with Tab
+name_field=(110 496)  # the second row; the clickpack is four text fields further, From and To after it
 from=300
 to=700
 video="replays/renders/part run.mp4"
@@ -40,14 +40,18 @@ show_overlay
 import_replay "part run"
 select_mode "$radio_playback_x" "$radio_y_replay"
 click 60 "$render_header_y"
-click "${clickpack_field[@]}"
+# The bot window scrolls in the 600-pixel-high game window: Tab moves through the fields and
+# brings each into view, as a player's Tab or mouse wheel would.
+tab() { xdotool keydown Tab sleep 0.1 keyup Tab sleep 0.2; }  # held across frames
+click "${name_field[@]}"
+for _ in 1 2 3 4; do tab; done
 type_text pack
-press_key Tab
+tab
 type_text "$from"
-press_key Tab
+tab
 type_text "$to"
 press_key Return
-# The fields below the clickpack scrolled the window to keep them in view: back to its top.
+# Back to the window's top with the mouse wheel, where the switch is.
 xdotool mousemove 180 300 sleep 0.1 click --repeat 10 --delay 50 4 sleep 0.3
 click "${render_switch[@]}"
 screenshot switched.png
