@@ -353,7 +353,8 @@ TEST_F(RenderAudioUnderWine, ASongTheEncoderCannotReadLeavesTheClicksAlone) {
   AudioRender songOnly;
   songOnly.song = {{0, false, 2.0}};
   const std::vector<float> songAudio = run(songOnly);
-  EXPECT_NE(renderMessage().find("frames, with the song song.wav"), std::string::npos) << renderMessage();
+  EXPECT_NE(renderMessage().find(", with the song song.wav"), std::string::npos) << renderMessage();
+  EXPECT_EQ(renderMessage().find("click track"), std::string::npos) << renderMessage();
   const Match match = matchSong(songAudio, song_, 1.0, 3.0);
   EXPECT_GT(match.correlation, 0.8);
   EXPECT_LE(std::abs(match.lag), rate / 1000);
