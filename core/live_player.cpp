@@ -6,7 +6,6 @@
 #include "core/bot_state.h"
 #include "core/mended_name.h"
 #include "core/replay_operations.h"
-#include "core/take_over.h"
 
 LivePlayerState livePlayer;
 

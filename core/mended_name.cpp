@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "core/bot_state.h"
 #include "files/replay_files.h"
 #include "platform/os_files.h"
 
@@ -43,4 +44,18 @@ std::string freeMendedName(const std::string& base) {
     std::string candidate = base + " " + std::to_string(number);
     if (!replayFileThere(candidate)) return candidate;
   }
+}
+
+PendingMendedName pendingMendedName;
+
+void markMended(const Replay& replay) {
+  pendingMendedName.replay = &replay;
+  pendingMendedName.name = replay.name;
+}
+
+void settleMendedName() {
+  Replay* replay = bot.currentReplay.get();
+  if (!replay || replay != pendingMendedName.replay) return;
+  if (replay->name == pendingMendedName.name) replay->name = freeMendedName(pendingMendedName.name);
+  pendingMendedName = PendingMendedName{};
 }

@@ -45,8 +45,7 @@ bool takeOverNow() {
   handButtonsToPlayer(gameSawPlayer);
 
   replay.name = mendedBaseName(replay.name);
-  takeOver.mended = &replay;
-  takeOver.mendedName = replay.name;
+  markMended(replay);
   sayDone("Take Over at frame %ld: recording from here, %lu inputs kept; saved as \"%s\" when completed",
           static_cast<long>(bot.frameCounter), static_cast<unsigned long>(replay.inputs.size()), replay.name.c_str());
   return true;
@@ -60,12 +59,4 @@ void takeOverOnPress(bool playerFlag) {
   if (!takeOver.onFirstPress || bot.mode != BotMode::Playback || !bot.levelActive) return;
   if (isLivePlayer(playerFlag)) return;  // the live player's presses are recorded anyway
   takeOverNow();
-}
-
-void settleMendedName() {
-  Replay* replay = bot.currentReplay.get();
-  if (!replay || replay != takeOver.mended) return;
-  if (replay->name == takeOver.mendedName) replay->name = freeMendedName(takeOver.mendedName);
-  takeOver.mended = nullptr;
-  takeOver.mendedName.clear();
 }

@@ -14,8 +14,6 @@ struct TakeOverState {
   bool userHeld[2] = {false, false};  // the player's own button, by playerFlag, as the game would
                                       // have it had it seen every press: the last press or release
                                       // of the player, released by the game's interruptions
-  const Replay* mended = nullptr;     // the Replay a take over renamed, until its first save
-  std::string mendedName;             // the name it gave it: the base of the file name chosen then
 };
 
 extern TakeOverState takeOver;
@@ -33,7 +31,3 @@ void noteButtonsReleased();
 // A press of the player during a playback: with "Take over on my first press" it takes over at
 // this frame before the press is handled, so that the press is the first input recorded.
 void takeOverOnPress(bool playerFlag);
-
-// Run before a save: a replay still under the name its take over gave it gets the first free
-// "<name> mended[ N]" name; a replay the player renamed keeps the player's name.
-void settleMendedName();

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "core/live_player.h"
+#include "core/mended_name.h"
 #include "core/take_over.h"
 #include "host/engine_native.h"
 #include "host/game_functions.h"
@@ -77,6 +78,7 @@ void FakeGameTest::SetUp() {
   InTempDirectory::SetUp();
   bot = BotState{};
   takeOver = TakeOverState{};
+  pendingMendedName = PendingMendedName{};
   livePlayer = LivePlayerState{};
   nativeEngine = NativeEngine{};
   frameIntervalState = FrameIntervalState{};

@@ -5,6 +5,7 @@
 #include "core/fixed_step.h"
 #include "core/handlers.h"
 #include "core/live_player.h"
+#include "core/mended_name.h"
 #include "core/take_over.h"
 #include "host/engine_native.h"
 #include "host/game_functions.h"
@@ -31,6 +32,7 @@ void resetHost(const char* levelName) {
   releaseHost();
   bot = BotState{};
   takeOver = TakeOverState{};
+  pendingMendedName = PendingMendedName{};
   livePlayer = LivePlayerState{};
   nativeEngine = NativeEngine{};
   frameIntervalState = FrameIntervalState{};

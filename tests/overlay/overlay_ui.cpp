@@ -13,6 +13,7 @@
 #include "core/bot_state.h"
 #include "core/input_edits.h"
 #include "core/live_player.h"
+#include "core/mended_name.h"
 #include "core/status_line.h"
 #include "core/take_over.h"
 #include "host/engine_native.h"
@@ -81,6 +82,7 @@ void FreshBotState::SetUp() {
   ASSERT_TRUE(folder_.enter("dava-overlay"));
   bot = BotState{};
   takeOver = TakeOverState{};
+  pendingMendedName = PendingMendedName{};
   livePlayer = LivePlayerState{};
   nativeEngine = NativeEngine{};
   frameIntervalState = FrameIntervalState{};
@@ -105,6 +107,7 @@ void FreshBotState::TearDown() {
   inputEdits = InputEditHistory{};
   inputsWindow = InputsWindowState{};
   takeOver = TakeOverState{};
+  pendingMendedName = PendingMendedName{};
   livePlayer = LivePlayerState{};
   nativeWindowsFolder = nullptr;
   folder_.leave();
