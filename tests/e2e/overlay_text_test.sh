@@ -19,7 +19,11 @@ wait_event "enter short run"
 sleep 0.5
 
 click "$override_field_x" $((radio_y_replay + override_field_dy))
-type_text "$name"
+# Slower than type_text: xdotool types a letter outside the keyboard's map by mapping it to a
+# spare key for a moment, and under load Wine can read the key after the map has moved on, which
+# loses the letter (seen once at 60 ms a letter: "ラン" arrived as "ラ").
+xdotool type --delay 150 "$name"
+sleep 0.3
 click "$apply_button_x" $((radio_y_replay + tools_buttons_dy))
 click "$save_button_x" $((radio_y_replay + tools_buttons_dy))
 screenshot saved.png
